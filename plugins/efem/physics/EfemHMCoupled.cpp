@@ -426,14 +426,15 @@ const OvElementDof* EfemHMCoupled::dofMapping(const OvElement* element) const
     // The nodes of a 2D tip edge and a 3D element's front nodes carry no
     // jump, so no enriched level either (the kernel reads a node's levels
     // from the map): their enriched displacements would have no stiffness.
-    if (kind == Plain) {
-        QList<int> regular;
-        for (int k = 0; k < d; ++k)
-            regular << baseDof(U) + k;
-        regular << baseDof(P);
-        for (int i : tipEdgeNodes(element))
-            map->setNodeDof(i, regular);
-    }
+    // So in every layout, the third field's regular value kept.
+    QList<int> regular;
+    for (int k = 0; k < d; ++k)
+        regular << baseDof(U) + k;
+    regular << baseDof(P);
+    if (kind != Plain)
+        regular << third.first();
+    for (int i : tipEdgeNodes(element))
+        map->setNodeDof(i, regular);
     for (int g = 0; g < element->numGhostNodes(); ++g)
         map->addNode(ghost);
     // The enriched data own it.

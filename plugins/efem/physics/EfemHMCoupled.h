@@ -77,6 +77,7 @@ public:
     // "Pa"+n and of "SPMax"; forgets the materials of the last element.
     bool beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     const OvElementDof* dofMapping(const OvElement* element) const override;
+    int levelDofs() const override { return levelWidth(); }
     // The uncut layout of the mesh's options; null for both options on.
     const OvElementDof* dofMapping(OvCellType type) const override;
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
@@ -176,13 +177,16 @@ public:
     virtual void fillStorageCompMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Sww,
                                          arma::mat& Swc, arma::mat& Scc, arma::mat& Scw, const arma::vec& Np,
                                          double w, double Sw) const;
-    virtual void fillCrackStorageCompMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Sff,
-                                              arma::mat& Sfg, arma::mat& Sgg, arma::mat& Sgf, const arma::vec& Nc,
-                                              double w, double Sw, double a) const;
-    // Sw, krw, krn for the capillary pressure s(0) / alpha (Brooks-Corey or
-    // van Genuchten-Mualem by the mesh), Se clamped to [0, 1]; Sw is stored
-    // as the point's "Sw". False (logged) for Srw >= 1, Ufnw <= 0, gnw <= 0
-    // or without the Gauss attribute.
+    // The retention law at capillary pressure pc and its derivatives in pc:
+    // Se = 1 for pc <= 0 (van Genuchten-Mualem) or pc <= Pbb (Brooks-Corey),
+    // continuous in pc, so that Newton has a derivative everywhere.
+    struct Retention {
+        double Sw = 1.0, dSw = 0.0, krw = 1.0, dkrw = 0.0, krn = 0.0, dkrn = 0.0;
+    };
+    // False (logged) for Srw >= 1, Ufnw <= 0, gnw <= 0 or without the Gauss
+    // attribute "Sw", which gets the point's Sw.
+    bool retention(const OvElement* element, const arma::vec& point, int ip, double pc, Retention& r) const;
+    // Sw, krw, krn of retention() for the capillary pressure s(0) / alpha.
     virtual bool calcSaturationAndRelPermeability(const OvElement* element, const arma::vec& point, int ip,
                                                   const arma::vec& s, double& Sw, double& krw, double& krn) const;
     void fillFlowMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& H, const arma::mat& Bp,
@@ -194,6 +198,8 @@ public:
     static void addBlock(arma::mat& A, const QList<int>& rows, const QList<int>& cols, const arma::mat& X,
                          double f = 1.0);
     static void addVector(arma::vec& a, const QList<int>& rows, const arma::vec& x, double f = 1.0);
+    // S = c Np Np^T, lumped unless the flow physics asks for consistent storage.
+    void storage(arma::mat& S, double c, const arma::vec& Np) const;
 
     bool sortUniqueNodes(QList<int>& list, double& tolerance) const { return sortUnique(list, tolerance); }
 

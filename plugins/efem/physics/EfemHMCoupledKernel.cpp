@@ -15,6 +15,7 @@
 #include "log/OvLog.h"
 #include "log/OvLogCategory.h"
 #include "materials/OvpMechanicPoint.h"
+#include "materials/OvpHydraulicMaterial.h"
 #include "materials/OvpMechanicalMaterial.h"
 #include "mechanics/OvpMechanicalPhysics.h"
 #include "mesh/OvCell.h"
@@ -297,16 +298,21 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         }
         const double Tg = thermal ? arma::dot(Np, s.x) : 0.0;
         const double beta = thermal ? mats.coupled->solidThermalExpansion(element, &xi, i) / 3.0 : 0.0;
-        double Sw = 0.0, krw = 0.0, krn = 0.0;
+        Retention ret;
+        const double pcPoint = multi ? arma::dot(Np, s.x) : 0.0;
         if (multi && (!fillPorePressureStress(element, xi, i, sc, Np, s.x) ||
-                      !calcSaturationAndRelPermeability(element, xi, i, sc, Sw, krw, krn)))
+                      !retention(element, xi, i, pcPoint, ret)))
             return false;
+        const double Sw = ret.Sw;
         if (s.wantC) {
             fillCouplingHydMecMatrix(element, xi, i, Qt, Np, Bu, dV);
             trace("fillCouplingHydMecMatrix");
             sum(true, 1, 0, Qt, 1.0);
             if (multi) {
                 fillStorageCompMatrixMP(element, xi, i, Sww, Swc, Scc, Scw, Np, dV, Sw);
+                // The non-wetting phase fills the pores the wetting one leaves.
+                storage(S, -dV * mats.hydraulic->porosity(element, &xi, i) * ret.dSw, Np);
+                Scc += S;
                 sum(true, 1, 1, Sww, 1.0);
                 sum(true, 1, 2, Swc, 1.0);
                 sum(true, 2, 2, Scc, 1.0);
@@ -334,8 +340,8 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             return false;
         trace("fillEnhancedBpMatrix");
         if (multi) {
-            fillFlowMatrixMP(element, xi, i, H, Bp, dV, krw, krn);
-            fillNonWettingFlowMatrixMP(element, xi, i, Hn, Bp, dV, krn);
+            fillFlowMatrixMP(element, xi, i, H, Bp, dV, ret.krw, ret.krn);
+            fillNonWettingFlowMatrixMP(element, xi, i, Hn, Bp, dV, ret.krn);
             trace("fillFlowMatrixMP");
         } else {
             fillFlowMatrix(element, xi, i, H, Bp, dV);
@@ -363,10 +369,22 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             sum(false, 0, 1, Q, -1.0);
             sum(false, 1, 1, H, 1.0);
             if (multi) {
-                sum(false, 0, 2, Q, -(1.0 - Sw));
+                // d((1 - Sw) pc) / dpc, and the mobilities' slopes in pc.
+                sum(false, 0, 2, Q, -(1.0 - Sw - ret.dSw * pcPoint));
                 sum(false, 2, 2, Hn, 1.0);
-                sum(false, 1, 2, Hn, -1.0);
+                sum(false, 1, 2, Hn, 1.0);
                 sum(false, 2, 1, Hn, 1.0);
+                const double k = mats.coupled->intrinsicPermeability(element, &xi, i);
+                const double muw = mats.coupled->fluidViscosity(element, &xi, i);
+                const double mun = mats.coupled->nonWettingFluidViscosity(element, &xi, i);
+                const arma::vec gp = Bp * s.p, gx = Bp * s.x;
+                const arma::vec total = Bp.t() * ((ret.dkrw / muw + ret.dkrn / mun) * k * dV * gp +
+                                                  (ret.dkrn / mun) * k * dV * gx);
+                const arma::vec nonWetting = Bp.t() * ((ret.dkrn / mun) * k * dV * (gp + gx));
+                outer(S, 1.0, total, Np);
+                sum(false, 1, 2, S, 1.0);
+                outer(S, 1.0, nonWetting, Np);
+                sum(false, 2, 2, S, 1.0);
             }
             if (thermal) {
                 weightedOuter(KuT, beta * dV, DB, m.memptr(), Np, false);
@@ -386,7 +404,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             Fp = H * s.p;
             vsum(0, Fu, dV);
             if (multi) {
-                Fp -= Hn * s.x;
+                Fp += Hn * s.x;
                 Fx = Hn * (s.p + s.x);
             } else if (thermal) {
                 Fx = KT * s.x;
@@ -440,9 +458,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
         tangent(2), normal(2), second(2), nrm(d), none;
     const arma::vec ones = arma::ones<arma::vec>(arma::uword(d));
     // Sized for the first piece: the others have as many ghost nodes.
-    arma::mat A, B, L, Hc, Hcn, Lpp(np, np), Lpc, Lcc, Bc, Cth, Eth, KTc, W(np, np), Vx, Sx, KuTc, Sff, Sfg, Sgg, Sgf,
-        LpcT, VxT;
-    arma::vec pf, xf, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx;
+    arma::mat A, B, L, Hc, Hcn, Lpp(np, np), Lpc, Lcc, Bc, Cth, Eth, KTc, W(np, np), Vx, Sx, KuTc, Sgg, LpcT, VxT;
+    arma::vec pf, xf, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx, dan(nu);
     QList<int> fPos, fxPos;
     // T takes the segment's corner values to the piece's vertices; Nv and
     // dNv are the piece's own shape values and partials.
@@ -484,7 +501,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
         }
         if (!fanCornerMap(data, first, k, nc, linear, Xt, T))
             return layoutError(element);
-        for (arma::mat* a : {&Hc, &Hcn, &Lcc, &Cth, &Eth, &KTc, &Sx, &Sff, &Sfg, &Sgg, &Sgf})
+        for (arma::mat* a : {&Hc, &Hcn, &Lcc, &Cth, &Eth, &KTc, &Sx, &Sgg})
             a->set_size(nc, nc);
         A.set_size(nc, nu);
         B.set_size(nc, nu);
@@ -578,23 +595,22 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             mp->ip = g;
             const double lkTop = mats.coupled->leakoffTop(element, &parent, g);
             const double lkBot = mats.coupled->leakoffBottom(element, &parent, g);
-            double Swf = 0.0, krwf = 0.0, krnf = 0.0;
-            if (multi) {
-                const arma::vec h{biot(mats, element, parent, g) * arma::dot(Nc, xf)};
-                if (!calcSaturationAndRelPermeability(element, parent, g, h, Swf, krwf, krnf))
-                    return false;
-            }
+            Retention ret;
+            const double pcf = multi ? arma::dot(Nc, xf) : 0.0;
+            if (multi && !retention(element, parent, g, pcf, ret))
+                return false;
+            const double Swf = ret.Sw;
             if (s.wantC) {
                 fillCouplingCrackHydMecMatrix(element, parent, g, A, Nc, BuJ, dA, an, B, nrm, NuJ);
                 trace("fillCouplingCrackHydMecMatrix");
                 B -= A;
                 addBlock(C, fPos, s.uPos, B);
                 if (multi) {
+                    // The fracture holds its fluids by its opening, as the
+                    // single-phase kernel's does, and trades saturation for
+                    // capillary pressure.
                     addBlock(C, fxPos, s.uPos, B, 1.0 - Swf);
-                    fillCrackStorageCompMatrixMP(element, parent, g, Sff, Sfg, Sgg, Sgf, Nc, dA, Swf, ap);
-                    addBlock(C, fPos, fPos, Sff);
-                    addBlock(C, fPos, fxPos, Sfg);
-                    addBlock(C, fxPos, fPos, Sgf);
+                    outer(Sgg, -dA * ap * ret.dSw, Nc, Nc);
                     addBlock(C, fxPos, fxPos, Sgg);
                     trace("fillStorageCompMatrix");
                 }
@@ -613,13 +629,25 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             fillCouplingCrackMecHydMatrix(element, parent, g, dA, Nc, L, nrm, NuJ);
             trace("fillCouplingCrackMecHydMatrix");
             const double kf = mats.coupled->fractureTransmissivity(element, &parent, g, an, noCubicLaw);
+            // The cubic law's slope in the opening, dk / dan = (3 / w) k, and
+            // dan / dU (none where the law keeps the gap).
+            const double w = mats.coupled->initialGapOpening(element, &parent, g) + an;
+            const double cubicSlope = !noCubicLaw && w > 0.0 ? 3.0 / w : 0.0;
+            dan.zeros();
+            addProduct(dan, 1.0, NuJ, nrm, true);
+            // Per phase (the wetting one, then the non-wetting one): the
+            // cubic-law flow kr k and the leak-off weight kr mu_w / mu.
+            double kPhase[2] = {kf, 0.0}, kr[2] = {1.0, 0.0}, dkr[2] = {0.0, 0.0}, mobility[2] = {1.0, 0.0};
             if (multi) {
-                const double kn = mats.coupled->nonWettingFractureTransmissivity(element, &parent, g, an, noCubicLaw);
-                gram(Hc, (kf * krwf + kn * krnf) * dA, Bc);
-                gram(Hcn, kn * krnf * dA, Bc);
-            } else {
-                gram(Hc, kf * dA, Bc);
+                kPhase[1] = mats.coupled->nonWettingFractureTransmissivity(element, &parent, g, an, noCubicLaw);
+                kr[0] = ret.krw;
+                kr[1] = ret.krn;
+                dkr[0] = ret.dkrw;
+                dkr[1] = ret.dkrn;
+                mobility[1] = mats.coupled->fluidViscosity(element, &parent, g) /
+                              mats.coupled->nonWettingFluidViscosity(element, &parent, g);
             }
+            gram(Hc, kf * dA, Bc);
             outer(Lpp, dA * lkTop, Nptop, Nptop);
             addOuter(Lpp, dA * lkBot, Npbot, Npbot);
             outer(Lpc, dA * lkTop, Nptop, Nc);
@@ -644,6 +672,54 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 mapFractureComponents(v, out, true);
             };
             LpcT = Lpc.t();
+            // Two phases: each leaks off and flows along the fracture under
+            // its own pressure (the wetting p, pf; the non-wetting p + pc,
+            // pf + pcf); the first equations balance both, the second ones
+            // the non-wetting phase alone, so a uniform pressure of either
+            // phase exchanges nothing.
+            if (multi && (s.wantK || s.wantR)) {
+                gram(Hcn, dA, Bc);
+                for (int ph = 0; ph < 2; ++ph) {
+                    arma::vec pr = s.p, pfr = pf;
+                    if (ph == 1) {
+                        pr += s.x;
+                        pfr += xf;
+                    }
+                    // Exchange and flow per unit weight, then weighted.
+                    rx = Lpp * pr - Lpc * pfr;
+                    rfx = Lcc * pfr - LpcT * pr;
+                    const arma::vec flow = Hcn * pfr;
+                    const double c = kr[ph] * mobility[ph], dc = dkr[ph] * mobility[ph];
+                    for (int eq = 0; eq <= ph; ++eq) {
+                        const QList<int>& rows = eq == 0 ? s.pPos : s.xPos;
+                        const QList<int>& frows = eq == 0 ? fPos : fxPos;
+                        if (s.wantR) {
+                            addVector(R, rows, rx, c);
+                            addVector(R, frows, rfx, c);
+                            addVector(R, frows, flow, kPhase[ph] * kr[ph]);
+                        }
+                        if (!s.wantK)
+                            continue;
+                        for (int var = 0; var <= ph; ++var) {
+                            const QList<int>& cols = var == 0 ? s.pPos : s.xPos;
+                            const QList<int>& fcols = var == 0 ? fPos : fxPos;
+                            addBlock(K, rows, cols, Lpp, c);
+                            addBlock(K, rows, fcols, Lpc, -c);
+                            addBlock(K, frows, cols, LpcT, -c);
+                            addBlock(K, frows, fcols, Lcc, c);
+                            addBlock(K, frows, fcols, Hcn, kPhase[ph] * kr[ph]);
+                        }
+                        // The weights' slopes in pcf = Nc^T pcf.
+                        outer(Vx, dc, rx, Nc);
+                        addBlock(K, rows, fxPos, Vx);
+                        outer(Sx, dc, rfx, Nc);
+                        addOuter(Sx, kPhase[ph] * dkr[ph], flow, Nc);
+                        addBlock(K, frows, fxPos, Sx);
+                        outer(A, cubicSlope * kPhase[ph] * kr[ph], flow, dan);
+                        addBlock(K, frows, s.uPos, A);
+                    }
+                }
+            }
             if (s.wantK) {
                 local(OvpMechanicPoint::newStress, tl);
                 local(OvpMechanicPoint::oldStrain, w0);
@@ -658,28 +734,17 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 Kc = NuJ.t() * DgN;
                 addBlock(K, s.uPos, fPos, L, -1.0);
                 addBlock(K, s.uPos, s.uPos, Kc, dA);
-                const double twice = multi ? 2.0 : 1.0;
-                addBlock(K, s.pPos, fPos, Lpc, -twice);
-                addBlock(K, fPos, s.pPos, LpcT, -twice);
-                addBlock(K, s.pPos, s.pPos, Lpp, twice);
-                addBlock(K, fPos, fPos, Lcc, twice);
-                addBlock(K, fPos, fPos, Hc);
                 if (multi) {
-                    addBlock(K, s.uPos, fxPos, L, -(1.0 - Swf));
-                    for (const auto& [rows, cols] : {std::make_pair(&s.pPos, &fxPos), std::make_pair(&s.xPos, &fPos),
-                                                     std::make_pair(&s.xPos, &fxPos)}) {
-                        addBlock(K, *rows, *cols, Lpc, -1.0);
-                        addBlock(K, *cols, *rows, LpcT, -1.0);
-                    }
-                    addBlock(K, s.pPos, s.xPos, Lpp, -1.0);
-                    addBlock(K, s.xPos, s.xPos, Lpp);
-                    addBlock(K, s.xPos, s.pPos, Lpp);
-                    addBlock(K, fPos, fxPos, Lcc, -1.0);
-                    addBlock(K, fPos, fxPos, Hcn, -1.0);
-                    addBlock(K, fxPos, fPos, Hcn);
-                    addBlock(K, fxPos, fPos, Lcc);
-                    addBlock(K, fxPos, fxPos, Hcn);
-                    addBlock(K, fxPos, fxPos, Lcc);
+                    addBlock(K, s.uPos, fxPos, L, -(1.0 - Swf - ret.dSw * pcf));
+                } else {
+                    addBlock(K, s.pPos, fPos, Lpc, -1.0);
+                    addBlock(K, fPos, s.pPos, LpcT, -1.0);
+                    addBlock(K, s.pPos, s.pPos, Lpp);
+                    addBlock(K, fPos, fPos, Lcc);
+                    addBlock(K, fPos, fPos, Hc);
+                    rf = Hc * pf;
+                    outer(A, cubicSlope, rf, dan);
+                    addBlock(K, fPos, s.uPos, A);
                 }
                 if (thermal) {
                     // The jump's thermal part: d t / d Tf = -Dg 1 (beta / 3) Nc^T.
@@ -712,41 +777,19 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 Fcu.zeros();
                 addProduct(Fcu, dA, NuJ, tr, true);
                 addProduct(Fcu, -1.0, L, pf);
-                rp.zeros();
-                rf.zeros();
-                addProduct(rp, 1.0, Lpp, s.p);
-                addProduct(rp, -1.0, Lpc, pf);
-                addProduct(rf, 1.0, Hc, pf);
-                addProduct(rf, 1.0, Lcc, pf);
-                addProduct(rf, -1.0, Lpc, s.p, true);
                 if (multi) {
-                    // Twice the leak-off of the single-phase case, less the
-                    // capillary parts.
                     addProduct(Fcu, -(1.0 - Swf), L, xf);
-                    rp *= 2.0;
-                    addProduct(rp, -1.0, Lpp, s.x);
-                    addProduct(rp, -1.0, Lpc, xf);
+                } else {
+                    rp.zeros();
+                    rf.zeros();
+                    addProduct(rp, 1.0, Lpp, s.p);
+                    addProduct(rp, -1.0, Lpc, pf);
+                    addProduct(rf, 1.0, Hc, pf);
                     addProduct(rf, 1.0, Lcc, pf);
                     addProduct(rf, -1.0, Lpc, s.p, true);
-                    addProduct(rf, -1.0, Hcn, xf);
-                    addProduct(rf, -1.0, Lcc, xf);
-                    addProduct(rf, -1.0, Lpc, s.x, true);
-                    rx.zeros();
-                    rfx.zeros();
-                    for (const arma::vec* v : {&s.p, &s.x}) {
-                        addProduct(rx, 1.0, Lpp, *v);
-                        addProduct(rfx, -1.0, Lpc, *v, true);
-                    }
-                    for (const arma::vec* v : {&pf, &xf}) {
-                        addProduct(rx, -1.0, Lpc, *v);
-                        addProduct(rfx, 1.0, Hcn, *v);
-                        addProduct(rfx, 1.0, Lcc, *v);
-                    }
-                    addVector(R, s.xPos, rx);
-                    addVector(R, fxPos, rfx);
+                    addVector(R, s.pPos, rp);
+                    addVector(R, fPos, rf);
                 }
-                addVector(R, s.pPos, rp);
-                addVector(R, fPos, rf);
                 if (thermal) {
                     rx.zeros();
                     rfx.zeros();

@@ -105,12 +105,18 @@ void EfemHMCoupled::fillStorageCompMatrix(const OvElement* element, const arma::
     const double phi = m.hydraulic->porosity(element, &point, ip);
     const double inverseM = (alpha - phi) / m.coupled->solidBulkModulus(element, &point, ip) +
                             phi / m.hydraulic->waterBulkModulus(element, &point, ip);
+    storage(S, w * inverseM, Np);
+}
+
+void EfemHMCoupled::storage(arma::mat& S, double c, const arma::vec& Np) const
+{
     if (_flow->attribute(OvpHydraulic::UseConsistentMatrix).toBool()) {
-        outer(S, w * inverseM, Np, Np);
+        outer(S, c, Np, Np);
         return;
     }
+    S.zeros(Np.n_elem, Np.n_elem);
     for (arma::uword i = 0; i < Np.n_elem; ++i)
-        S(i, i) = w * inverseM * Np(i);
+        S(i, i) = c * Np(i);
 }
 
 void EfemHMCoupled::fillCouplingMecHydMatrix(const OvElement* element, const arma::vec& point, int ip, arma::mat& Q,
@@ -303,26 +309,18 @@ void EfemHMCoupled::fillStorageCompMatrixMP(const OvElement* element, const arma
     const double Sn = 1.0 - Sw;
     const double A = (alpha - phi) / m.coupled->solidBulkModulus(element, &point, ip);
     const double B = Sn * phi / m.coupled->nonWettingBulkModulus(element, &point, ip);
-    outer(Sww, w * (Sw * phi / m.hydraulic->waterBulkModulus(element, &point, ip) + A + B), Np, Np);
-    outer(Swc, w * (Sn * A + B), Np, Np);
-    outer(Scc, w * (Sn * Sn * A + B), Np, Np);
-    outer(Scw, w * (Sn * A + B), Np, Np);
+    storage(Sww, w * (Sw * phi / m.hydraulic->waterBulkModulus(element, &point, ip) + A + B), Np);
+    storage(Swc, w * (Sn * A + B), Np);
+    storage(Scc, w * (Sn * Sn * A + B), Np);
+    storage(Scw, w * (Sn * A + B), Np);
 }
 
-void EfemHMCoupled::fillCrackStorageCompMatrixMP(const OvElement* element, const arma::vec& point, int ip,
-                                                 arma::mat& Sff, arma::mat& Sfg, arma::mat& Sgg, arma::mat& Sgf,
-                                                 const arma::vec& Nc, double w, double Sw, double a) const
-{
-    fillStorageCompMatrixMP(element, point, ip, Sff, Sfg, Sgg, Sgf, Nc, w * a, Sw);
-}
-
-bool EfemHMCoupled::calcSaturationAndRelPermeability(const OvElement* element, const arma::vec& point, int ip,
-                                                     const arma::vec& s, double& Sw, double& krw, double& krn) const
+bool EfemHMCoupled::retention(const OvElement* element, const arma::vec& point, int ip, double pc,
+                              Retention& r) const
 {
     Materials m;
     if (!materials(element, m))
         return false;
-    const double Siw = m.coupled->initialWaterSaturation(element, &point, ip);
     const double Srw = m.coupled->residualWaterSaturation(element, &point, ip);
     const double Pbb = m.coupled->bubblingPressure(element, &point, ip);
     if (!(Srw < 1.0) || !(m.coupled->nonWettingFluidViscosity(element, &point, ip) > 0.0) ||
@@ -337,28 +335,58 @@ bool EfemHMCoupled::calcSaturationAndRelPermeability(const OvElement* element, c
         logger().log(ErrorLevel, QStringLiteral("%1: The multiphase kernel needs the Gauss attribute 'Sw'.").arg(plugin()));
         return false;
     }
-    const double h = s(0);
-    const double pc = h / biot(m, element, point, ip);
     const bool vanGenuchten = coupledMesh()->vanGenuchtenMualemModel();
-    if (h > 0.0) {
-        const double Se0 = vanGenuchten ? std::pow(1.0 + std::pow(pc / Pbb, 1.0 / 0.435), -0.565)
-                                        : std::pow(Pbb / pc, 3.0);
-        Sw = Se0 * (1.0 - Srw) + Srw;
-    } else {
-        Sw = Siw;
+    // Se(pc) and dSe / dpc; saturated (Se = 1, no slope) up to the entry
+    // pressure, so the law is continuous where it joins the curve.
+    constexpr double n = 1.0 / 0.435, mv = 0.565, lambda = 3.0;
+    double Se = 1.0, dSe = 0.0;
+    if (vanGenuchten && pc > 0.0) {
+        const double u = std::pow(pc / Pbb, n);
+        Se = std::pow(1.0 + u, -mv);
+        dSe = -mv * n * u / pc * Se / (1.0 + u);
+    } else if (!vanGenuchten && pc > Pbb) {
+        Se = std::pow(Pbb / pc, lambda);
+        dSe = -lambda * Se / pc;
     }
-    Sw = std::min(Sw, 1.0);
-    // Below the residual saturation the fractional powers would have no value.
-    const double Se = std::clamp((Sw - Srw) / (1.0 - Srw), 0.0, 1.0);
+    Se = std::clamp(Se, 0.0, 1.0);
+    r.Sw = Srw + (1.0 - Srw) * Se;
+    r.dSw = (1.0 - Srw) * dSe;
+    // kr(Se) and dkr / dSe; the slopes that grow without bound at Se = 1
+    // (van Genuchten) meet dSe = 0 there.
+    double dkrw = 0.0, dkrn = 0.0;
     if (vanGenuchten) {
-        const double l = std::pow(Se, 1.0 / 0.565);
-        krw = std::sqrt(Se) * std::pow(1.0 - std::pow(1.0 - l, 0.565), 2.0);
-        krn = std::sqrt(1.0 - Se) * std::pow(1.0 - l, 1.13);
+        const double l = std::pow(Se, 1.0 / mv), f = 1.0 - std::pow(1.0 - l, mv);
+        r.krw = std::sqrt(Se) * f * f;
+        r.krn = std::sqrt(1.0 - Se) * std::pow(1.0 - l, 2.0 * mv);
+        if (Se > 0.0 && Se < 1.0) {
+            const double dl = l / (mv * Se);
+            dkrw = 0.5 / std::sqrt(Se) * f * f + std::sqrt(Se) * 2.0 * f * mv * std::pow(1.0 - l, mv - 1.0) * dl;
+            dkrn = -0.5 / std::sqrt(1.0 - Se) * std::pow(1.0 - l, 2.0 * mv) -
+                   std::sqrt(1.0 - Se) * 2.0 * mv * std::pow(1.0 - l, 2.0 * mv - 1.0) * dl;
+        }
     } else {
-        krw = std::pow(Se, 11.0 / 3.0);
-        krn = (1.0 - Se) * (1.0 - Se) * (1.0 - std::pow(Se, 5.0 / 3.0));
+        const double s53 = std::pow(Se, 5.0 / 3.0);
+        r.krw = std::pow(Se, 11.0 / 3.0);
+        r.krn = (1.0 - Se) * (1.0 - Se) * (1.0 - s53);
+        dkrw = 11.0 / 3.0 * std::pow(Se, 8.0 / 3.0);
+        dkrn = -2.0 * (1.0 - Se) * (1.0 - s53) - (1.0 - Se) * (1.0 - Se) * 5.0 / 3.0 * std::pow(Se, 2.0 / 3.0);
     }
-    saturation->setValue(element, ip, &Sw);
+    r.dkrw = dkrw * dSe;
+    r.dkrn = dkrn * dSe;
+    saturation->setValue(element, ip, &r.Sw);
+    return true;
+}
+
+bool EfemHMCoupled::calcSaturationAndRelPermeability(const OvElement* element, const arma::vec& point, int ip,
+                                                     const arma::vec& s, double& Sw, double& krw, double& krn) const
+{
+    Materials m;
+    Retention r;
+    if (!materials(element, m) || !retention(element, point, ip, s(0) / biot(m, element, point, ip), r))
+        return false;
+    Sw = r.Sw;
+    krw = r.krw;
+    krn = r.krn;
     return true;
 }
 
@@ -371,12 +399,11 @@ void EfemHMCoupled::fillFlowMatrixMP(const OvElement* element, const arma::vec& 
         H.zeros();
         return;
     }
+    // The sum of the phases' mobilities: the first equation balances both.
     const double k = m.coupled->intrinsicPermeability(element, &point, ip);
-    const double gw = m.hydraulic->gammaWater(element, &point, ip);
-    const double gn = m.coupled->nonWettingSpecificWeight(element, &point, ip);
-    const double c = k * krn * gn / m.coupled->nonWettingFluidViscosity(element, &point, ip) +
-                     k * krw * gw / m.coupled->fluidViscosity(element, &point, ip);
-    gram(H, w / gw * c, Bp);
+    const double c = k * krn / m.coupled->nonWettingFluidViscosity(element, &point, ip) +
+                     k * krw / m.coupled->fluidViscosity(element, &point, ip);
+    gram(H, w * c, Bp);
 }
 
 void EfemHMCoupled::fillNonWettingFlowMatrixMP(const OvElement* element, const arma::vec& point, int ip, arma::mat& Hn,

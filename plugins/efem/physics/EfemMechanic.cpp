@@ -593,7 +593,7 @@ void EfemMechanic::fillElementDisplacements(const OvElement* element, arma::vec&
         const double* u = svAc(0)->value(node);
         for (int r = 0; r < d && k < U.n_elem; ++r)
             U[k++] = u ? u[r] : 0.0;
-        const int dofSets = map ? nodeDofCount(map, i) / d - 1 : 0;
+        const int dofSets = map ? nodeDofCount(map, i) / levelDofs() - 1 : 0;
         if (!data || dofSets <= 0)
             continue;
         const bool keyed = std::any_of(data->keyedMatrixList.cbegin(), data->keyedMatrixList.cend(),

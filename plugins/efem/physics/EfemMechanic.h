@@ -70,6 +70,9 @@ public:
     virtual bool fixedEnrichedDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const;
     // Regular then enriched values, node by node, in the dof layout.
     virtual void fillElementDisplacements(const OvElement* element, arma::vec& U, int numDof) const;
+    // The dofs a node carries per level (its displacements, and the fields
+    // a derived physics adds to each level).
+    virtual int levelDofs() const { return nodeDim(); }
     virtual void fillEnrichedDofPositions(const OvElement* element, QList<int>& positions, int& numDof) const;
     // Rows of R are the local axes of a segment (tangents, then normal).
     virtual void fillFractureRoationMatrix(const OvElement* element, const OvShape* shape, const arma::mat& J,

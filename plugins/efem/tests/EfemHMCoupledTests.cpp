@@ -441,11 +441,17 @@ protected:
     }
     // The largest difference of K from central differences of the forces
     // about x0 (steps 1e-3 in the flow fields, 1e-9 in u and a1; width
-    // entries per node); call sets the state and computes the forces.
+    // entries per node); call sets the state and computes the forces. With
+    // rowWorst also the largest difference of a row in units of that row's
+    // largest entry, so the small flow rows are checked for themselves.
     template <class Call>
-    static void tangentError(const arma::vec& x0, const arma::mat& K, int width, Call call, double& worst)
+    static void tangentError(const arma::vec& x0, const arma::mat& K, int width, Call call, double& worst,
+                             double* rowWorst = nullptr)
     {
         worst = 0.0;
+        if (rowWorst)
+            *rowWorst = 0.0;
+        const arma::vec rowScale = arma::max(arma::abs(K), 1);
         for (arma::uword j = 0; j < x0.n_elem; ++j) {
             const bool field = j >= arma::uword(4 * width) || j % arma::uword(width) >= 4;
             const double h = field ? 1e-3 : 1e-9;
@@ -455,7 +461,10 @@ protected:
             xm(j) -= h;
             ASSERT_NO_FATAL_FAILURE(call(xp, scratch, Rp));
             ASSERT_NO_FATAL_FAILURE(call(xm, scratch, Rm));
-            worst = std::max(worst, arma::abs((Rp - Rm) / (2 * h) - K.col(j)).max());
+            const arma::vec error = arma::abs((Rp - Rm) / (2 * h) - K.col(j));
+            worst = std::max(worst, error.max());
+            if (rowWorst)
+                *rowWorst = std::max(*rowWorst, (error / arma::clamp(rowScale, 1e-300, arma::datum::inf)).max());
         }
     }
     // The fracture points' old values: the jump w (shear, normal) and the traction t.
@@ -661,34 +670,64 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
     EXPECT_LE(worst, 1e-5 * arma::abs(K).max()) << worst;
 }
 
-// The two-phase kernel's tangent (natural closure) against central
-// differences in every entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw) where the
-// capillary pressure is negative: Sw = Siw at every point, so the
-// saturation, not linearized, does not change.
+// The two-phase kernel's tangent against central differences in every
+// entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw), the crack open (natural law,
+// opening 4e-5) with leak-off, where the saturation varies over the element
+// and along the crack (pc 11 .. 25 kPa, Pbb 10 kPa), the cubic law on, for
+// both retention laws: the saturation's, the mobilities' and the cubic law's
+// slopes are in K, the small flow rows checked in their own units. Each
+// phase's rows of the flow terms sum to zero: what the rock loses the
+// fracture gains; under a uniform wetting pressure the first equations
+// (both phases) are the second ones (the non-wetting phase).
 TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 {
-    ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
-    data->setSidePair(0, 0, 0);
-    auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
-        setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
-        elementCall(x.n_elem, K, R);
-    };
-    arma::vec x0 = state(-2e-5, 1e-5, 8);
-    for (int i = 0; i < 4; ++i) {
-        x0(8 * i + 6) = -5.0 - i;
-        x0(8 * i + 7) = 0.5;
+    for (const int vanGenuchten : {0, 1}) {
+        SCOPED_TRACE(vanGenuchten);
+        ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
+        m->setOptionCopies(false, true, false, vanGenuchten);
+        data->setSidePair(0, 0, 0);
+        auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
+            setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
+            elementCall(x.n_elem, K, R);
+        };
+        arma::vec x0 = state(2e-5, 1e-5, 8);
+        for (int i = 0; i < 4; ++i) {
+            x0(8 * i + 6) = 20.0 - 3.0 * i;
+            x0(8 * i + 7) = 0.5;
+        }
+        x0(33) = 25.0;
+        x0(35) = 15.0;
+        arma::mat K;
+        arma::vec R;
+        ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+        accept();
+        ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+        const double Sw0 = p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0];
+        EXPECT_GT(Sw0, 0.2);
+        EXPECT_LT(Sw0, 0.99);
+        double worst = 0.0, rowWorst = 0.0;
+        ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst));
+        EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
+        EXPECT_LE(rowWorst, 1e-5) << rowWorst;
+        // Regular pressure rows and fracture rows of each phase.
+        const arma::uvec both{4, 12, 20, 28, 32, 34}, nonWetting{6, 14, 22, 30, 33, 35};
+        const double scale = arma::abs(R(both)).max() + arma::abs(R(nonWetting)).max();
+        EXPECT_GT(scale, 0.0);
+        EXPECT_LE(std::fabs(arma::accu(R(both))), 1e-12 * scale);
+        EXPECT_LE(std::fabs(arma::accu(R(nonWetting))), 1e-12 * scale);
+        // A uniform wetting pressure (P = Pf = 40, no jump): the wetting phase
+        // neither flows nor leaks, and the first equations are the second ones.
+        arma::vec x1 = x0;
+        for (int i = 0; i < 4; ++i) {
+            x1(8 * i + 4) = 40.0;
+            x1(8 * i + 5) = 0.0;
+        }
+        x1(32) = x1(34) = 40.0;
+        ASSERT_NO_FATAL_FAILURE(call(x1, K, R));
+        const arma::uvec first{4, 5, 12, 13, 20, 21, 28, 29, 32, 34}, second{6, 7, 14, 15, 22, 23, 30, 31, 33, 35};
+        EXPECT_GT(arma::abs(R(second)).max(), 0.0);
+        EXPECT_LE(arma::abs(R(first) - R(second)).max(), 1e-12 * arma::abs(R(second)).max());
     }
-    x0(33) = -4.0;
-    x0(35) = -6.0;
-    arma::mat K;
-    arma::vec R;
-    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
-    accept();
-    ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
-    double worst = 0.0;
-    ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst));
-    EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
-    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
@@ -755,7 +794,8 @@ TEST_F(EfemHMCoupledModel, HeatedPlaneStrainElementExpandsFreely)
 // Saturation and relative permeabilities (Srw 0.2, Pbb 10 kPa, no Kss: the
 // capillary pressure is s(0)): Brooks-Corey at pc = Pbb gives Sw 1, krw 1,
 // krn 0, at Se = 0.5 krw 0.0787451, krn 0.171255; van Genuchten-Mualem at
-// pc = Pbb Se 0.675955, krw 0.0863314, krn 0.260099; pc <= 0 gives Siw.
+// pc = Pbb Se 0.675955, krw 0.0863314, krn 0.260099; pc <= 0 is saturated
+// (the law is continuous: no jump to Siw).
 TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
 {
     ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}", "quad4", ", gaussAttributes = {{ id = 'Sw' }}", "",
@@ -772,7 +812,9 @@ TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
         {false, 10.0, 1.0, 1.0, 0.0},
         {false, 10.0 * std::cbrt(2.0), 0.5, 0.0787451, 0.171255},
         {true, 10.0, 0.675955, 0.0863314, 0.260099},
-        {false, -1.0, (0.3 - 0.2) / 0.8, std::pow(0.125, 11.0 / 3.0), 0.875 * 0.875 * (1 - std::pow(0.125, 5.0 / 3.0))},
+        {false, -1.0, 1.0, 1.0, 0.0},
+        {true, -1.0, 1.0, 1.0, 0.0},
+        {true, 1e-9, 1.0, 1.0, 0.0},
     };
     for (const Case& c : cases) {
         efem()->setOptionCopies(false, true, false, c.vanGenuchten ? 1 : 0);
@@ -791,7 +833,7 @@ TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
     EXPECT_GT(Sww.max(), 0.0);
     EXPECT_LE(arma::abs(Swc).max() + arma::abs(Scc).max() + arma::abs(Scw).max(), 0.0);
 
-    // The element with pc < 0 everywhere: Sw = Siw at every point, the
+    // The element with pc < 0 everywhere: saturated at every point, the
     // forces are linear in the state, R = K x.
     efem()->setOptionCopies(false, true, false, 0);
     arma::vec x(16), ux(8), px(4), cx(4);
@@ -808,10 +850,11 @@ TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
     ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
     ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
     EXPECT_LE(arma::abs(sets.K() * x - sets.F()).max(), 1e-10 * arma::abs(sets.F()).max());
-    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 0.3);
+    EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 1.0);
 }
 
-// Siw below Srw is clamped (no NaN); Srw = 1 or no Ufnw refuse the material.
+// Siw below Srw changes nothing (the law does not read it); Srw = 1 or no
+// Ufnw refuse the material.
 TEST_F(EfemHMCoupledModel, TwoPhasePropertiesOutOfRange)
 {
     struct Case {
@@ -835,8 +878,9 @@ TEST_F(EfemHMCoupledModel, TwoPhasePropertiesOutOfRange)
         EXPECT_EQ(p->calcSaturationAndRelPermeability(e, arma::vec{0, 0}, 0, arma::vec{-1.0}, Sw, krw, krn),
                   c.accepted);
         if (c.accepted) {
-            EXPECT_NEAR(krw, 0.0, 1e-12);
-            EXPECT_NEAR(krn, 1.0, 1e-12);
+            EXPECT_EQ(Sw, 1.0);
+            EXPECT_EQ(krw, 1.0);
+            EXPECT_EQ(krn, 0.0);
         } else {
             EXPECT_TRUE(one.logged("Efem: Material 'poroElastic' lacks valid two-phase properties (Srw < 1, Ufnw > 0, "
                                    "gnw > 0).")) << one.log();
@@ -1214,7 +1258,7 @@ TEST_F(EfemHMCoupledModel, TwoPhaseHex8)
     ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
     EXPECT_LE(arma::abs(sets.K() * x - sets.F()).max(), 1e-10 * arma::abs(sets.F()).max());
     for (int ip = 0; ip < 8; ++ip)
-        EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, ip, nullptr)[0], 0.3) << ip;
+        EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, ip, nullptr)[0], 1.0) << ip;
 }
 
 }  // namespace
@@ -1427,17 +1471,37 @@ TEST_P(EfemHMRestart3D, RestoredCutBlockGoesOnAsTheWholeRun)
             "nodeList = {" + top + "} }}",
         "", bcs);
     text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
-    const bool thermal = kernel == "nonIsoThermal";
+    const bool thermal = kernel == "nonIsoThermal", multi = kernel == "multiPhasic";
     if (thermal)
         text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'q', 'f', 't' }");
-    const QByteArray nodeVars = thermal ? "'u', 'a1', 'P', 'Pa1', 'T', 'Ta1'" : "'u', 'a1', 'P', 'Pa1'";
-    const QByteArray ghostVars = thermal ? "'Pf', 'Td'" : "'Pf'";
-    const QByteArray option = thermal ? ", nonIsoThermal = true" : "";
+    if (multi) {
+        // Pa2 on the top in the same condition as P; the saturation varies below it.
+        text.replace("properties = {{ id = 'P' }}, nodeValues = {{ 'top', 0 }}",
+                     "properties = {{ id = 'P' }, { id = 'Pa2' }}, nodeValues = {{ 'top', 0, 20 }}");
+        text.replace("nodeList = {" + top + "} }}", "nodeList = {" + top + "} }}, gaussAttributes = {{ id = 'Sw' }}");
+        text.replace("materials = 'poroElastic'", "materials = 'poroElastic', gaussAttributes = { Sw = 'Sw' }");
+    }
+    const QByteArray nodeVars = thermal ? "'u', 'a1', 'P', 'Pa1', 'T', 'Ta1'"
+                                : multi ? "'u', 'a1', 'P', 'Pa1', 'Pa2', 'Pa3'"
+                                        : "'u', 'a1', 'P', 'Pa1'";
+    const QByteArray ghostVars = thermal ? "'Pf', 'Td'" : multi ? "'Pf', 'Pfnw'" : "'Pf'";
+    const QByteArray option = thermal ? ", nonIsoThermal = true"
+                              : multi ? ", multiPhasic = true, saturationRelativePermeabilityModel = 'vanGenuchtenMualem'"
+                                      : "";
+    // Unsaturated at 30 kPa (Pbb 10 kPa) at the start, every node and ghost node.
+    const QByteArray start = multi ? R"(
+if not restore then
+  local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
+  for i = 1, mesh:numNodes() do pc:setValue(i, 30) end
+  for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, 30) end
+end
+)" : "";
+    const QByteArray tolerance = multi ? "1e-10, iterationsMax = 20" : "1e-8, iterationsMax = 30";
     const auto script = [&](int first, bool restore) {
         return "local first, restore = " + QByteArray::number(first) + ", " + (restore ? "true" : "false") +
                "\nlocal nodeVars, ghostVars = { " + nodeVars + " }, { " + ghostVars + " }\n" +
-               "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },"
-               " { noPostProcessing = true" + option + " })\n" + restartLua(file, restore) + R"(
+               "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = " + tolerance + " },"
+               " { noPostProcessing = true" + option + " })\n" + restartLua(file, restore) + start + R"(
 for step = first, 4 do
   local _, _, converged = efem.step(s, 100, true)
   if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
@@ -1476,6 +1540,180 @@ print('script done')
     EXPECT_FALSE(model.logged(" 0 ghost nodes")) << model.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D, ::testing::Values("plain", "nonIsoThermal"));
+INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D, ::testing::Values("plain", "nonIsoThermal", "multiPhasic"));
+
+}  // namespace
+
+namespace {
+
+// The cracked column with leak-off, bottom held, top pulled up 1e-4 and
+// drained (P = 0), its capillary pressure Pa2 held at pc on the top, three
+// transient steps of 100 s to 1e-10. With pc = -20 the column stays
+// saturated and the two-phase solve is the single-phase one to 1e-10 (u,
+// a1, P, Pa1, Pf); started unsaturated at 30 kPa (Pbb 10 kPa) with pc = 20
+// or 50 on the top it imbibes or drains, the saturation varies, and every
+// step converges to 1e-10, both retention laws: van Genuchten in a few
+// iterations; the storage's own slope in pc is not in the solver's dt K + C,
+// and where the front moves most Brooks-Corey's curvature leaves a linear
+// tail (at most twenty).
+// The final line after "final:" holds the values.
+TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
+{
+    const auto run = [&](const QByteArray& pc, const char* law, arma::vec& values) {
+        const bool multi = law != nullptr;
+        const QByteArray bcs =
+            "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+            "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, "
+            "{2, 1e20, 0}, {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
+            "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
+            " unit = 'kPa' }, { id = 'Pa2', unit = 'kPa' }}, nodeValues = {{10, 0, " + pc + "}, {11, 0, " + pc +
+            "}, {12, 0, " + pc + "}} }\n"
+            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+        QByteArray text = coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
+                                       "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
+                                       ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}, "
+                                       "gaussAttributes = {{ id = 'Sw' }}",
+                                       bcs, ", gaussAttributes = { Sw = 'Sw' }");
+        text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+        // Unsaturated at the start (30 kPa) where the top's pc is positive.
+        const QByteArray script = "local start = " + QByteArray(pc.startsWith('-') ? "nil" : "30") + "\n"
+                                  "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = "
+                                  "1e-10, iterationsMax = 24 }, { noPostProcessing = true" +
+                                  (multi ? ", multiPhasic = true, saturationRelativePermeabilityModel = '" + QByteArray(law) + "'" : QByteArray()) +
+                                  " })\n" + R"(
+local mesh = modelData:mesh('e')
+if start then
+  local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
+  for i = 1, mesh:numNodes() do pc:setValue(i, start) end
+  for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, start) end
+end
+for step = 1, 3 do
+  local _, _, converged, n = efem.step(s, 100, true)
+  print(string.format('step %d converged %d in %d', step, converged, n))
+  if converged ~= 1 or n > 20 then error('step ' .. step .. ' took ' .. n) end
+end
+local line = 'final:'
+for _, id in ipairs({ 'u', 'a1', 'P', 'Pa1' }) do
+  local a = mesh:nodeValueAccessor(id)
+  for i = 1, 12 do
+    local v = a:value(i)
+    if type(v) == 'number' then line = line .. string.format(' %.17g', v)
+    else line = line .. string.format(' %.17g %.17g', v(1), v(2)) end
+  end
+end
+local cell, pf = mesh:cell(3), mesh:nodeValueAccessor('Pf')
+for k = cell:numNodes() + 1, cell:totalNumNodes() do line = line .. string.format(' %.17g', pf:value(cell:nodeIndex(k))) end
+print(line)
+print('script done')
+)";
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+        ASSERT_TRUE(one.run()) << one.log();
+        ASSERT_TRUE(one.logged("script done")) << one.log();
+        std::vector<double> v;
+        for (const QString& line : QString::fromStdString(one.log()).split('\n'))
+            if (line.contains(QStringLiteral("final:")))
+                for (const QString& w : line.mid(line.indexOf(QStringLiteral("final:")) + 6).split(' ', Qt::SkipEmptyParts))
+                    v.push_back(w.toDouble());
+        values = arma::vec(v);
+    };
+    arma::vec single, saturated, scratch;
+    ASSERT_NO_FATAL_FAILURE(run("-20", nullptr, single));
+    ASSERT_NO_FATAL_FAILURE(run("-20", "BrooksAndCorey", saturated));
+    ASSERT_EQ(single.n_elem, saturated.n_elem);
+    ASSERT_GT(single.n_elem, 0u);
+    // Per field: 24 displacements, 24 jumps, 12 pressures, 12 enriched, 2 Pf.
+    for (const auto& [first, count] : {std::make_pair(0, 48), std::make_pair(48, 26)}) {
+        const arma::vec a = single.subvec(first, first + count - 1), b = saturated.subvec(first, first + count - 1);
+        EXPECT_LE(arma::abs(a - b).max(), 1e-10 * arma::abs(a).max()) << first;
+    }
+    for (const char* pc : {"20", "50"})
+        for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"}) {
+            SCOPED_TRACE(std::string(pc) + " " + law);
+            ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch));
+        }
+}
+
+}  // namespace
+namespace {
+
+// The fan pieces of a pentagon or hexagon of the block's oblique cut
+// (2x + 3y + 4z = 13.3, enriched by efem.init) take their centroid's
+// fracture pressure from the corners with the weights of the area
+// centroid, so a fracture pressure linear in space (pf = g . x at the ghost
+// nodes) stays linear over the fan: its flow energy pf^T Hc pf is kf |g_t|^2 A
+// (g_t the gradient along the plane, A the polygon's area, kf = Gap^3 /
+// (12 mu), no cubic law, no leak-off), the least any field with those corner
+// values has. The corners' mean for the centroid makes the field bend
+// inside the polygon and the energy larger.
+TEST_F(EfemHMCoupledModel, FanPiecesKeepALinearFracturePressureLinear)
+{
+    using namespace efem_cut_block;
+    const Plane plane{"oblique", {2, 3, 4}, 13.3};
+    const Cuts cuts(plane);
+    QByteArray text = coupled3DModel(blockNodes(), blockCells(),
+                                     ", naturalFractures = {{{0,0,0},{1,1,1}, 'NaturalFrac', 'Open'}}, fractureData = {{" +
+                                         cuts.points + "}, {" + cuts.records + "}}");
+    const QByteArray script = "efem.init('p', 'ns', { type = 'transient nonlinear' }, { noPostProcessing = true,"
+                              " noCubicLaw = true })\nprint('script done')\n";
+    text += "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script))) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    ASSERT_TRUE(model.logged("script done")) << model.log();
+    EfemHMCoupled* p = coupled();
+    EfemOrvaMesh* m = efem();
+    ASSERT_TRUE(p && m) << model.log();
+    std::unique_ptr<OvValueAccessor> pf(m->nodeValueAccessor("Pf", Unit(), logger));
+    std::unique_ptr<OvValueAccessor> coords(m->nodeCoordAccessor(Unit(), logger));
+    const arma::vec3 g{3.0, -1.0, 2.0}, n = arma::normalise(plane.normal);
+    const arma::vec3 gt = g - arma::dot(g, n) * n;
+    const double kf = 1e-9 / (12.0 * 1e-6);
+    int fans[7] = {};
+    for (int c = 0; c < m->numCells(); ++c) {
+        EfemElement* e = m->element(c);
+        const EfemEnrichedElementData* data = e && e->isEnriched() ? m->enrichedData(e) : nullptr;
+        const int ng = data ? e->numGhostNodes() : 0;
+        if (ng < 5 || data->numFractureSubElements() != ng)
+            continue;
+        ++fans[ng];
+        int all[64];
+        e->nodes(all, true);
+        std::vector<arma::vec3> x;
+        arma::vec3 o(arma::fill::zeros);
+        for (int k = 0; k < ng; ++k) {
+            const int node = all[e->numNodes() + k];
+            const double* y = coords->value(node);
+            x.push_back(arma::vec3{y[0], y[1], y[2]});
+            o += x.back() / double(ng);
+            const double v = arma::dot(g, x.back());
+            pf->setValue(node, &v);
+        }
+        // The convex polygon's area, its corners taken by angle about their mean.
+        const arma::vec3 e1 = arma::normalise(x[0] - o), e2 = arma::cross(n, e1);
+        std::sort(x.begin(), x.end(), [&](const arma::vec3& a, const arma::vec3& b) {
+            return std::atan2(arma::dot(a - o, e2), arma::dot(a - o, e1)) <
+                   std::atan2(arma::dot(b - o, e2), arma::dot(b - o, e1));
+        });
+        double area = 0.0;
+        for (int k = 0; k < ng; ++k)
+            area += 0.5 * arma::dot(arma::cross(x[size_t(k)] - o, x[size_t((k + 1) % ng)] - o), n);
+        const OvElementDof* map = p->dofMapping(e);
+        ASSERT_NE(map, nullptr) << model.log();
+        CoupledSets sets(map->numDof());
+        ASSERT_TRUE(p->beforeElementStiffnessLoop(sets.matrices, sets.vectors));
+        ASSERT_EQ(p->fillElementData(e, sets.matrices, sets.vectors), OvpFemPhysics::FemOk) << model.log();
+        QList<int> u, pr, ghost;
+        p->fillEnhancedDof(e, u, pr, ghost);
+        ASSERT_EQ(ghost.size(), ng);
+        const arma::vec R = sets.F();
+        double energy = 0.0;
+        for (int k = 0; k < ng; ++k)
+            energy += pf->scalarValue(all[e->numNodes() + k]) * R(arma::uword(ghost[k]));
+        const double expected = kf * arma::dot(gt, gt) * area;
+        EXPECT_NEAR(energy, expected, 1e-10 * expected) << "cell " << c + 1 << ", " << ng << " corners";
+    }
+    EXPECT_GT(fans[5], 0);
+    EXPECT_GT(fans[6], 0);
+}
 
 }  // namespace
