@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
 
 namespace OvpFemNLShared {
@@ -417,8 +416,18 @@ int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int 
     return equations;
 }
 
+QString ratioLine(int group, const char* label, double ratio)
+{
+    return QStringLiteral("group  : %1 %2 : %3%4")
+        .arg(group, 2, 10, QLatin1Char('0'))
+        .arg(QString::fromLatin1(label))
+        .arg(ratio < 0.0 ? QString() : QStringLiteral("+"))
+        .arg(ratio, 0, 'e', 2);
+}
+
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
-               const char* label, arma::Col<double>& ratios, const arma::Col<double>* residual)
+               const char* label, arma::Col<double>& ratios, const OvLogCategory& logger,
+               const arma::Col<double>* residual)
 {
     const int groups = tolerance.size();
     ratios.zeros(groups);
@@ -431,9 +440,8 @@ bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const
         else
             ratios(g) = std::sqrt(num(g)) / (den(g) == 0.0 ? 1.0 : std::sqrt(den(g)));
         ok = ok && std::isfinite(ratios(g)) && ratios(g) < tolerance[g];
-        std::printf("group  : %02d %s : %+4.2e\n", g, label, ratios(g));
+        OV_LOG(logger, ExtInfoLevel, ratioLine(g, label, ratios(g)));
     }
-    std::fflush(stdout);
     return ok;
 }
 
@@ -454,32 +462,45 @@ bool tested(int equations, const arma::Col<double>& v)
 }
 
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
-               const arma::Col<double>& Fe, arma::Col<double>& ratios)
+               const arma::Col<double>& Fe, arma::Col<double>& ratios, const OvLogCategory& logger)
 {
     arma::Col<double> a, b;
     const int equations = groupSums(assembler, R, tolerance.size(), a);
     groupSums(assembler, Fe, tolerance.size(), b);
-    return ratioTest(a, b, tolerance, "erro_load", ratios) && tested(equations, R);
+    return ratioTest(a, b, tolerance, "erro_load", ratios, logger) && tested(equations, R);
 }
 
 bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
                     const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
-                    const char* label, arma::Col<double>& ratios)
+                    const char* label, arma::Col<double>& ratios, const OvLogCategory& logger)
 {
     arma::Col<double> a, b, residual;
     const int equations = groupSums(assembler, v, tolerance.size(), a);
     groupSums(assembler, w, tolerance.size(), b);
     loadRatios(assembler, tolerance.size(), R, Fe, residual);
-    return ratioTest(a, b, tolerance, label, ratios, &residual) && tested(equations, v);
+    return ratioTest(a, b, tolerance, label, ratios, logger, &residual) && tested(equations, v);
+}
+
+double largestRatio(const arma::Col<double>& ratios, const QVector<double>& tolerance)
+{
+    double largest = 0.0, value = 0.0;
+    for (int g = 0; g < int(ratios.n_elem) && g < tolerance.size(); ++g)
+        if (ratios(g) / tolerance[g] > largest) {
+            largest = ratios(g) / tolerance[g];
+            value = ratios(g);
+        }
+    return value;
 }
 
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
                  const arma::Col<double>& R, const arma::Col<double>& Fe, const arma::Col<double>& du,
-                 const arma::Col<double>& dU)
+                 const arma::Col<double>& dU, double& error, const OvLogCategory& logger)
 {
     arma::Col<double> ratios;
-    return criterion == 0 ? loadError(assembler, tolerance, R, Fe, ratios)
-                          : incrementError(assembler, tolerance, du, dU, R, Fe, "erro_disp", ratios);
+    const bool ok = criterion == 0 ? loadError(assembler, tolerance, R, Fe, ratios, logger)
+                                   : incrementError(assembler, tolerance, du, dU, R, Fe, "erro_disp", ratios, logger);
+    error = largestRatio(ratios, tolerance);
+    return ok;
 }
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType)
@@ -488,8 +509,6 @@ bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int so
     return true;
 }
 
-namespace {
-
 QString optionName(const char** names, int index)
 {
     for (int i = 0; names[i]; ++i)
@@ -497,6 +516,8 @@ QString optionName(const char** names, int index)
             return QString::fromLatin1(names[i]);
     return QString::number(index);
 }
+
+namespace {
 
 bool refused(const OvLogCategory& logger, const QString& text)
 {

@@ -173,12 +173,15 @@ void setElementSets(OvpFemVectorSet& vectors, OvpFemMatrixSet& matrices, bool ex
 int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums);
 
 // ratios[g] = sqrt(num[g]) / sqrt(den[g]) (a den of exactly 0 counts as 1:
-// the test is then absolute), printed with label; true when every group is
+// the test is then absolute), logged with label; true when every group is
 // below its tolerance. For an increment test (residual given) a group whose
 // num and den are both 0 has no ratio, nothing moved: residual[g], its load
 // ratio, stands in. A ratio that is not finite fails its group.
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
-               const char* label, arma::Col<double>& ratios, const arma::Col<double>* residual = nullptr);
+               const char* label, arma::Col<double>& ratios, const OvLogCategory& logger,
+               const arma::Col<double>* residual = nullptr);
+// The trace line of one group's ratio.
+QString ratioLine(int group, const char* label, double ratio);
 
 // Whether a test summed equations of v, or v has none (every dof
 // prescribed: nothing to iterate); a test that skipped every equation
@@ -191,21 +194,30 @@ void loadRatios(const OvpFemAssembler& assembler, int groups, const arma::Col<do
 
 // The residual R against the external forces Fe, group by group.
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
-               const arma::Col<double>& Fe, arma::Col<double>& ratios);
+               const arma::Col<double>& Fe, arma::Col<double>& ratios, const OvLogCategory& logger);
 // An increment v against its reference w, group by group (the correction
 // du against the step increment dU for the displacement test): where both
 // are 0 the residual R against Fe decides, so that a step nothing moved in
 // converges only in equilibrium.
 bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
                     const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
-                    const char* label, arma::Col<double>& ratios);
+                    const char* label, arma::Col<double>& ratios, const OvLogCategory& logger);
 
-// Criterion 0 ("load") tests the residual, any other the increment.
+// The ratio of the group farthest from its tolerance (relative to it); 0
+// without groups.
+double largestRatio(const arma::Col<double>& ratios, const QVector<double>& tolerance);
+
+// Criterion 0 ("load") tests the residual, any other the increment; error
+// gets the largest ratio.
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
                  const arma::Col<double>& R, const arma::Col<double>& Fe, const arma::Col<double>& du,
-                 const arma::Col<double>& dU);
+                 const arma::Col<double>& dU, double& error, const OvLogCategory& logger);
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType);
+
+// The name at index of a null-terminated option name list, the number
+// itself past its end.
+QString optionName(const char** names, int index);
 
 // Whether a state dump can restore the steps of solverType (static and
 // transient nonlinear ones); logged naming the type when not.

@@ -177,20 +177,14 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         _loadIncrement = _stepLoadIncrement = _options.loadPredictorIncrement;
         _totalLoad = _options.load;
         _stepEndU.zeros(_x.n_elem);
-        _arcLength = norm(uF) * std::abs(_stepLoadIncrement);
     } else {
         const double p = loadPredictor();
         // Nothing of the step was accepted yet: the level stays the last one.
         if (_controlFailed)
             return false;
         _loadIncrement = _stepLoadIncrement = sign(p) * std::min(std::abs(p), _options.loadMaxIncrement);
-        _arcLength = _options.incrementsStrategy == 3
-                         ? std::sqrt(arma::dot(_stepForce, _stepForce) + arma::dot(uF, uF)) * std::abs(_loadIncrement)
-                         : norm(uF) * std::abs(_loadIncrement);
-        if (_options.loadMax <= _options.load + _loadIncrement) {
+        if (_options.loadMax <= _options.load + _loadIncrement)
             _loadIncrement = _stepLoadIncrement = _options.loadMax - _options.load;
-            _arcLength = norm(uF) * std::abs(_loadIncrement);
-        }
     }
     // The converged state of the last step, when not accepted yet (a dump
     // accepts it, a rejected attempt leaves the accepted one).
@@ -198,11 +192,15 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         return false;
     _acceptPending = false;
     const QString stepLabel = QString::number(n);
+    const double FF = arma::dot(_stepForce, _stepForce);
     for (unsigned k = 0; k < _options.attemptsMax; ++k) {
-        const double halving = std::pow(2.0, double(k));
-        _loadIncrement = _stepLoadIncrement / halving;
-        _arcLength /= halving;
+        _loadIncrement = _stepLoadIncrement / std::pow(2.0, double(k));
         _deltaU = _loadIncrement * uF + movePredictor;
+        // The arc-length constraint holds at the increment the iterations
+        // start from, the move of the prescribed values included, in the
+        // form the corrector keeps (spherical: with the load term).
+        _arcLength = std::sqrt(arma::dot(_deltaU, _deltaU) +
+                               (_options.iterationsStrategy == 4 ? FF * _loadIncrement * _loadIncrement : 0.0));
         _du = _deltaU;
         if (_options.newtonRaphsonMode != 0)
             _referenceUIter = uF;
@@ -258,6 +256,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         }
         OV_LOG(*_logger, InfoLevel,
                tr("Step %1 converged in iteration %2 with load factor %3").arg(stepLabel).arg(i).arg(_options.load));
+        _lastIterations = int(i);
         _totalLoad += _loadIncrement;
         _stepEndU = _x + _deltaU;
         _acceptPending = true;

@@ -659,30 +659,62 @@ TEST_F(NonLinearSolverTest, PosRunsTheCrackHooksWhenTracking)
 
 TEST_F(NonLinearSolverTest, FemFunctionsOfTheSecondSolver)
 {
-    makeSpring(2.0, 1e6, 1.0);
+    // A cubic spring (limit force 1.54): the steps take Newton iterations.
+    makeSpring(2.0, 2.0, 1.0);
     FemScript script(&_sim, _physicsObject.release());
-    ASSERT_TRUE(script.run("s = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'nl', "
+    ASSERT_TRUE(script.run("s = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'nl', tolerance = 1e-12, "
                            "loadPredictorIncrement = 0.5, incrementsStrategy = 'load control', "
                            "iterationsStrategy = 'load control'}) "
-                           "assert(select('#', fem.solverStep(s, 1)) == 1) "
-                           "local a, c, b, d = fem.solverStep(s, 2, true) "
-                           "assert(math.abs(a - 0.6) < 1e-12, a) assert(c == 0, c) assert(b == false) assert(d == 1, d) "
-                           "assert(math.type == nil or math.type(d) == 'integer') "
-                           "assert(fem.solverGeostatic(s) == true) "
+                           "assert(select('#', fem.solverStep(s, 1)) == 1)"))
+        << script.error.toStdString();
+    // The error and the iteration count a step returns are those of its log.
+    {
+        OvLogCapture log("plugin.FemRun");
+        ASSERT_TRUE(script.run("a, err, b, its = fem.solverStep(s, 2, true)")) << script.error.toStdString();
+        const LoggedConvergence logged = loggedConvergence(log, 2);
+        ASSERT_GT(logged.iteration, 1) << log.texts().join('|').toStdString();
+        ASSERT_GT(logged.ratio, 0.0);
+        EXPECT_TRUE(script.run(QStringLiteral("assert(math.abs(a - 0.6) < 1e-12, a) assert(b == false) "
+                                              "assert(its == %1, its) assert(math.abs(err - %2) <= 0.01 * %2, err) "
+                                              "assert(math.type == nil or math.type(its) == 'integer')")
+                                   .arg(logged.iteration)
+                                   .arg(logged.ratio, 0, 'g', 17)
+                                   .toLatin1()
+                                   .constData()))
+            << script.error.toStdString();
+    }
+    ASSERT_TRUE(script.run("assert(fem.solverGeostatic(s) == true) "
                            "n = fem.init('heat', 'dense', {resultAttributePrefix = 'n1'})"))
         << script.error.toStdString();
     script.expectRefused({
         {"fem.step(s, 1)", "Invalid solver parameter in call to fem.step()"},
         {"fem.geostatic(s)", "Invalid solver parameter in call to fem.geostatic()"},
-        {"fem.solverStep(n, 1)", "Invalid solver parameter in call to fem.step()"},
-        {"fem.solverGeostatic(n)", "Invalid solver parameter in call to fem.geostatic()"},
-        {"fem.release(s) fem.solverStep(s, 1)", "Invalid solver parameter in call to fem.step()"},
+        {"fem.solverStep(n, 1)", "Invalid solver parameter in call to fem.solverStep()"},
+        {"fem.solverGeostatic(n)", "Invalid solver parameter in call to fem.solverGeostatic()"},
+        {"fem.release(s) fem.solverStep(s, 1)", "Invalid solver parameter in call to fem.solverStep()"},
         {"fem.solverInit('heat', 'dense', {resultAttributePrefix = 'x', attemptsMax = 0})",
-         "Error executing fem.init()"},
-        {"t = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'y', type = 'transient linear'}) "
+         "Error executing fem.solverInit()"},
+        {"fem.solverInit('nothing', 'dense')",
+         "Physics object 'nothing' not found or not of FEM physics type in call to fem.solverInit()"},
+        {"t = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'y', iterationsMax = 0, attemptsMax = 1}) "
          "fem.solverStep(t, 1)",
-         "Error executing fem.step()"},
+         "Error executing fem.solverStep()"},
     });
+    // A type its step can not run is refused at init, naming the type and those it steps.
+    for (const char* type : {"static linear", "transient linear", "state"}) {
+        OvLogCapture log("plugin.FemRun");
+        EXPECT_FALSE(script.run(QStringLiteral("fem.solverInit('heat', 'dense', {resultAttributePrefix = 'z', "
+                                               "type = '%1'})")
+                                    .arg(QLatin1String(type))
+                                    .toLatin1()
+                                    .constData()));
+        EXPECT_TRUE(script.error.endsWith(QStringLiteral("Error executing fem.solverInit()"))) << script.error.toStdString();
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("fem.solverStep can not step a solver of type '%1'; it steps "
+                                                        "'static nonlinear', 'transient nonlinear', 'transient "
+                                                        "automatic time step'.")
+                                             .arg(QLatin1String(type))))
+            << log.texts().join('|').toStdString();
+    }
 }
 
 }  // namespace

@@ -678,19 +678,34 @@ void MaxwellBarTest::retryAtAnotherTime()
 
 TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)
 {
-    makeSpring(2.0, 1e6, 1.0);
+    // A cubic spring (limit force 1.54): the steps take Newton iterations.
+    makeSpring(2.0, 2.0, 1.0);
     // fem.run keeps a prescribed value: u(0) = 1, force 1 on k = 2 gives u(1) = 1.5.
     _physics->fixed = {{0, 1.0}};
     FemScript script(&_sim, _physicsObject.release());
     ASSERT_TRUE(script.run("fem.run('heat', 'dense')")) << script.error.toStdString();
     EXPECT_NEAR(nodeT(1), 1.5, 1e-9);
-    ASSERT_TRUE(script.run("s = fem.init('heat', 'dense', {resultAttributePrefix = 'nl', loadPredictorIncrement = 0.5, "
+    ASSERT_TRUE(script.run("s = fem.init('heat', 'dense', {resultAttributePrefix = 'nl', tolerance = 1e-12, loadPredictorIncrement = 0.5, "
                     "incrementsStrategy = 'load control', iterationsStrategy = 'load control'}) "
                     "local a, b, c, d = fem.step(s, 1) "
-                    "assert(select('#', fem.step(s, 2)) == 4) "
-                    "assert(a == 0.5 and b == true and c == 0 and d == 1) "
-                    "assert(fem.geostatic(s, 'T') == true) "
-                    "ls = fem.initLinearSolver('heat', 'dense')"))
+                    "assert(a == 0.5 and b == true) "
+                    "assert(math.type == nil or math.type(d) == 'integer')"))
+        << script.error.toStdString();
+    // The error and the iteration count a step returns are those of its log.
+    {
+        OvLogCapture log("plugin.FemRun");
+        ASSERT_TRUE(script.run("err, its = select(3, fem.step(s, 2))")) << script.error.toStdString();
+        const LoggedConvergence logged = loggedConvergence(log, 2);
+        ASSERT_GT(logged.iteration, 1) << log.texts().join('|').toStdString();
+        ASSERT_GT(logged.ratio, 0.0);
+        EXPECT_TRUE(script.run(QStringLiteral("assert(its == %1, its) assert(math.abs(err - %2) <= 0.01 * %2, err)")
+                                   .arg(logged.iteration)
+                                   .arg(logged.ratio, 0, 'g', 17)
+                                   .toLatin1()
+                                   .constData()))
+            << script.error.toStdString();
+    }
+    ASSERT_TRUE(script.run("assert(fem.geostatic(s, 'T') == true) ls = fem.initLinearSolver('heat', 'dense')"))
         << script.error.toStdString();
     script.expectRefused({
         {"fem.step(ls, 1)", "Invalid solver parameter in call to fem.step()"},

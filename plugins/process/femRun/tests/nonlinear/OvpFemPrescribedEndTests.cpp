@@ -199,15 +199,7 @@ protected:
             s.first.reset(new OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
         return s;
     }
-    // The iteration a step's convergence line names, -1 without one.
-    static int convergedIteration(const OvLogCapture& log, int step)
-    {
-        const QString head = QStringLiteral("Step %1 converged in iteration ").arg(step);
-        for (const QString& text : log.texts())
-            if (text.startsWith(head))
-                return text.mid(head.size()).section(QLatin1Char(' '), 0, 0).toInt();
-        return -1;
-    }
+    static int convergedIteration(const OvLogCapture& log, int step) { return loggedConvergence(log, step).iteration; }
     void reset(Solver& s)
     {
         s.first.reset();
