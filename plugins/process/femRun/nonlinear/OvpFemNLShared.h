@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class OvElementMesh;
 class OvLogCategory;
@@ -69,10 +70,12 @@ struct StepClock
 
 // A nonlinear solver's entry among those that step one mesh, with the
 // values its steps accept (the assembler's state variables and the history
-// values of its physics); removed with it. Alone on its mesh a solver saves
-// the whole mesh state; beside others it leaves the values only they accept,
-// so that none accepts another's history (a pending step, a rejected
-// evaluation).
+// values of its physics) and the physics whose cells it steps; removed with
+// it. Alone on its mesh a solver saves the whole mesh state; beside others
+// it leaves the values only they accept, and of a value it shares with
+// another the entries on the cells (their points and nodes) that only the
+// other steps, so that none accepts another's history (a pending step, a
+// rejected evaluation).
 class MeshRegistration
 {
 public:
@@ -87,8 +90,12 @@ public:
     bool saveState(OvElementMesh& mesh, const OvLogCategory& logger) const;
 
 private:
+    // 1 for each mesh cell of the physics' groups.
+    std::vector<char> cellMask(const OvElementMesh& mesh) const;
+
     OvElementMesh* _mesh = nullptr;
     QSet<QString> _values;
+    QList<const OvpFemPhysics*> _physics;
 };
 
 // Accepts the state of a step: x read back from the state variables, the
