@@ -34,4 +34,12 @@ if(ORVA_BUILD_TESTS AND TARGET orva)
               ${CMAKE_CURRENT_LIST_DIR}/triaxial.lua)
     set_tests_properties(femRun_triaxial_${solver} PROPERTIES LABELS process)
   endforeach()
+  # Arc-length steps of both solvers under a moved prescribed value.
+  foreach(form cylindrical spherical)
+    add_test(NAME femRun_arcLength_${form}
+      COMMAND sh -c "mkdir -p \"$1\" && \"$0\" -o \"$1\" -u \"$2\" \"$3\""
+              $<TARGET_FILE:orva> ${CMAKE_CURRENT_BINARY_DIR}/arcLength-${form} "{form = '${form}'}"
+              ${CMAKE_CURRENT_LIST_DIR}/arcLength.lua)
+    set_tests_properties(femRun_arcLength_${form} PROPERTIES LABELS process)
+  endforeach()
 endif()
