@@ -658,26 +658,13 @@ bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tol
     return ratioTest(a, b, tolerance, label, ratios, logger, &residual) && tested(equations, v);
 }
 
-double largestRatio(const arma::Col<double>& ratios, const QVector<double>& tolerance)
-{
-    double largest = 0.0, value = 0.0;
-    for (int g = 0; g < int(ratios.n_elem) && g < tolerance.size(); ++g)
-        if (ratios(g) / tolerance[g] > largest) {
-            largest = ratios(g) / tolerance[g];
-            value = ratios(g);
-        }
-    return value;
-}
-
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
                  const arma::Col<double>& R, const arma::Col<double>& Fe, const arma::Col<double>& du,
-                 const arma::Col<double>& dU, double& error, const OvLogCategory& logger)
+                 const arma::Col<double>& dU, const OvLogCategory& logger)
 {
     arma::Col<double> ratios;
-    const bool ok = criterion == 0 ? loadError(assembler, tolerance, R, Fe, ratios, logger)
-                                   : incrementError(assembler, tolerance, du, dU, R, Fe, "erro_disp", ratios, logger);
-    error = largestRatio(ratios, tolerance);
-    return ok;
+    return criterion == 0 ? loadError(assembler, tolerance, R, Fe, ratios, logger)
+                          : incrementError(assembler, tolerance, du, dU, R, Fe, "erro_disp", ratios, logger);
 }
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType)

@@ -210,15 +210,10 @@ bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tol
                     const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
                     const char* label, arma::Col<double>& ratios, const OvLogCategory& logger);
 
-// The ratio of the group farthest from its tolerance (relative to it); 0
-// without groups.
-double largestRatio(const arma::Col<double>& ratios, const QVector<double>& tolerance);
-
-// Criterion 0 ("load") tests the residual, any other the increment; error
-// gets the largest ratio.
+// Criterion 0 ("load") tests the residual, any other the increment.
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
                  const arma::Col<double>& R, const arma::Col<double>& Fe, const arma::Col<double>& du,
-                 const arma::Col<double>& dU, double& error, const OvLogCategory& logger);
+                 const arma::Col<double>& dU, const OvLogCategory& logger);
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType);
 

@@ -202,14 +202,7 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
     case StaticLinear:
         return staticLinearSolver(stepValue, value, converged);
     case StaticNonlinear:
-        if (!staticSolver(stepValue, value, converged))
-            return false;
-        // What the step's convergence line says.
-        if (error)
-            *error = _lastError;
-        if (iterations)
-            *iterations = int(_lastIterations);
-        return true;
+        return staticSolver(stepValue, value, converged);
     case TransientLinear:
         return transientLinearSolver(stepValue);
     case TransientNonlinear:
@@ -386,11 +379,7 @@ void OvpFemNLSolver::groupSums(const arma::Col<double>& v, arma::Col<double>& su
 bool OvpFemNLSolver::convergence()
 {
     arma::Col<double> ratios, unused;
-    const bool ok = convergenceN(ratios, unused);
-    double tolerance = 0.0;
-    _lastError = 0.0;
-    MaxErr(ratios, _lastError, tolerance);
-    return ok;
+    return convergenceN(ratios, unused);
 }
 
 bool OvpFemNLSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>&)
@@ -575,7 +564,6 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             if (!OvpFemNLShared::calcDerivedResults(_physics))
                 return false;
             *converged = true;
-            _lastIterations = j;
             if (std::abs(_options.load) > _options.loadMax) {
                 OV_LOG(*_logger, InfoLevel, tr("\tMax load reached in step %1!").arg(stepLabel));
                 OV_LOG(*_logger, InfoLevel,
@@ -585,6 +573,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
                            .arg(_options.loadMax));
                 return true;
             }
+            _lastIterations = j;
             return true;
         }
         _controlFailed = false;

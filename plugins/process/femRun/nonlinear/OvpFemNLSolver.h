@@ -140,8 +140,6 @@ protected:
     double _stepStartLoad = 0.0;
     double _dissipatedEnergy = 0.0;
     double _lastIterations = 0.0;
-    // The largest ratio of the last convergence test.
-    double _lastError = 0.0;
     // The clock of the last converged static step (or of init).
     OvpFemNLShared::StepClock _acceptedClock;
     // Whether the state variables and the mesh hold a state not accepted

@@ -107,7 +107,7 @@ bool OvpFemNonLinearSolver::initElementSets(OvNumSolver* numSolver)
     return true;
 }
 
-bool OvpFemNonLinearSolver::step(double value, double* outValue, bool*, double* outReal, int* outInt, bool)
+bool OvpFemNonLinearSolver::step(double value, double* outValue, bool*, double*, int*, bool)
 {
     if (!checkInitialized())
         return false;
@@ -116,14 +116,7 @@ bool OvpFemNonLinearSolver::step(double value, double* outValue, bool*, double* 
     ++_runCount;
     switch (_options.solverType) {
     case StaticNonlinear:
-        if (!stepStaticNonlinear(value, outValue))
-            return false;
-        // What the step's convergence line says.
-        if (outReal)
-            *outReal = _lastError;
-        if (outInt)
-            *outInt = _lastIterations;
-        return true;
+        return stepStaticNonlinear(value, outValue);
     case TransientNonlinear:
         return stepTransientNonLinear(value, outValue);
     case TransientAutomatic:
@@ -147,7 +140,7 @@ void OvpFemNonLinearSolver::setElementSets(bool externalForces, bool internalFor
 bool OvpFemNonLinearSolver::convergence()
 {
     return OvpFemNLShared::convergence(*_assembler, _options.tolerance, _options.convergenceCriterion, _r,
-                                       _stepForce, _du, _deltaU, _lastError, *_logger);
+                                       _stepForce, _du, _deltaU, *_logger);
 }
 
 bool OvpFemNonLinearSolver::update()

@@ -34,9 +34,8 @@ public:
     bool stateLoaded(OvStateDump* dump) override;
 
     // value: the step number (static) or the time increment; outValue: the
-    // load factor reached or the next time increment. A static step sets
-    // outReal and outInt (when given) to its final error and iteration
-    // count; otherwise they and outFlag keep what the caller preset.
+    // load factor reached or the next time increment. outFlag, outReal and
+    // outInt keep what the caller preset.
     virtual bool step(double value, double* outValue, bool* outFlag, double* outReal, int* outInt, bool wantAll);
     virtual bool geostatic();
     virtual bool pos();
@@ -107,10 +106,6 @@ private:
     double _arcLength = 0.0;
     double _totalLoad = 0.0;
     double _dissipatedEnergy = 0.0;
-    // The largest ratio of the last convergence test, the iterations of the
-    // last converged static step.
-    double _lastError = 0.0;
-    int _lastIterations = 0;
     double _timeIncrement = 0.0;
     double _subIncrement = 0.0;
     arma::Col<double> _startRate;

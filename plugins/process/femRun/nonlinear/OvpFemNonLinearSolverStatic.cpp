@@ -256,7 +256,6 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         }
         OV_LOG(*_logger, InfoLevel,
                tr("Step %1 converged in iteration %2 with load factor %3").arg(stepLabel).arg(i).arg(_options.load));
-        _lastIterations = int(i);
         _totalLoad += _loadIncrement;
         _stepEndU = _x + _deltaU;
         _acceptPending = true;

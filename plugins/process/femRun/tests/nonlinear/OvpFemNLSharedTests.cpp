@@ -122,9 +122,8 @@ TEST_F(SharedNonlinearTest, TestsThatMeasureNothingFail)
     // No group to test: nothing of the residual or of the increment was measured.
     EXPECT_FALSE(OvpFemNLShared::loadError(a, none, small, Fe, ratios, log));
     EXPECT_FALSE(OvpFemNLShared::incrementError(a, none, small, Fe, small, Fe, "d", ratios, log));
-    double error = -1.0;
-    EXPECT_FALSE(OvpFemNLShared::convergence(a, none, 0, small, Fe, small, Fe, error, log));
-    EXPECT_FALSE(OvpFemNLShared::convergence(a, none, 1, small, Fe, small, Fe, error, log));
+    EXPECT_FALSE(OvpFemNLShared::convergence(a, none, 0, small, Fe, small, Fe, log));
+    EXPECT_FALSE(OvpFemNLShared::convergence(a, none, 1, small, Fe, small, Fe, log));
     // Nothing to iterate passes.
     const arma::vec empty;
     EXPECT_TRUE(OvpFemNLShared::tested(0, empty));
