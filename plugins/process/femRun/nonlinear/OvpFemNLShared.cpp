@@ -197,16 +197,25 @@ QVector<int> entriesOn(const OvElementMesh& mesh, SetKind kind, const QString& i
     return entries;
 }
 
-OvValueAccessor* stateAccessor(const OvElementMesh& mesh, SetKind kind, const QString& id, int state,
-                               const OvLogCategory& logger, std::unique_ptr<OvAccessorProxy>& proxy)
+// The storage accessor of one state of a value, owned while it lives.
+class StateAccess
 {
-    if (kind == SetKind::Node)
-        return mesh.nodeValueAccessor(id, state, false, Unit(), logger);
-    proxy.reset(kind == SetKind::Cell
-                    ? static_cast<OvAccessorProxy*>(mesh.cellAttributeAccessor(id, state, false, Unit(), logger))
-                    : mesh.gaussAttributeAccessor(id, state, false, Unit(), logger));
-    return proxy ? proxy->accessor() : nullptr;
-}
+public:
+    StateAccess(const OvElementMesh& mesh, SetKind kind, const QString& id, int state, const OvLogCategory& logger)
+    {
+        if (kind == SetKind::Node)
+            _node.reset(mesh.nodeValueAccessor(id, state, false, Unit(), logger));
+        else if (kind == SetKind::Cell)
+            _proxy.reset(mesh.cellAttributeAccessor(id, state, false, Unit(), logger));
+        else
+            _proxy.reset(mesh.gaussAttributeAccessor(id, state, false, Unit(), logger));
+    }
+    OvValueAccessor* get() const { return _node ? _node.get() : _proxy ? _proxy->accessor() : nullptr; }
+
+private:
+    std::unique_ptr<OvValueAccessor> _node;
+    std::unique_ptr<OvAccessorProxy> _proxy;
+};
 
 bool saveWhole(OvElementMesh& mesh, SetKind kind, const QString& id, const OvLogCategory& logger)
 {
@@ -235,11 +244,8 @@ bool saveKeeping(OvElementMesh& mesh, SetKind kind, const QString& id, const QVe
     };
     std::vector<std::vector<Entry>> kept(std::max(states, 1));
     for (int s = 1; s < states; ++s) {
-        std::unique_ptr<OvAccessorProxy> proxy;
-        std::unique_ptr<OvValueAccessor> owned;
-        OvValueAccessor* a = stateAccessor(mesh, kind, id, s, logger, proxy);
-        if (kind == SetKind::Node)
-            owned.reset(a);
+        const StateAccess access(mesh, kind, id, s, logger);
+        OvValueAccessor* a = access.get();
         if (!a)
             return false;
         for (int e : entries) {
@@ -256,11 +262,8 @@ bool saveKeeping(OvElementMesh& mesh, SetKind kind, const QString& id, const QVe
     if (!saveWhole(mesh, kind, id, logger))
         return false;
     for (int s = 1; s < states; ++s) {
-        std::unique_ptr<OvAccessorProxy> proxy;
-        std::unique_ptr<OvValueAccessor> owned;
-        OvValueAccessor* a = stateAccessor(mesh, kind, id, s, logger, proxy);
-        if (kind == SetKind::Node)
-            owned.reset(a);
+        const StateAccess access(mesh, kind, id, s, logger);
+        OvValueAccessor* a = access.get();
         if (!a)
             return false;
         QString error;

@@ -198,26 +198,22 @@ protected:
                           : first->update(OvpFemAssembler::FullUpdate, error);
         }
     };
-    Solver newSolver(bool second, const OvpFemSolverOptions& o)
+    Solver newSolver(bool second, const OvpFemSolverOptions& o) { return newSolver(second, o, _list); }
+    Solver newSolver(bool second, const OvpFemSolverOptions& o, const QList<OvpFemPhysics*>& physics)
     {
-        Solver s;
-        if (second)
-            s.second.reset(new OvpFemNonLinearSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
-        else
-            s.first.reset(new OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
-        return s;
-    }
-    Solver maxwellSolver(bool second, QList<OvpFemPhysics*>& physics, const QString& prefix)
-    {
-        // Each solver's result attributes of its own.
-        OvpFemSolverOptions o = heldLoad(0);
-        o.resultAttributePrefix = prefix;
         Solver s;
         if (second)
             s.second.reset(new OvpFemNonLinearSolver(_mesh, &_sim, physics, &_numSolver, o, solverLogger()));
         else
             s.first.reset(new OvpFemNLSolver(_mesh, &_sim, physics, &_numSolver, o, solverLogger()));
         return s;
+    }
+    Solver maxwellSolver(bool second, const QList<OvpFemPhysics*>& physics, const QString& prefix)
+    {
+        // Each solver's result attributes of its own.
+        OvpFemSolverOptions o = heldLoad(0);
+        o.resultAttributePrefix = prefix;
+        return newSolver(second, o, physics);
     }
     static int convergedIteration(const OvLogCapture& log, int step) { return loggedConvergence(log, step).iteration; }
     void reset(Solver& s)
