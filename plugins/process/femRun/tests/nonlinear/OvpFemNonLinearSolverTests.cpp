@@ -5,6 +5,7 @@
 // functions.
 
 #include "OvLogCapture.h"
+#include "OvpLoggedConvergence.h"
 #include "OvpNonlinearTestRig.h"
 #include "OvpTransientTestPhysics.h"
 

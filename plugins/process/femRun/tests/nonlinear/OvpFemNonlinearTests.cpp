@@ -3,6 +3,7 @@
 // spring traced by arc length; attempts, refusals and the fem functions.
 
 #include "OvLogCapture.h"
+#include "OvpLoggedConvergence.h"
 #include "OvpFemTestSupport.h"
 #include "OvpNonlinearTestPhysics.h"
 #include "OvpNonlinearTestRig.h"

@@ -5,6 +5,7 @@
 // one mesh, each accepting its own creep history.
 
 #include "OvLogCapture.h"
+#include "OvpLoggedConvergence.h"
 #include "OvpNonlinearTestRig.h"
 
 #include "nonlinear/OvpFemNLSolver.h"
