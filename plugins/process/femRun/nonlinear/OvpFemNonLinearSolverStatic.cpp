@@ -146,6 +146,17 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             return false;
         _acceptPending = false;
     }
+    // The prescribed values of the state, which a rejected attempt puts back
+    // (its iterates wrote the moved ones): a retry then moves them from
+    // there once.
+    arma::Col<double> startFixed(_assembler->numFixedDof());
+    if (!_assembler->loadFixedData(startFixed))
+        return false;
+    auto takeBack = [&]() {
+        restore();
+        writeFixedState(startFixed);
+        *outLoad = _options.loadOld;
+    };
     // The prescribed values moved since the state act on the free equations
     // through K's fixed columns; under prescribed displacement the reference
     // solution already carries them.
@@ -218,8 +229,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             if (code == FemResultType(1))
                 break;
             if (code != OvpFemPhysics::FemOk || !isFinite(_r, ResidualVector)) {
-                restore();
-                *outLoad = _options.loadOld;
+                takeBack();
                 return false;
             }
             if (convergence()) {
@@ -229,8 +239,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             if (!solveLinearSystem(K, _stepForce, _referenceUIter))
                 break;
             if (!solveLinearSystem(K, _r, _residualU)) {
-                restore();
-                *outLoad = _options.loadOld;
+                takeBack();
                 return false;
             }
             _loadCorrection = loadCorrector();
@@ -245,8 +254,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             _deltaU += _du;
         }
         if (!converged) {
-            restore();
-            *outLoad = _options.loadOld;
+            takeBack();
             if (k + 1 >= _options.attemptsMax) {
                 OV_LOG(*_logger, ErrorLevel, tr("\tSolution not founded in step %1!").arg(stepLabel));
                 return false;

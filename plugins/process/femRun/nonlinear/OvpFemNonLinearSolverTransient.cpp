@@ -91,6 +91,11 @@ bool OvpFemNonLinearSolver::saveStartState()
     arma::Col<double> values(previous.size());
     for (int i = 0; i < previous.size(); ++i)
         values(i) = previous[i];
+    return writeFixedState(values);
+}
+
+bool OvpFemNonLinearSolver::writeFixedState(const arma::Col<double>& values)
+{
     for (const auto& stateVar : _assembler->stateVars())
         if (!_assembler->saveResultDataToFixedDofs(values, stateVar.first->baseDof(), stateVar.second, false))
             return false;

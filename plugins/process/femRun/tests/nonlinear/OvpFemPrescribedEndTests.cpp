@@ -39,6 +39,9 @@ public:
             u(_mesh->nodeValueAccessor("T", Unit(), log));
         const int a = e->nodeIndex(0), b = e->nodeIndex(1), i = e->id();
         const double h = coord->value(b)[0] - coord->value(a)[0], strain = (*u->value(b) - *u->value(a)) / h;
+        // A rejected evaluation: the assembly fails at the failIn-th element from now.
+        if (failIn > 0 && --failIn == 0)
+            return FemError;
         const double A = 2 * i < _mesh->numCells() ? A1 : A2, old = _mesh->old.strain[i];
         // Monotonic loading: the accumulated plastic strain is |old|.
         const double trial = E * (strain - old), f = std::abs(trial) - (Sy + H * std::abs(old));
@@ -57,6 +60,7 @@ public:
     }
 
     double E = 100.0, Sy = 1.0, H = 10.0, A1 = 1.0, A2 = 2.0;
+    int failIn = 0;
 
 private:
     HistoryBarMesh* _mesh;
@@ -297,6 +301,38 @@ TEST_F(PrescribedEndTest, AStepInWhichNothingMovesConvergesOnlyInEquilibrium)
         // At rest: u(x) = x u / 2 with x = 0.5 at node 1 (sections A1 and A2 in series).
         const double N = bar->E * u / (1.0 / bar->A1 + 1.0 / bar->A2);
         EXPECT_NEAR(nodeT(1), 0.5 * N / (bar->E * bar->A1), 1e-9 * u) << c.name;
+        reset(solver);
+    }
+}
+
+TEST_F(PrescribedEndTest, AStepTakenBackMovesThePrescribedEndOnceAgain)
+{
+    // An elastic bar whose end moves from u to 2 u: the step fails in the
+    // assembly of its first iterate (after the predictor's four elements)
+    // and is taken back, its prescribed end too, so that the retry moves
+    // the end from u once more and is in equilibrium at its prediction, as
+    // the step would have been.
+    const double u = 0.01;
+    for (const auto& c : kSolversAndTests) {
+        if (c.criterion != 0)
+            continue;
+        PlasticBarPhysics* bar = makePlasticBar(4, u);
+        bar->Sy = 1e10;
+        Solver solver = newSolver(c.second, heldLoad(c.criterion));
+        ASSERT_TRUE(c.second ? solver.second->init() : solver.first->init()) << c.name;
+        ASSERT_TRUE(solver.step(1)) << c.name;
+        bar->fixed = {{0, 0.0}, {4, 2.0 * u}};
+        ASSERT_TRUE(solver.update()) << c.name;
+        bar->failIn = 5;
+        {
+            OvLogCapture quiet("plugin.FemRun");
+            ASSERT_FALSE(solver.step(2)) << c.name;
+        }
+        OvLogCapture log("plugin.FemRun");
+        ASSERT_TRUE(solver.step(2)) << c.name;
+        EXPECT_EQ(convergedIteration(log, 2), 0) << c.name << ": " << log.texts().join('|').toStdString();
+        const double N = bar->E * 2.0 * u / (1.0 / bar->A1 + 1.0 / bar->A2);
+        EXPECT_NEAR(nodeT(2), N / (bar->E * bar->A1), 1e-9 * u) << c.name;
         reset(solver);
     }
 }

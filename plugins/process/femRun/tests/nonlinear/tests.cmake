@@ -26,11 +26,12 @@ endif()
 # Model files run by orva with the shipped plugins, one run per value of a
 # user parameter; the model fails the run when its results miss the
 # reference: the triaxial path of the elastic solid through either
-# nonlinear solver (closed form), and arc-length steps of both solvers under
-# a moved prescribed value (each other's load factors).
+# nonlinear solver (closed form), arc-length steps of both solvers under a
+# moved prescribed value (each other's load factors), and two solid physics
+# on two cell groups of one mesh (the run without a rejected step).
 if(ORVA_BUILD_TESTS AND TARGET orva)
   foreach(run "triaxial solver first" "triaxial solver second" "arcLength form cylindrical"
-              "arcLength form spherical")
+              "arcLength form spherical" "groupedBlocks solver second")
     separate_arguments(run)
     list(GET run 0 model)
     list(GET run 1 key)
