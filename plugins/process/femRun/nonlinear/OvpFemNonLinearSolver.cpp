@@ -14,7 +14,6 @@
 #include "thread/OvThreadManager.h"
 #include "utils/OvVectorUtils.h"
 
-
 OvpFemNonLinearSolver::OvpFemNonLinearSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
                                              const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
                                              const OvpFemSolverOptions& options, const OvLogCategory& logger)

@@ -152,10 +152,15 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
     arma::Col<double> startFixed(_assembler->numFixedDof());
     if (!_assembler->loadFixedData(startFixed))
         return false;
+    // Without it a retry would start from where no step ended: the step fails.
     auto takeBack = [&]() {
-        restore();
-        writeFixedState(startFixed);
         *outLoad = _options.loadOld;
+        const bool restored = restore();
+        if (restored && writeFixedState(startFixed))
+            return true;
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Error taking back static step %1: the state it started from could not be written back.").arg(n));
+        return false;
     };
     // The prescribed values moved since the state act on the free equations
     // through K's fixed columns; under prescribed displacement the reference
@@ -254,7 +259,8 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             _deltaU += _du;
         }
         if (!converged) {
-            takeBack();
+            if (!takeBack())
+                return false;
             if (k + 1 >= _options.attemptsMax) {
                 OV_LOG(*_logger, ErrorLevel, tr("\tSolution not founded in step %1!").arg(stepLabel));
                 return false;
