@@ -313,6 +313,43 @@ TEST_F(NonLinearSolverTest, UnconvergedTransientStepIsTakenBack)
     }
 }
 
+// A solver whose state can not be written back after its convergence test
+// (its solution vector lost): the only way its start state fails to save.
+class UnsavableSolver : public OvpFemNonLinearSolver
+{
+public:
+    using OvpFemNonLinearSolver::OvpFemNonLinearSolver;
+    bool convergenceNew() const override
+    {
+        const_cast<UnsavableSolver*>(this)->_x.reset();
+        return false;
+    }
+};
+
+TEST_F(NonLinearSolverTest, ATransientStepThatCanNotPutItsStartBackFails)
+{
+    // Taken back unconverged, the step could not write its start state: it
+    // fails with a message instead of proposing a retry from the moved
+    // prescribed values.
+    makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
+    _physics->fixed = {{0, 0.0}, {4, 0.0}};
+    _sim.setCurrentTime(0.0, false);
+    OvpFemSolverOptions o = options(0, 0);
+    o.solverType = OvpFemNonLinearSolver::TransientNonlinear;
+    o.iterationsMax = 1;
+    o.timeMinIncrement = 1e-3;
+    UnsavableSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    OvLogCapture log("plugin.FemRun");
+    double next = 0.0;
+    EXPECT_FALSE(solver.step(0.1, &next, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(_sim.currentTime(), 0.0);
+    bool reported = false;
+    for (const QString& text : log.texts())
+        reported = reported || text.startsWith(QStringLiteral("Error taking back the transient step from t = 0 "));
+    EXPECT_TRUE(reported) << log.texts().join('|').toStdString();
+}
+
 TEST_F(NonLinearSolverTest, AutomaticSubIncrementRefusals)
 {
     makeCapacityBar(4, 1.0, 1.0);
