@@ -290,29 +290,6 @@ TEST_F(NonLinearSolverTest, AutomaticSubIncrementsFollowTheDecay)
     EXPECT_NEAR(midNode[2], midNode[0], 1e-10);
 }
 
-TEST_F(NonLinearSolverTest, UnconvergedTransientStepIsTakenBack)
-{
-    // One iteration does not settle k(T): the step returns a quarter of dt,
-    // true while that is above timeMinIncrement, with the time and state it started from.
-    for (double dt : {0.1, 4e-3}) {
-        makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
-        _physics->fixed = {{0, 0.0}, {4, 0.0}};
-        _sim.setCurrentTime(0.0, false);
-        OvpFemSolverOptions o = options(0, 0);
-        o.solverType = OvpFemNonLinearSolver::TransientNonlinear;
-        o.iterationsMax = 1;
-        o.timeMinIncrement = 1e-3;
-        auto solver = newSolver(o);
-        ASSERT_TRUE(solver->init());
-        double next = 0.0;
-        EXPECT_EQ(step(*solver, dt, &next), dt > 4e-3) << dt;
-        EXPECT_NEAR(next, 0.25 * dt, 1e-12 * std::abs(0.25 * dt));
-        EXPECT_EQ(_sim.currentTime(), 0.0);
-        EXPECT_EQ(nodeT(2), 0.0);
-        reset(solver);
-    }
-}
-
 // A solver whose state can not be written back after its convergence test
 // (its solution vector lost): the only way its start state fails to save.
 class UnsavableSolver : public OvpFemNonLinearSolver
@@ -326,18 +303,34 @@ public:
     }
 };
 
-TEST_F(NonLinearSolverTest, ATransientStepThatCanNotPutItsStartBackFails)
+TEST_F(NonLinearSolverTest, UnconvergedTransientStepIsTakenBack)
 {
-    // Taken back unconverged, the step could not write its start state: it
-    // fails with a message instead of proposing a retry from the moved
-    // prescribed values.
-    makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
-    _physics->fixed = {{0, 0.0}, {4, 0.0}};
-    _sim.setCurrentTime(0.0, false);
-    OvpFemSolverOptions o = options(0, 0);
-    o.solverType = OvpFemNonLinearSolver::TransientNonlinear;
-    o.iterationsMax = 1;
-    o.timeMinIncrement = 1e-3;
+    // One iteration does not settle k(T): the step returns a quarter of dt,
+    // true while that is above timeMinIncrement, with the time and state it
+    // started from. A step that could not write its start state back fails
+    // with a message instead of proposing a retry from the moved prescribed
+    // values.
+    auto unsettled = [this]() {
+        makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
+        _physics->fixed = {{0, 0.0}, {4, 0.0}};
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o = options(0, 0);
+        o.solverType = OvpFemNonLinearSolver::TransientNonlinear;
+        o.iterationsMax = 1;
+        o.timeMinIncrement = 1e-3;
+        return o;
+    };
+    for (double dt : {0.1, 4e-3}) {
+        auto solver = newSolver(unsettled());
+        ASSERT_TRUE(solver->init());
+        double next = 0.0;
+        EXPECT_EQ(step(*solver, dt, &next), dt > 4e-3) << dt;
+        EXPECT_NEAR(next, 0.25 * dt, 1e-12 * std::abs(0.25 * dt));
+        EXPECT_EQ(_sim.currentTime(), 0.0);
+        EXPECT_EQ(nodeT(2), 0.0);
+        reset(solver);
+    }
+    const OvpFemSolverOptions o = unsettled();
     UnsavableSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
     ASSERT_TRUE(solver.init());
     OvLogCapture log("plugin.FemRun");
