@@ -504,6 +504,23 @@ function(orva_unity_build)
   endforeach()
 endfunction()
 
+# orva_discovered_test_labels(target label ...): the labels of every test
+# that gtest_discover_tests, called before, finds in target. A list handed to
+# the discovery's PROPERTIES passes through several list expansions and
+# comes out split into property names unless escaped once per expansion;
+# here a CTest script that runs after the discovered tests' file sets them
+# from a bracket argument, which no expansion touches.
+function(orva_discovered_test_labels target)
+  list(JOIN ARGN ";" labels)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(CONFIGURE OUTPUT ${script} @ONLY CONTENT [==[
+foreach(t IN LISTS @target@_TESTS)
+  set_tests_properties("${t}" PROPERTIES LABELS [=[@labels@]=])
+endforeach()
+]==])
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
 # orva_test(name SOURCES ... LINKS ... [LABELS ...] [RESOURCE_LOCK lock])
 # One GoogleTest executable per library's tests/ folder. Tests sharing a
 # fixed port carry the same RESOURCE_LOCK so that CTest never runs two at once.
@@ -559,13 +576,11 @@ function(orva_test name)
   if(A_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
-  # The labels pass through three list expansions on their way into the
-  # discovered tests' file; a less escaped ";" turns them into property names.
-  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" label_list "${labels};case")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${label_list}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
     DISCOVERY_TIMEOUT 60)
+  orva_discovered_test_labels(${name} ${labels} case)
 endfunction()
 
 # One target per sanitizer label building its executables; called once,

@@ -12,6 +12,7 @@
 #include "OvCommTrackedValuesMessage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <memory>
@@ -48,14 +49,20 @@ void OvCommClient::disconnectFromServer()
         _socket->disconnectFromHost();
 }
 
-void OvCommClient::receiveArrived()
+void OvCommClient::receiveArrived(int timeoutMs)
 {
-    // One zero wait reads all the socket holds; finding nothing is a
-    // time-out, which error() leaves unreported.
-    if (_socket->state() != QAbstractSocket::ConnectedState)
-        return;
+    // Each wait hands what arrives to receiveMessages; the server's close
+    // ends the connection. A wait that finds nothing is a time-out, which
+    // error() leaves unreported.
+    QElapsedTimer held;
+    held.start();
     _pollingArrived = true;
-    _socket->waitForReadyRead(0);
+    while (_socket->state() == QAbstractSocket::ConnectedState) {
+        const qint64 left = timeoutMs - held.elapsed();
+        if (left <= 0)
+            break;
+        _socket->waitForReadyRead(int(left));
+    }
     _pollingArrived = false;
 }
 

@@ -28,10 +28,11 @@ public:
     void connectToServer(const QString& host, quint16 port, unsigned timeoutMs);
     void disconnectFromServer();
     void sendControlRequest(OvCommControlOptions command);
-    // Handles at once what the server sent that the event loop has not yet
-    // delivered: a caller that knows the server has ended (its process is
-    // gone) reads its last messages before acting on that end.
-    void receiveArrived();
+    // Handles, without the event loop, what the server sends until it closes
+    // its end or timeoutMs have passed: a caller that knows the server has
+    // ended (its process is gone) reads its last messages, still in delivery
+    // on a loaded machine, before acting on that end. Blocks the caller.
+    void receiveArrived(int timeoutMs);
 
     QSharedPointer<OvCommClientData> clientData() const { return _clientData; }
     QString version() const;

@@ -401,8 +401,8 @@ bool OvSimulationLoader::loadSharedCode(OvSimulationData* data, LuaTable& orva)
     // No worker thread runs Lua: no shared code is needed.
     const QVariant maxThreads =
         OvSimulationData::mapValue(QStringLiteral("maxThreads"), data->simulationOptions(), data->configOptions());
-    bool isNumber = false;
-    if (maxThreads.isValid() && maxThreads.toInt(&isNumber) == 0 && isNumber)
+    // The thread manager's reading of the option, so that both agree.
+    if (OvThreadManager::poolSize(data->hwInfo(), maxThreads, nullptr) == 0)
         return true;
     OV_LOG(_logger, ExtInfoLevel, QStringLiteral("  SimulationLoader: Parsing shared blocks..."));
     return OvSharedCodeParser(_logger, data, _pluginLoader->pluginDataAliasMap().keys()).parse(orva);

@@ -459,6 +459,7 @@ int OvLuaFileIO::startSave(lua_State* L, bool series)
         }
         _open = true;
         _openFile = fileName;
+        _lastTime = std::numeric_limits<double>::quiet_NaN();
     }
     lua_pushboolean(L, 1);
     return 1;
@@ -482,12 +483,20 @@ int OvLuaFileIO::step(lua_State* L)
     checkMainThread(L);
     if (!_open)
         OvLuakit::raise(L, tr("No result file is open: call open() before step()."));
+    // A series runs forward in time: readers sort or index its steps by it.
+    if (!std::isfinite(time))
+        OvLuakit::raise(L, tr("Invalid time %1 in call to step(). Expecting a finite number.").arg(time, 0, 'g', 15));
+    if (time < _lastTime)
+        OvLuakit::raise(L, tr("Invalid time %1 in call to step(). Expecting a time not below the last step's (%2).")
+                               .arg(time, 0, 'g', 15)
+                               .arg(_lastTime, 0, 'g', 15));
     LogCapture capture;
     if (!_io->saveCurrentResult(time, meshChanged, discontinuitiesChanged)) {
         // The file object has ended the series and removed its file.
         endSeries();
         raiseFailure(L, capture.error, "step");
     }
+    _lastTime = time;
     lua_pushboolean(L, 1);
     return 1;
 }

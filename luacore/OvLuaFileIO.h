@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -67,5 +68,7 @@ private:
     OvMesh* _dataMesh = nullptr;
     bool _open = false;
     QString _openFile;
+    // The time of the series' last step; NaN before its first.
+    double _lastTime = std::numeric_limits<double>::quiet_NaN();
     std::vector<OvLuaObject*> _held;
 };

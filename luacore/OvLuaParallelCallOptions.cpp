@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+#include <limits>
+
 #include <lauxlib.h>
 
 #include "OvLuakit.h"
@@ -21,11 +24,19 @@ QString tr(const char* text)
 }
 
 // Field name of the table at t as an int; false when present and not an
-// integer. Absent or nil leaves value.
+// integer within int (a count is never read modulo 2^32). Absent or nil
+// leaves value.
 bool intField(lua_State* L, int t, const char* name, int* value)
 {
     lua_getfield(L, t, name);
-    const bool ok = lua_isnil(L, -1) || OvLuakit::toInt(L, -1, value);
+    bool ok = lua_isnil(L, -1);
+    int isNumber = 0;
+    const double v = lua_tonumberx(L, -1, &isNumber);
+    if (!ok && isNumber) {
+        ok = v == std::trunc(v) && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+        if (ok)
+            *value = static_cast<int>(v);
+    }
     lua_pop(L, 1);
     return ok;
 }

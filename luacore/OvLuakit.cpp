@@ -106,38 +106,126 @@ bool OvLuakit::toInt(lua_State* L, int index, int* value)
     return isNumber && intOfNumber(v, value);
 }
 
-void OvLuakit::checkAndLoadIntOption(LuaTable& options, const char* field, int* target)
+namespace
 {
-    const QVariant v = options.getField(field);
-    if (!v.isValid())
-        return;
-    bool ok = false;
-    *target = v.toInt(&ok);
-    if (!ok)
-        raise(stateOf(options), tr("Invalid value for option field %1.  Expecting an integer.").arg(field));
+// A Lua number or numeric string; booleans, tables and the rest are not
+// numbers (a variant would read true as 1).
+bool numberOf(const QVariant& v, double* out)
+{
+    switch (v.userType()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        *out = v.toDouble();
+        return true;
+    case QMetaType::QString: {
+        bool ok = false;
+        *out = v.toString().toDouble(&ok);
+        return ok;
+    }
+    default:
+        return false;
+    }
 }
 
-void OvLuakit::checkAndLoadUnsignedOption(LuaTable& options, const char* field, unsigned int* target)
+QString numberText(double v)
 {
-    const QVariant v = options.getField(field);
-    if (!v.isValid())
-        return;
-    bool ok = false;
-    *target = v.toUInt(&ok);
-    if (!ok)
-        raise(stateOf(options),
-              tr("Invalid value for option field %1.  Expecting an integer (>= 0).").arg(field));
+    return QString::number(v, 'g', 15);
 }
 
-void OvLuakit::checkAndLoadDoubleOption(LuaTable& options, const char* field, double* target)
+QString boundText(double v)
+{
+    return std::isinf(v) ? QLatin1String(v < 0 ? "-inf" : "inf") : numberText(v);
+}
+
+[[noreturn]] void raiseFormat(lua_State* L, const char* text, const char* field)
+{
+    OvLuakit::raise(L, tr(text).arg(QString::fromUtf8(field)));
+}
+
+// The integer nearest to value within [low, high]; a value that is not a
+// finite number raises formText.
+qint64 checkInteger(lua_State* L, const QVariant& value, const char* field, qint64 low, qint64 high,
+                    const char* formText)
+{
+    double v = 0.0;
+    if (!numberOf(value, &v) || !std::isfinite(v))
+        raiseFormat(L, formText, field);
+    const double r = std::round(v);
+    if (r < double(low) || r > double(high))
+        OvLuakit::raise(L, tr("Invalid value %2 for option field %1.  Expecting an integer in [%3, %4].")
+                               .arg(QString::fromUtf8(field), numberText(v))
+                               .arg(low)
+                               .arg(high));
+    return qint64(r);
+}
+
+// The texts of a value that is no finite number, by target.
+const char* intText = QT_TRANSLATE_NOOP("OvLuakit", "Invalid value for option field %1.  Expecting an integer.");
+const char* unsignedText =
+    QT_TRANSLATE_NOOP("OvLuakit", "Invalid value for option field %1.  Expecting an integer (>= 0).");
+const char* numberFormText = QT_TRANSLATE_NOOP("OvLuakit", "Invalid value for option field %1.  Expecting a number");
+
+template <class T, class Read>
+void loadOption(LuaTable& options, const char* field, T* target, Read read)
 {
     const QVariant v = options.getField(field);
     if (!v.isValid())
         return;
-    bool ok = false;
-    *target = v.toDouble(&ok);
-    if (!ok)
-        raise(stateOf(options), tr("Invalid value for option field %1.  Expecting a number").arg(field));
+    double number = 0.0;
+    if (!numberOf(v, &number))
+        *target = T(0);  // as a failed variant conversion leaves it
+    *target = read(stateOf(options), v);
+}
+}  // namespace
+
+double OvLuakit::checkNumberValue(lua_State* L, const QVariant& value, const char* field, const NumberRange& range)
+{
+    double v = 0.0;
+    if (!numberOf(value, &v) || !std::isfinite(v))
+        raiseFormat(L, numberFormText, field);
+    const bool inside = (range.lowOpen ? v > range.low : v >= range.low) &&
+                        (range.highOpen ? v < range.high : v <= range.high);
+    if (!inside)
+        raise(L, tr("Invalid value %2 for option field %1.  Expecting a number in %3%4, %5%6.")
+                     .arg(QString::fromUtf8(field), numberText(v),
+                          QLatin1String(range.lowOpen || std::isinf(range.low) ? "(" : "["), boundText(range.low),
+                          boundText(range.high),
+                          QLatin1String(range.highOpen || std::isinf(range.high) ? ")" : "]")));
+    return v;
+}
+
+unsigned int OvLuakit::checkCountValue(lua_State* L, const QVariant& value, const char* field, unsigned int high)
+{
+    // A negative value is no count at all: the form message.
+    double v = 0.0;
+    if (numberOf(value, &v) && std::round(v) < 0.0)
+        raiseFormat(L, unsignedText, field);
+    return static_cast<unsigned int>(checkInteger(L, value, field, 0, high, unsignedText));
+}
+
+void OvLuakit::checkAndLoadIntOption(LuaTable& options, const char* field, int* target, int low, int high)
+{
+    loadOption(options, field, target, [&](lua_State* L, const QVariant& v) {
+        return static_cast<int>(checkInteger(L, v, field, low, high, intText));
+    });
+}
+
+void OvLuakit::checkAndLoadUnsignedOption(LuaTable& options, const char* field, unsigned int* target,
+                                          unsigned int high)
+{
+    loadOption(options, field, target,
+               [&](lua_State* L, const QVariant& v) { return checkCountValue(L, v, field, high); });
+}
+
+void OvLuakit::checkAndLoadDoubleOption(LuaTable& options, const char* field, double* target,
+                                        const NumberRange& range)
+{
+    loadOption(options, field, target,
+               [&](lua_State* L, const QVariant& v) { return checkNumberValue(L, v, field, range); });
 }
 
 void OvLuakit::checkAndLoadTaskOptions(LuaTable& options, int* numThreads, int* numTasks,

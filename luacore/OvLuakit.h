@@ -6,11 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+
 #include <lua.h>
 
 #include "thread/OvTaskManager.h"
 
 class LuaTable;
+class QVariant;
 
 namespace arma
 {
@@ -37,10 +41,34 @@ int checkInt(lua_State* L, int index);
 // The same reading without raising: false where checkInt raises.
 bool toInt(lua_State* L, int index, int* value);
 
-// Option fields: an absent field leaves the target as preset.
-void checkAndLoadIntOption(LuaTable& options, const char* field, int* target);
-void checkAndLoadUnsignedOption(LuaTable& options, const char* field, unsigned int* target);
-void checkAndLoadDoubleOption(LuaTable& options, const char* field, double* target);
+// The interval a numeric option must lie in; an open end excludes its bound.
+struct NumberRange
+{
+    double low = -HUGE_VAL;
+    double high = HUGE_VAL;
+    bool lowOpen = false;
+    bool highOpen = false;
+};
+constexpr NumberRange anyNumber{};
+constexpr NumberRange positiveNumber{0.0, HUGE_VAL, true, false};
+constexpr NumberRange nonNegativeNumber{0.0, HUGE_VAL, false, false};
+
+// Option fields: an absent field leaves the target as preset. A value is a
+// Lua number or a numeric string (a boolean is not); it must be finite and lie
+// in the range given, else the error names the field. Integers round to the
+// nearest (2.5 gives 3) and must fit the target; a value that is not a number
+// at all leaves 0 in the target.
+void checkAndLoadIntOption(LuaTable& options, const char* field, int* target,
+                           int low = std::numeric_limits<int>::min(), int high = std::numeric_limits<int>::max());
+void checkAndLoadUnsignedOption(LuaTable& options, const char* field, unsigned int* target,
+                                unsigned int high = std::numeric_limits<unsigned int>::max());
+void checkAndLoadDoubleOption(LuaTable& options, const char* field, double* target,
+                              const NumberRange& range = anyNumber);
+// The same reading of a value taken from elsewhere (a sub-table entry, an
+// argument); a nil value is refused as not a number.
+double checkNumberValue(lua_State* L, const QVariant& value, const char* field, const NumberRange& range = anyNumber);
+unsigned int checkCountValue(lua_State* L, const QVariant& value, const char* field,
+                             unsigned int high = std::numeric_limits<unsigned int>::max());
 // "numThreads", "numTasks", "nodePartitionStrategy", "cellPartitionStrategy";
 // a null target skips its option.
 void checkAndLoadTaskOptions(LuaTable& options, int* numThreads, int* numTasks,

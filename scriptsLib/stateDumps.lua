@@ -34,6 +34,12 @@ local function decodeTag(text)
   return (text:gsub('%%(%x%x)', function(h) return string.char(tonumber(h, 16)) end))
 end
 
+-- One temporary for the saves of every step: a save removes what an
+-- interrupted one left, whatever its step.
+local function tempFile(dumps)
+  return string.format('%s/%s_dump.dmp.tmp', folderOf(dumps.controlFile), dumps.name)
+end
+
 -- Options: items(dump) adds what a state holds (required); name, the base
 -- name of the files (default: the model file's); controlFile, the control
 -- file (default: $OUTPUT/<name>_dump_control.ldmp).
@@ -51,6 +57,8 @@ function StateDumps.new(options)
   self.request = userRestoreParameters
   self.abortAt = userDumpAbortRequested
   self.noDump = userNoDumpRequested == true
+  -- What an interrupted save of an earlier run left goes at once.
+  os.remove(tempFile(self))
   return self
 end
 
@@ -186,7 +194,7 @@ function StateDumps:save(step, tag)
   local folder = folderOf(self.controlFile)
   local fileName = string.format('%s_dump_%06d.dmp', self.name, step)
   local path = folder .. '/' .. fileName
-  local temp = path .. '.tmp'
+  local temp = tempFile(self)
   os.remove(temp)
   _stateDumpsUserParams = userParams
   local dump = self:newDump('file', temp)

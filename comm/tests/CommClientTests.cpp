@@ -175,24 +175,35 @@ TEST_F(CommClientTest, SendsOnlyPermittedControlRequests)
     EXPECT_EQ(peer->readAll(), hexBytes("00 00 00 0d 08 00 00 00 03 00 00 00 04"));
 }
 
-// What the socket holds is handled within the call, without the event
-// loop; with nothing there the call reports nothing and the connection stays.
-TEST_F(CommClientTest, ReceiveArrivedHandlesWhatTheSocketHoldsAtOnce)
+// Within the call, without the event loop: what the server sent up to its
+// close, which ends the call at once; a server that stays open and silent
+// holds it for the time-out, reported as nothing.
+TEST_F(CommClientTest, ReceiveArrivedReadsUntilTheServerCloses)
 {
     hello();
     QSignalSpy status(&client, &OvCommClient::simulationStatusChanged);
     QSignalSpy errors(&client, &OvCommClient::serverError);
-    client.receiveArrived();
-    send(OvCommSimStatusMessage(SimCanceled, QDateTime::currentDateTime()));
+    QSignalSpy gone(&client, &OvCommClient::serverDisconnected);
     QElapsedTimer held;
     held.start();
-    while (status.isEmpty() && held.elapsed() < 10000)
-        client.receiveArrived();
+    client.receiveArrived(300);
+    EXPECT_GE(held.elapsed(), 300);
+    EXPECT_EQ(status.count() + errors.count() + gone.count(), 0);
+
+    send(OvCommSimStatusMessage(SimCanceled, QDateTime::currentDateTime()));
+    send(OvCommLogMessage(InfoLevel, "last"));
+    peer->disconnectFromHost();
+    QSignalSpy logged(&client, &OvCommClient::logDataReceived);
+    held.restart();
+    client.receiveArrived(10000);
+    EXPECT_LT(held.elapsed(), 5000) << "the close ends the wait";
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(client.simStatus(), SimCanceled);
-    client.receiveArrived();
+    EXPECT_EQ(logged.count(), 1);
+    EXPECT_EQ(gone.count(), 1);
     EXPECT_EQ(errors.count(), 0);
-    sync();
+    client.receiveArrived(10000);  // closed: returns at once
+    EXPECT_LT(held.elapsed(), 5000);
 }
 
 TEST_F(CommClientTest, ServerClosingMidFrameEndsTheConnection)

@@ -758,6 +758,7 @@ bool OvFileIO::parseAndCheckGaussInterpolationOptions(const OvSimulationData* si
         d.info->setAllocMode(OV_ALLOC_FULL);
         d.info->setHistory(gi->history());
         d.info->setFormat(gi->fieldWidth(), gi->format(), gi->precision());
+        d.info->setComponents(gi->components());
         d.values.reset(new OvVectorValueSetData<double>(d.info.get()));
         d.values->init(0);
         d.source = new OvResultNodeDataSrc(0, d.values->accessor(_logger, nullptr, QString(), false));

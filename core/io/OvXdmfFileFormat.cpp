@@ -1,6 +1,9 @@
 #include "io/OvXdmfFileFormat.h"
 
 #include "geometry/OvCellGeometry.h"
+#include "model/OvValueInfo.h"
+
+#include <QStringList>
 
 int OvXdmfFileFormat::cellTypeSupport(OvCellType type) const
 {
@@ -22,19 +25,56 @@ const char* OvXdmfFileFormat::cellTypeName(OvCellType type) const
     return OvCellGeometry::xdmfTopology(type).topologyName;
 }
 
-OvXdmfFileFormat::AttributeLayout OvXdmfFileFormat::attributeLayout(int nlin, int ncol, int spaceDim)
+OvXdmfFileFormat::AttributeLayout OvXdmfFileFormat::shapeLayout(int nlin, int ncol)
 {
     if (nlin == 1 && ncol == 1)
         return {"Scalar", {}};
     if (nlin == 3 && ncol == 3)
         return {"Tensor", {}};
-    if (ncol != 1)
-        return {"Matrix", {}};
-    if (spaceDim == 2 && nlin == 2)
-        return {"Vector", {0, 1, -1}};
-    if (spaceDim == 2 && nlin == 4)
-        return {"Tensor6", {0, 1, 2, 3, -1, -1}};
-    if (spaceDim == 3 && nlin == 6)
-        return {"Tensor6", {0, 1, 2, 3, 5, 4}};
-    return {"Vector", {}};
+    return {ncol == 1 ? "Vector" : "Matrix", {}};
+}
+
+namespace {
+
+// Puts each named component into the file column whose names hold it:
+// columns gets the component of every column (-1: none); false when a name
+// fits no column or two names fit one.
+bool placeComponents(const QStringList& components, const QVector<QStringList>& columnNames, QVector<int>& columns)
+{
+    columns.fill(-1, columnNames.size());
+    for (int k = 0; k < components.size(); ++k) {
+        int column = 0;
+        while (column < columnNames.size() && !columnNames[column].contains(components[k]))
+            ++column;
+        if (column == columnNames.size() || columns[column] != -1)
+            return false;
+        columns[column] = k;
+    }
+    return true;
+}
+
+}  // namespace
+
+OvXdmfFileFormat::AttributeLayout OvXdmfFileFormat::attributeLayout(const OvValueInfo& info, int dimFilter,
+                                                                    int spaceDim)
+{
+    if (dimFilter >= 0)
+        return shapeLayout(1, 1);
+    static const QVector<QStringList> vector = {{"x"}, {"y"}, {"z"}};
+    static const QVector<QStringList> tensor = {{"xx"}, {"yy"}, {"zz"}, {"xy", "yx"}, {"yz", "zy"}, {"xz", "zx"}};
+    QStringList names = info.components();
+    if (names.isEmpty() && info.ncol() == 1) {
+        if (spaceDim == 2 && info.nlin() == 2)
+            names = QStringList{"x", "y"};
+        else if (spaceDim == 2 && info.nlin() == 4)
+            names = QStringList{"xx", "yy", "zz", "xy"};
+        else if (spaceDim == 3 && info.nlin() == 6)
+            names = QStringList{"xx", "yy", "zz", "xy", "xz", "yz"};
+    }
+    QVector<int> columns;
+    if (!names.isEmpty() && placeComponents(names, vector, columns))
+        return {"Vector", columns};
+    if (!names.isEmpty() && placeComponents(names, tensor, columns))
+        return {"Tensor6", columns};
+    return shapeLayout(info.nlin(), info.ncol());
 }

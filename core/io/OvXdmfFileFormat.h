@@ -4,6 +4,7 @@
 
 #include "io/OvFileFormat.h"
 
+#include <QString>
 #include <QVector>
 
 class OvXdmfFileFormat : public OvFileFormat
@@ -14,14 +15,24 @@ public:
     // -1 a zero; empty columns keep the value's own shape.
     struct AttributeLayout
     {
-        const char* type;
+        QString type;
         QVector<int> columns;
+
+        bool operator==(const AttributeLayout& o) const { return type == o.type && columns == o.columns; }
     };
-    // Readers warp and diagonalise three-dimensional arrays only: in a plane
-    // (spaceDim 2) a 2-vector gets z = 0 and a 4-vector, a symmetric tensor
-    // (xx yy zz xy), becomes a Tensor6 (xx yy zz xy yz xz); in space a
-    // 6-vector (xx yy zz xy xz yz) becomes a Tensor6 too.
-    static AttributeLayout attributeLayout(int nlin, int ncol, int spaceDim);
+    // By what the value is, as its definition's components name it: names
+    // among x, y, z make a Vector of three columns (x y z, a missing one
+    // 0), the arrays readers warp; names among xx, yy, zz, xy, yz, xz (yx,
+    // zy, zx alike) a Tensor6 of six (xx yy zz xy yz xz, a missing one 0),
+    // the arrays they diagonalise; other names keep the value's shape: 1 x 1
+    // Scalar, 3 x 3 Tensor, n x 1 Vector, else Matrix. So does the one
+    // component dimFilter (>= 0) of a value. A value that names no
+    // components is taken, with coordinates of spaceDim, for what its
+    // length suggests, as the physics' own values and the models written
+    // before components were named expect: in a plane a 2-vector x y and a
+    // 4-vector xx yy zz xy, in space a 6-vector xx yy zz xy xz yz.
+    static AttributeLayout attributeLayout(const OvValueInfo& info, int dimFilter, int spaceDim);
+    static AttributeLayout shapeLayout(int nlin, int ncol);
 
     const char* formatName() const override { return "XDMF3"; }
     bool supportsMultipleIterations() const override { return true; }

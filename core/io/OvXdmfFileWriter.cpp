@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -59,6 +60,32 @@ bool writeText(FILE* f, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) == size_t(bytes.size());
+}
+
+// A layout in a dump: "Tensor6 0 1 2 3 -1 -1"; the type alone for a value's
+// own shape.
+QString layoutText(const OvXdmfFileFormat::AttributeLayout& layout)
+{
+    QString text = layout.type;
+    for (int c : layout.columns)
+        text += QString(" %1").arg(c);
+    return text;
+}
+
+bool parseLayout(const QString& text, OvXdmfFileFormat::AttributeLayout& layout)
+{
+    const QStringList parts = text.split(' ', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    layout.type = parts[0];
+    layout.columns.clear();
+    for (int i = 1; i < parts.size(); ++i) {
+        bool ok = false;
+        layout.columns << parts[i].toInt(&ok);
+        if (!ok || layout.columns.last() < -1)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -250,16 +277,37 @@ void OvXdmfFileWriter::writeMeshGrid()
                              !isCellGrid(), _save->numSavedNodes() + _save->numExtraNodes());
 }
 
-void OvXdmfFileWriter::writeAttribute(const QString& name, const QString& unit, int nlin, int ncol,
-                                      const char* center, int pointCount, int storage, const QString& path)
+void OvXdmfFileWriter::writeAttribute(const QString& name, const QString& unit, const AttributeLayout& layout,
+                                      int nlin, int ncol, const char* center, int pointCount, int storage,
+                                      const QString& path)
 {
-    const AttributeLayout layout = attributeLayout(nlin, ncol, _geometryDim);
     line(QString("<Attribute Name=\"%1\" Unit=\"%2\" AttributeType=\"%3\" Center=\"%4\">\n")
              .arg(escapeAttribute(name), escapeAttribute(unit), layout.type, center));
     const bool own = layout.columns.isEmpty();
     writeDataItem({pointCount, own ? nlin : layout.columns.size(), own ? ncol : 1, storage,
                    dataFileName(_currentSequence), path});
     line("</Attribute>\n");
+}
+
+bool OvXdmfFileWriter::documentLayout(const QString& parent, const QString& name, const OvValueInfo& info,
+                                      int dimFilter, AttributeLayout& layout)
+{
+    const QString key = parent + "/" + name;
+    const auto kept = _layouts.constFind(key);
+    if (kept == _layouts.cend()) {
+        layout = attributeLayout(info, dimFilter, _geometryDim);
+        _layouts.insert(key, layout);
+        return true;
+    }
+    layout = *kept;
+    const bool fits = dimFilter >= 0 ? layout.columns.isEmpty()
+                                     : std::all_of(layout.columns.cbegin(), layout.columns.cend(),
+                                                   [&info](int c) { return c < info.size(); });
+    if (!fits)
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("The values of attribute '%1' no longer fit the layout it has in Xdmf file '%2' (%3).")
+                   .arg(name, QDir::toNativeSeparators(_docName), layout.type));
+    return fits;
 }
 
 // ------------------------------------------------------------------ steps
@@ -303,6 +351,7 @@ bool OvXdmfFileWriter::prepareFile(const QString& fileName, const OvSimulationDa
     _discontinuityNames.clear();
     _discontinuityCounts.clear();
     _discontinuityMode = 0;
+    _layouts.clear();
     _restored = false;
 
     _docName = fileName;
@@ -317,16 +366,33 @@ bool OvXdmfFileWriter::prepareFile(const QString& fileName, const OvSimulationDa
     if (_dumpMode == 2)
         return true;
 
-    _doc = std::fopen(QFile::encodeName(fileName).constData(), "w");
+    if (!createDocument())
+        return false;
+    if (!removePartialFiles(true))
+        OV_LOG(_logger, WarningLevel,
+               QObject::tr("Unable to remove old partial files for '%1'.")
+                   .arg(QDir::toNativeSeparators(_base + (_splitFrequency ? "_%1.h5" : ".h5"))));
+    return true;
+}
+
+bool OvXdmfFileWriter::createDocument()
+{
+    _doc = std::fopen(QFile::encodeName(_docName).constData(), "w");
     if (!_doc) {
         OV_LOG(_logger, ErrorLevel,
-               QObject::tr("Unable to create Xdmf file '%1'.").arg(QDir::toNativeSeparators(fileName)));
+               QObject::tr("Unable to create Xdmf file '%1'.").arg(QDir::toNativeSeparators(_docName)));
         return false;
     }
+    writeHeader();
+    return true;
+}
+
+void OvXdmfFileWriter::writeHeader()
+{
     const QString version = OvCoreLibVersionInfo().value(0);
     const QString date = QLocale::c().toString(QDateTime::currentDateTime(), "dd.MMM.yyyy hh:mm:ss");
-    const QString title = simData ? simData->name() : QString();
-    const QString description = simData ? simData->description() : QString();
+    const QString title = _simData ? _simData->name() : QString();
+    const QString description = _simData ? _simData->description() : QString();
     QString header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "  <Xdmf xmlns:xi=\"http://www.w3.org/2001/XInclude\" Version=\"3.0\">\n"
                      "  <!-- Created by the Orva framework -->\n";
@@ -342,11 +408,6 @@ bool OvXdmfFileWriter::prepareFile(const QString& fileName, const OvSimulationDa
         line("<Grid CollectionType=\"Temporal\" GridType=\"Collection\" Name=\"Time Collection\">\n");
         _indent += "  ";
     }
-    if (!removePartialFiles(true))
-        OV_LOG(_logger, WarningLevel,
-               QObject::tr("Unable to remove old partial files for '%1'.")
-                   .arg(QDir::toNativeSeparators(_base + (_splitFrequency ? "_%1.h5" : ".h5"))));
-    return true;
 }
 
 bool OvXdmfFileWriter::openDataFile()
@@ -540,16 +601,20 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
         const int points = _save->numSavedNodes() + _save->numExtraNodes();
         for (const OvResultNodeDataSrc* src : nodeSources) {
             const QString path = group + "/" + src->alias();
-            if (!_dataFile->saveNodeData(path, _save->mesh, *_save, src->ac(), src->dimFilter(), _geometryDim))
+            AttributeLayout layout;
+            if (!documentLayout(dataGroup(meshGroup(), "nodeData", 0), src->alias(), *src->ac()->info(),
+                                src->dimFilter(), layout) ||
+                !_dataFile->saveNodeData(path, _save->mesh, *_save, src->ac(), src->dimFilter(), layout.columns))
                 return false;
-            writeAttribute(src->alias(), src->ac()->unit().name(), src->nlin(), src->ncol(), "Node", points,
+            writeAttribute(src->alias(), src->ac()->unit().name(), layout, src->nlin(), src->ncol(), "Node", points,
                            src->ac()->info()->storageType(), path);
         }
         if (extraColumns & 1) {
             const QString path = group + "/" + OvFileIO::extraColumnName(OvFileIO::NodeIdColumn, cellMesh, 0);
             if (!_dataFile->saveNodeIds(path, _save->mesh, *_save))
                 return false;
-            writeAttribute(OvFileIO::extraColumnName(OvFileIO::NodeIdColumn, cellMesh, 0), QString(), 1, 1, "Node", points, OV_STORAGE_INT32, path);
+            writeAttribute(OvFileIO::extraColumnName(OvFileIO::NodeIdColumn, cellMesh, 0), QString(), shapeLayout(1, 1),
+                           1, 1, "Node", points, OV_STORAGE_INT32, path);
         }
     }
     if (cellData) {
@@ -559,9 +624,12 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
         const int cells = _save->savedNumCells;
         for (const OvResultCellDataSrc* src : cellSources) {
             const QString path = group + "/" + src->alias();
-            if (!_dataFile->saveCellData(path, cellMesh, *_save, src->ac(), src->dimFilter(), _geometryDim))
+            AttributeLayout layout;
+            if (!documentLayout(dataGroup(meshGroup(), "cellData", 0), src->alias(), *src->ac()->info(),
+                                src->dimFilter(), layout) ||
+                !_dataFile->saveCellData(path, cellMesh, *_save, src->ac(), src->dimFilter(), layout.columns))
                 return false;
-            writeAttribute(src->alias(), src->ac()->unit().name(), src->nlin(), src->ncol(), "Cell", cells,
+            writeAttribute(src->alias(), src->ac()->unit().name(), layout, src->nlin(), src->ncol(), "Cell", cells,
                            src->ac()->info()->storageType(), path);
         }
         QVector<QPair<int, int>> columns;  // (kind, property set index)
@@ -576,7 +644,7 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
             const QString path = group + "/" + name;
             if (!_dataFile->saveCellExtraColumn(path, cellMesh, *_save, c.first, c.second))
                 return false;
-            writeAttribute(name, QString(), 1, 1, "Cell", cells, OV_STORAGE_INT32, path);
+            writeAttribute(name, QString(), shapeLayout(1, 1), 1, 1, "Cell", cells, OV_STORAGE_INT32, path);
         }
     }
     const auto* elementMesh = dynamic_cast<const OvElementMesh*>(_save->mesh);
@@ -594,17 +662,21 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
                 if (src->valueInfo()->ruleSet() != _save->ruleSets[r])
                     continue;
                 const QString path = group + "/" + src->alias();
-                if (!_dataFile->saveGaussData(path, elementMesh, *_save, r, src->ac(), src->dimFilter(), _geometryDim))
+                AttributeLayout layout;
+                if (!documentLayout(dataGroup(ruleGroup(r), "gaussData", 0), src->alias(), *src->ac()->info(),
+                                    src->dimFilter(), layout) ||
+                    !_dataFile->saveGaussData(path, elementMesh, *_save, r, src->ac(), src->dimFilter(),
+                                              layout.columns))
                     return false;
-                writeAttribute(src->alias(), src->ac()->unit().name(), src->nlin(), src->ncol(), "Node", points,
-                               src->ac()->info()->storageType(), path);
+                writeAttribute(src->alias(), src->ac()->unit().name(), layout, src->nlin(), src->ncol(), "Node",
+                               points, src->ac()->info()->storageType(), path);
             }
             if (extraColumns & OvFileIO::GaussIdColumn) {
                 const QString name = OvFileIO::extraColumnName(OvFileIO::GaussIdColumn, elementMesh, 0);
                 const QString path = group + "/" + name;
                 if (!_dataFile->saveGaussIds(path, elementMesh, *_save, r))
                     return false;
-                writeAttribute(name, QString(), 1, 2, "Node", points, OV_STORAGE_INT32, path);
+                writeAttribute(name, QString(), shapeLayout(1, 2), 1, 2, "Node", points, OV_STORAGE_INT32, path);
             }
         }
     }
@@ -812,6 +884,10 @@ bool OvXdmfFileWriter::fillStateControlMapData(QMap<QString, QVariant>& map)
     for (int c : _discontinuityCounts)
         counts << c;
     map["xdmfDiscCounts"] = counts;
+    QVariantMap layouts;
+    for (auto it = _layouts.cbegin(); it != _layouts.cend(); ++it)
+        layouts[it.key()] = layoutText(it.value());
+    map["xdmfLayouts"] = layouts;
     if (!closeDataFile())
         return false;
     if (_doc)
@@ -846,6 +922,17 @@ bool OvXdmfFileWriter::stateControlMapDataLoaded(const QMap<QString, QVariant>& 
     _discontinuityCounts.clear();
     for (const QVariant& c : map.value("xdmfDiscCounts").toList())
         _discontinuityCounts << c.toInt();
+    _layouts.clear();
+    const QVariantMap layouts = map.value("xdmfLayouts").toMap();
+    for (auto it = layouts.cbegin(); it != layouts.cend(); ++it) {
+        AttributeLayout layout;
+        if (!parseLayout(it.value().toString(), layout)) {
+            OV_LOG(_logger, ErrorLevel,
+                   QObject::tr("Error loading saved file data. Unexpected xdmf layout of attribute '%1'.").arg(it.key()));
+            return false;
+        }
+        _layouts.insert(it.key(), layout);
+    }
     const qint64 length = map.value("xdmfLastPos").toLongLong();
     _gridOpen = _spatialOpen = false;
     _dataFile.reset();
@@ -878,5 +965,42 @@ bool OvXdmfFileWriter::stateControlMapDataLoaded(const QMap<QString, QVariant>& 
     _restoredLength = length;
     _restoredSequence = _currentSequence;
     _restoredIndent = _indent.size();
+    return map.contains("xdmfLayouts") || continueInNewDocument();
+}
+
+bool OvXdmfFileWriter::continueInNewDocument()
+{
+    const QFileInfo info(_docName);
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    const QString kept = info.dir().filePath(
+        QString("%1_to_step_%2%3").arg(QFileInfo(_base).fileName()).arg(_currentIteration).arg(suffix));
+    // Kept already: an earlier restore of this state began the document
+    // that is now cut back, and it starts again.
+    const bool keep = !QFile::exists(kept);
+    if (keep)
+        writeTrailer();
+    const bool closed = std::fclose(_doc) == 0;
+    _doc = nullptr;
+    if (keep && (!closed || !QFile::rename(_docName, kept))) {
+        OV_LOG(_logger, ErrorLevel,
+               QObject::tr("Unable to keep the restored Xdmf file '%1' as '%2'.")
+                   .arg(QDir::toNativeSeparators(_docName), QDir::toNativeSeparators(kept)));
+        return false;
+    }
+    if (!createDocument())
+        return false;
+    std::fflush(_doc);
+    _restoredLength = ftello(_doc);
+    _restoredIndent = _indent.size();
+    // The partial copies showed the kept document.
+    removePartialFiles(false);
+    _lastPartialOffset = 0;
+    _lastPartialSuffix = 0;
+    OV_LOG(_logger, WarningLevel,
+           QObject::tr("The state restored into Xdmf file '%1' does not say how its attributes were laid out: its "
+                       "steps up to %2 are kept in '%3' and the run goes on in a new '%1'.")
+               .arg(QDir::toNativeSeparators(_docName))
+               .arg(_currentIteration)
+               .arg(QDir::toNativeSeparators(kept)));
     return true;
 }

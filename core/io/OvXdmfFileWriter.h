@@ -3,11 +3,14 @@
 // arrays in HDF5 data files beside it (OvXdmfHdf5File), optionally split
 // into one data file per few steps, with a readable partial copy of the
 // document while a long run goes on, and restart after a state restore.
-// Serves OvFileIO only: the serializer operations answer false.
+// Each attribute keeps one layout (OvXdmfFileFormat::attributeLayout) for
+// the whole document. Serves OvFileIO only: the serializer operations
+// answer false.
 
 #include "io/OvFileWriter.h"
 #include "io/OvXdmfFileFormat.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -61,8 +64,21 @@ private:
     void writeGeometryAndTopology(const QString& geometryGroup, int sequence, bool pointGrid, int pointCount);
     void writeMeshGrid();
     void writeDiscontinuityGrids();
-    void writeAttribute(const QString& name, const QString& unit, int nlin, int ncol, const char* center,
-                        int pointCount, int storage, const QString& path);
+    // Opens the document for writing and writes its header; logged on failure.
+    bool createDocument();
+    void writeHeader();
+    // layout's columns, else nlin x ncol (the value's own shape).
+    void writeAttribute(const QString& name, const QString& unit, const AttributeLayout& layout, int nlin, int ncol,
+                        const char* center, int pointCount, int storage, const QString& path);
+    // The layout of an attribute of one data group (its parent, no step) in
+    // this document: the one of its first step, kept across restarts, so a
+    // document holds one layout per attribute. False, logged, when a kept
+    // layout does not fit the value.
+    bool documentLayout(const QString& parent, const QString& name, const OvValueInfo& info, int dimFilter,
+                        AttributeLayout& layout);
+    // A restore from a dump that kept no layouts: the document so far is
+    // closed and kept under another name, and a new one goes on.
+    bool continueInNewDocument();
 
     // Paths and names.
     QString meshGroup() const;
@@ -118,6 +134,9 @@ private:
     int _geometryDim = 0;
     int _geometryStorage = 0;
     QString _geometryUnit;
+    // By data group and attribute name: the layout written so far in this
+    // document.
+    QMap<QString, AttributeLayout> _layouts;
     QStringList _discontinuityNames;
     int _discontinuityMode = 0;
     // Per saved set: own nodes, polylines, topology length; intersection nodes, bars.

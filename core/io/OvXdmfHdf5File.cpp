@@ -4,7 +4,6 @@
 #include "io/OvMeshSaveData.h"
 #include "io/OvSaveExtraNodes.h"
 #include "io/OvSaveNodeMap.h"
-#include "io/OvXdmfFileFormat.h"
 #include "log/OvLogCategory.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
@@ -330,12 +329,12 @@ void writeDataAttributes(hid_t dataset, const OvValueInfo* info, const QString& 
 }
 
 // The value's component that each file column holds (-1: a zero): the one
-// saved component, else the XDMF layout of the value's shape.
-std::vector<int> fileColumns(const OvValueInfo* info, int dimFilter, int spaceDim)
+// saved component, else the attribute layout's columns, else every
+// component in storage order.
+std::vector<int> fileColumns(const OvValueInfo* info, int dimFilter, const QVector<int>& layout)
 {
     if (dimFilter >= 0)
         return {dimFilter};
-    const QVector<int> layout = OvXdmfFileFormat::attributeLayout(info->nlin(), info->ncol(), spaceDim).columns;
     std::vector<int> columns(layout.begin(), layout.end());
     if (columns.empty()) {
         columns.resize(size_t(info->size()));
@@ -488,8 +487,8 @@ bool OvXdmfHdf5File::guardedWrite(const QString& message, const OvMesh* mesh, co
 }
 
 bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
-                                     OvValueAccessor* accessor, int dimFilter, int spaceDim, const double* scale,
-                                     const double* offset, const char* tableKind)
+                                     OvValueAccessor* accessor, int dimFilter, const QVector<int>& layout,
+                                     const double* scale, const double* offset, const char* tableKind)
 {
     const QString message = QObject::tr("Error saving mesh '%1' node data (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = accessor->info();
@@ -500,7 +499,7 @@ bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, co
                    .arg(mesh->id(), path, nativeName(_fileName)));
         return false;
     }
-    const std::vector<int> columns = fileColumns(info, dimFilter, spaceDim);
+    const std::vector<int> columns = fileColumns(info, dimFilter, layout);
     const int cols = int(columns.size());
     const int rows = save.numSavedNodes() + save.numExtraNodes();
     int count = 0, first = 0;
@@ -541,14 +540,14 @@ bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, co
 bool OvXdmfHdf5File::saveNodeCoordinates(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
                                          OvValueAccessor* coordAccessor, const double* scale, const double* offset)
 {
-    return writeNodeValues(path, mesh, save, coordAccessor, -1, 0, scale, scale ? offset : nullptr,
+    return writeNodeValues(path, mesh, save, coordAccessor, -1, {}, scale, scale ? offset : nullptr,
                            "node geometry data");
 }
 
 bool OvXdmfHdf5File::saveNodeData(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
-                                  OvValueAccessor* accessor, int dimFilter, int spaceDim)
+                                  OvValueAccessor* accessor, int dimFilter, const QVector<int>& layout)
 {
-    return writeNodeValues(path, mesh, save, accessor, dimFilter, spaceDim, nullptr, nullptr, "node data");
+    return writeNodeValues(path, mesh, save, accessor, dimFilter, layout, nullptr, nullptr, "node data");
 }
 
 bool OvXdmfHdf5File::saveNodeIds(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save)
@@ -662,11 +661,11 @@ bool OvXdmfHdf5File::saveCellTopology(const QString& path, const OvCellMesh* mes
 }
 
 bool OvXdmfHdf5File::saveCellData(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save,
-                                  const OvCellAccessor* accessor, int dimFilter, int spaceDim)
+                                  const OvCellAccessor* accessor, int dimFilter, const QVector<int>& layout)
 {
     const QString message = QObject::tr("Error saving mesh '%1' cell data (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = accessor->info();
-    const std::vector<int> columns = fileColumns(info, dimFilter, spaceDim);
+    const std::vector<int> columns = fileColumns(info, dimFilter, layout);
     const int cols = int(columns.size());
     try {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
@@ -766,11 +765,12 @@ void forEachSavedElement(const OvElementMesh* mesh, const OvMeshSaveData& save, 
 }  // namespace
 
 bool OvXdmfHdf5File::saveGaussData(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
-                                   int ruleIndex, const OvGaussAccessor* accessor, int dimFilter, int spaceDim)
+                                   int ruleIndex, const OvGaussAccessor* accessor, int dimFilter,
+                                   const QVector<int>& layout)
 {
     const QString message = QObject::tr("Error saving mesh '%1' Gauss data (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = accessor->info();
-    const std::vector<int> columns = fileColumns(info, dimFilter, spaceDim);
+    const std::vector<int> columns = fileColumns(info, dimFilter, layout);
     const int cols = int(columns.size());
     return guardedWrite(message, mesh, path, [&] {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),

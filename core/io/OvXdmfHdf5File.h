@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <cstdint>
 #include <functional>
@@ -50,23 +51,24 @@ public:
     // scale and offset: one value per coordinate component, or both null.
     bool saveNodeCoordinates(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
                              OvValueAccessor* coordAccessor, const double* scale, const double* offset);
-    // dimFilter: the one component to save, -1 for all, laid out for the
-    // coordinate dimension spaceDim (OvXdmfFileFormat::attributeLayout).
+    // dimFilter: the one component to save, -1 for all, in the file columns
+    // of layout (OvXdmfFileFormat::AttributeLayout::columns; empty: every
+    // component in storage order).
     bool saveNodeData(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save, OvValueAccessor* accessor,
-                      int dimFilter, int spaceDim);
+                      int dimFilter, const QVector<int>& layout);
     bool saveNodeIds(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save);
     // ruleIndex -1: the saved nodes; otherwise the points of a saved rule set.
     bool savePointCloudTopology(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save, int ruleIndex);
     bool saveCellTopology(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save);
     bool saveCellData(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save,
-                      const OvCellAccessor* accessor, int dimFilter, int spaceDim);
+                      const OvCellAccessor* accessor, int dimFilter, const QVector<int>& layout);
     // kind: 2 cell id, 4 cell type, 8 active flag, 16 material of property set propertySetIndex.
     bool saveCellExtraColumn(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save, int kind,
                              int propertySetIndex);
 
     // ruleIndex: a position in the layout's rule sets.
     bool saveGaussData(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save, int ruleIndex,
-                       const OvGaussAccessor* accessor, int dimFilter, int spaceDim);
+                       const OvGaussAccessor* accessor, int dimFilter, const QVector<int>& layout);
     // (cell index + 1, point number from 1) per integration point.
     bool saveGaussIds(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save, int ruleIndex);
     bool saveGaussCoordinates(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
@@ -83,8 +85,8 @@ public:
 
 private:
     bool writeNodeValues(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
-                         OvValueAccessor* accessor, int dimFilter, int spaceDim, const double* scale,
-                         const double* offset, const char* tableKind);
+                         OvValueAccessor* accessor, int dimFilter, const QVector<int>& layout,
+                         const double* scale, const double* offset, const char* tableKind);
     // Runs write; an HDF5 or allocation failure is logged with message and
     // answered false.
     bool guardedWrite(const QString& message, const OvMesh* mesh, const QString& path,

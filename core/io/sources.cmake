@@ -17,7 +17,7 @@ if("mesh" IN_LIST ORVA_CORE_AREAS AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../mesh/t
     set_tests_properties(core_io_real_readers_write PROPERTIES
       FIXTURES_SETUP io_reader_files LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVA_IO_READER_DIR=${io_reader_dir}")
-    foreach(check xdmf_meshio xdmf_h5py xdmf_series)
+    foreach(check xdmf_meshio xdmf_h5py xdmf_series xdmf_restored)
       add_test(NAME core_io_real_readers_${check}
                COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tests/readers/${check}.py ${io_reader_dir})
       set_tests_properties(core_io_real_readers_${check} PROPERTIES

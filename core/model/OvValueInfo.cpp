@@ -91,7 +91,7 @@ OvValueInfo::OvValueInfo(const OvValueInfo& other)
       _ncol(other._ncol), _canStoreFunctions(other._canStoreFunctions), _history(other._history),
       _ruleSet(other._ruleSet), _tagInfo(other._tagInfo ? new OvBcTagInfo(*other._tagInfo) : nullptr),
       _fieldWidth(other._fieldWidth), _format(other._format), _precision(other._precision),
-      _constantMap(other._constantMap)
+      _constantMap(other._constantMap), _components(other._components)
 {
     std::copy(other._defValue, other._defValue + size(), _defValue);
 }
@@ -102,11 +102,17 @@ OvValueInfo::~OvValueInfo()
     delete _tagInfo;
 }
 
+void OvValueInfo::setComponents(const QStringList& names)
+{
+    _components = names.size() == size() ? names : QStringList();
+}
+
 void OvValueInfo::setDimType(OvDimType type, int nlin, int ncol)
 {
     _dimType = type;
     _nlin = nlin;
     _ncol = ncol;
+    _components.clear();
     delete[] _defValue;
     _defValue = new double[std::max(size(), 0)]();
 }
@@ -312,6 +318,14 @@ OvValueInfo* OvValueInfo::loadFromTable(LuaTable& table, OvValueSetKind kind)
             }
             info->setTagInfo(tagInfo);
         }
+    }
+
+    LuaTable componentNames = table.getField("components", pop).value<LuaTable>();
+    if (componentNames.isValid()) {
+        QStringList names;
+        for (int i = 1; i <= componentNames.size(); ++i)
+            names << componentNames.getIndex(i, pop).toString();
+        info->setComponents(names);
     }
 
     if (info->isNodeBased())

@@ -1,6 +1,6 @@
 #pragma once
 // The definition of one stored quantity: id, unit, where it lives, its
-// element type and shape, allocation, history, default (a constant or a user
+// element type and shape, the names of its components, allocation, history, default (a constant or a user
 // function name), named constants, print format and, for boundary-condition
 // values, export tags. The enumeration values are stored in dump files and
 // used by the Lua bindings: never renumber them.
@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -102,6 +103,10 @@ public:
     char format() const { return _format; }
     int precision() const { return _precision; }
     const QMap<QString, double>& constantMap() const { return _constantMap; }
+    // What each component is, one name per component in storage order
+    // ("x", "y" for a plane vector; "xx", "yy", "zz", "xy" for a plane
+    // stress); empty when the definition does not say.
+    const QStringList& components() const { return _components; }
 
     QString kindStr() const { return dataKindToStr(_kind); }
     QString storageTypeStr() const { return storageTypeToStr(_storageType); }
@@ -128,6 +133,8 @@ public:
     void setRuleSet(int ruleSet) { _ruleSet = ruleSet; }
     void setUnit(const Unit& unit) { _unit = unit; }
     void setConstantMap(const QMap<QString, double>& map) { _constantMap = map; }
+    // Kept only with one name per component.
+    void setComponents(const QStringList& names);
 
     static QString dataKindToStr(int kind);
     static QString storageTypeToStr(int type);
@@ -167,4 +174,5 @@ private:
     char _format = 'f';
     int _precision = 2;
     QMap<QString, double> _constantMap;
+    QStringList _components;
 };

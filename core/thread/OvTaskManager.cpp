@@ -1,6 +1,7 @@
 #include "thread/OvTaskManager.h"
 
 #include <algorithm>
+#include <limits>
 
 OvTaskManager::OvTaskManager(OvThreadManager* threadManager, const QVariant& defNumTasks,
                              const QVariant& defNodeStrategy, const QVariant& defCellStrategy)
@@ -33,8 +34,11 @@ void OvTaskManager::adjustExecParameters(int* numTasks, int* numThreads) const
         *numThreads = maxThreads;
     if (*numTasks == 0)
         *numTasks = _defNumTasks;
+    // Past int the product asks for more tasks than any partition has items:
+    // the largest count partitions alike (one item a task).
     if (*numTasks < 0)
-        *numTasks = -*numTasks * (*numThreads > 0 ? *numThreads : 1);
+        *numTasks = int(std::min<qint64>(-qint64(*numTasks) * (*numThreads > 0 ? *numThreads : 1),
+                                         std::numeric_limits<int>::max()));
 }
 
 QVector<QPair<int, int>> OvTaskManager::sequentialBlocks(int n, int t)

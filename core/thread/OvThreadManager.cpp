@@ -13,6 +13,8 @@
 #include <lauxlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <exception>
 
 int OvThreadManager::_maxWorkerThreads = -1;
@@ -39,14 +41,19 @@ int OvThreadManager::poolSize(const QtHardwareInfo* hwInfo, const QVariant& maxT
     const int threads = procThreads(hwInfo);
     if (!maxThreads.isValid() || maxThreads.isNull())
         return threads;
+    // A variant reads NaN, infinities, 2^32 + 1 and true as some int.
     bool isInt = false;
-    const int n = maxThreads.toInt(&isInt);
+    const double asked = maxThreads.toDouble(&isInt);
+    isInt = isInt && maxThreads.userType() != QMetaType::Bool && asked == std::trunc(asked) &&
+            std::fabs(asked) <= std::numeric_limits<int>::max();
+    const int n = isInt ? int(asked) : 0;
     if (!isInt) {
         if (ok)
             *ok = false;
         return threads;
     }
-    return n < 0 ? -n * threads : n;
+    // So many per processor are clamped below anyway: no overflow on the way.
+    return n < 0 ? int(std::min<qint64>(-qint64(n) * threads, std::numeric_limits<int>::max())) : n;
 }
 
 OvThreadManager::OvThreadManager(const QtHardwareInfo* hwInfo, const QVariant& maxThreads)

@@ -240,6 +240,21 @@ function OrvaCheckCommonValueInfoFields(obj, list, funcName, objTypeName, allows
     fail('Invalid ruleSet number for %1 %2')
   end
 
+  -- What each component is ('x', 'y'; 'xx', 'yy', 'zz', 'xy'): result files
+  -- lay the value out by it.
+  if obj.components ~= nil then
+    local size = (dims == 2 and l * m) or (dims == 1 and n) or 1
+    local names, seen = obj.components, {}
+    local valid = type(names) == 'table' and #names == size
+    for i = 1, valid and size or 0 do
+      valid = valid and type(names[i]) == 'string' and names[i] ~= '' and not seen[names[i]]
+      seen[names[i] or i] = true
+    end
+    if not valid then
+      fail('Invalid components for %1 %2. Expecting a table of one distinct name per component.')
+    end
+  end
+
   if obj.tag ~= nil and meshName then
     local size = (dims == 2 and l * m) or (dims == 1 and n) or 1
     local tag = obj.tag
@@ -376,7 +391,7 @@ end
 -- discontinuity attributes) that its check and its reader take.
 OrvaValueDefinitionKeys = { 'id', 'description', 'unit', 'type', 'dim', 'constMap', 'defVal', 'functions',
                             'sparse', 'allocMode', 'allocStrategy', 'history', 'storage', 'affectedNodes', 'ruleSet',
-                            'tag', 'format' }
+                            'tag', 'format', 'components' }
 
 -- The keys that every plugin section shares, by section; a plugin's check
 -- adds its own.

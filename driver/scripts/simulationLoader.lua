@@ -19,6 +19,27 @@ local systemOptions = {
   'defDumpStateSaveAndRestore', 'disabledWarnings', 'femAutoResultAttributePrefix',
 }
 
+-- The numeric ones: a number given must be finite, and a count an integer
+-- within int (a text is left to the option's reader and its message).
+local integerOptions = { maxThreads = true, defNumTasks = true, defCtoNMaxGradIter = true,
+                         defDumpStateCompressionMinSize = true }
+local numberOptions = { defDiscSnapTol = true, defCtoNGradTol = true, defCtoNOutsideNatTol = true,
+                        defMatrixResizefactor = true, defDumpStateGrowFactorA = true, defDumpStateGrowFactorB = true }
+
+local function checkNumericOption(key, v)
+  if not (integerOptions[key] or numberOptions[key]) or (type(v) ~= 'number' and type(v) ~= 'boolean') then
+    return
+  end
+  local finite = type(v) == 'number' and v == v and v ~= math.huge and v ~= -math.huge
+  if integerOptions[key] then
+    if not finite or v ~= math.floor(v) or v < -2147483648 or v > 2147483647 then
+      error(tr('Invalid value %1 for simulation option %2. Expecting an integer.'):strs(tostring(v), key))
+    end
+  elseif not finite then
+    error(tr('Invalid value %1 for simulation option %2. Expecting a finite number.'):strs(tostring(v), key))
+  end
+end
+
 local function configuredOptions(options)
   local names = {}
   for k in pairs(options) do
@@ -54,6 +75,9 @@ function Simulation(sim)
                             configuredOptions(target))
       end
       for k, v in pairs(values) do
+        if field == 'options' then
+          checkNumericOption(k, v)
+        end
         target[k] = v
       end
     end

@@ -190,6 +190,16 @@ TEST_F(LanguageTest, ValueDefinitionChecks)
         {"{id = 'T', dim = 3, constMap = {}}", "true, true, true, true", "1", "#logged"},
         {"{id = 'T', unit = 'furlong'}", "true, true, true, true",
          "warning: Unknown unit [furlong] for state variable T", "logged[1]"},
+        {"{id = 'S', dim = 4, components = {'xx', 'yy', 'zz', 'xy'}}", "true, true, true, true", "0", "#logged"},
+        {"{id = 'M', dim = '2x2', components = {'a', 'b', 'c', 'd'}}", "true, true, true, true", "0", "#logged"},
+        {"{id = 'u', dim = 2, components = {'x'}}", "true, true, true, true",
+         "error: Invalid components for state variable u. Expecting a table of one distinct name per component.", ""},
+        {"{id = 'u', dim = 2, components = {'x', 'x'}}", "true, true, true, true",
+         "error: Expecting a table of one distinct name per component.", ""},
+        {"{id = 'u', dim = 2, components = {'x', 2}}", "true, true, true, true",
+         "error: Expecting a table of one distinct name per component.", ""},
+        {"{id = 'u', components = 'x'}", "true, true, true, true",
+         "error: Expecting a table of one distinct name per component.", ""},
     };
     for (const auto& c : cases) {
         const QString code = QString("logged = {}; local d = %1\n"
@@ -346,6 +356,19 @@ TEST_F(SectionTest, SectionChecks)
         {"Simulation{ name = 's' }\nSimulation{ name = 't' }", "Simulation should be called only once."},
         {"Simulation{ name = 's', options = 3 }",
          "Invalid 'options' simulation field. When present this field should contain a table."},
+        // numeric system options: finite, and counts integers within int
+        {"Simulation{ name = 's', options = { maxThreads = 2^31 } }",
+         "Invalid value 2147483648 for simulation option maxThreads. Expecting an integer."},
+        {"Simulation{ name = 's', options = { maxThreads = 0/0 } }", "for simulation option maxThreads. Expecting an integer."},
+        {"Simulation{ name = 's', options = { defNumTasks = 2.5 } }",
+         "Invalid value 2.5 for simulation option defNumTasks. Expecting an integer."},
+        {"Simulation{ name = 's', options = { maxThreads = true } }",
+         "Invalid value true for simulation option maxThreads. Expecting an integer."},
+        {"Simulation{ name = 's', options = { defCtoNGradTol = 1/0 } }",
+         "Invalid value inf for simulation option defCtoNGradTol. Expecting a finite number."},
+        {"Simulation{ name = 's', options = { maxThreads = -2, defNumTasks = -2^31, defCtoNGradTol = 1e-9 } }\n"
+         "return options.maxThreads, options.defNumTasks, options.defCtoNGradTol",
+         "-2,-2147483648,1e-09"},
         {"SharedCodeEnd()", "A shared code block end found without a matching open block."},
         {"SharedCodeBegin()\nSharedCodeBegin()", "Shared code blocks can not be nested."},
         {"Orva = nil\nSharedCodeBegin()",

@@ -17,14 +17,18 @@
 --   'efem_condensed'  the enriched plugin's "embeddedPE", the crack a
 --                     discontinuity polyline, its jumps condensed in the quad;
 --   'efem_full'       the same with the jumps as dofs of ghost nodes.
+-- userParams.cells = 'tri3' splits each quad along its rising diagonal: the
+-- crack then crosses two triangles, a piece in each (the solid lists an
+-- int2dl4 per triangle), and the closed form is the same.
 -- Every run also reads the jump and the traction kept at the crack's
 -- points (slip and shear in xy, opening and normal traction in yy):
 --   normal traction = sigma n_x^2 = 7.352941 kPa, shear = sigma n_x s_x = -4.411765 kPa.
 --
---   orva -o <output folder> -u "{physics = 'efem_full'}" crack.lua
+--   orva -o <output folder> -u "{physics = 'efem_full', cells = 'tri3'}" crack.lua
 
 local params = userParams or {}
 local physics = params.physics or 'efem_condensed'
+local triangles = params.cells == 'tri3'
 local tolerance = params.tolerance or 1e-9
 
 local E, sigma, L = 200.0, 10.0, 4.0       -- kPa, kPa, m
@@ -46,6 +50,9 @@ local solid = physics == 'solid'
 if not solid and physics ~= 'efem_condensed' and physics ~= 'efem_full' then
   error(string.format("crack.lua: unknown physics '%s' (solid, efem_condensed or efem_full)", tostring(physics)))
 end
+if params.cells ~= nil and params.cells ~= 'quad4' and not triangles then
+  error(string.format("crack.lua: unknown cells '%s' (quad4 or tri3)", tostring(params.cells)))
+end
 
 Simulation{
   name = 'embedded-crack',
@@ -60,7 +67,24 @@ StateVar{ id = 'w', description = 'Jump displacement', unit = 'm', dim = 2,
 
 local nodes = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 0 }, { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 } }
 local quads = { { 1, 2, 7, 6 }, { 2, 3, 8, 7 }, { 3, 4, 9, 8 }, { 4, 5, 10, 9 } }
-local cells = { { cellType = 'quad4', cellGroup = 'bulk', mat = 'rock', cellList = quads } }
+local bulk, cut = quads, { 2 }
+if triangles then
+  bulk = {}
+  for _, q in ipairs(quads) do
+    bulk[#bulk + 1] = { q[1], q[2], q[3] }
+    bulk[#bulk + 1] = { q[1], q[3], q[4] }
+  end
+  -- The second quad's lower and upper triangles, each holding a piece.
+  cut = { 3, 4 }
+end
+local cells = { { cellType = triangles and 'tri3' or 'quad4', cellGroup = 'bulk', mat = 'rock', cellList = bulk } }
+-- The crack's cells (the int2dl4 cells, or the line elements the set
+-- adds), numbered after the bulk cells, one per cut cell.
+local crackCells = {}
+for k = 1, #cut do crackCells[k] = #bulk + k end
+-- The crack meets the diagonal y = x - 1 at m.
+local tm = (a[1] - 1) / (1 - b[1] + a[1])
+local m = { a[1] + tm * (b[1] - a[1]), a[2] + tm * (b[2] - a[2]) }
 
 if solid then
   PropertySet{
@@ -72,9 +96,15 @@ if solid then
     values = { { id = 'rock', E = E, nu = 0.0, h = 1.0, material = 0, Kn = 0.0, Ks = 0.0 },
                { id = 'crack', E = 0.0, nu = 0.0, h = 1.0, material = 2, Kn = Kn, Ks = Ks } },
   }
-  -- The crack: lower face a -> b, upper face over it (nodes 11, 12).
-  nodes[11], nodes[12] = a, b
-  cells[2] = { cellType = 'int2dl4', cellGroup = 'crack', mat = 'crack', cellList = { { 11, 12, 12, 11 } } }
+  -- The crack: lower face a -> b, upper face over it (nodes 11, 12); in
+  -- triangles a piece a -> m and a piece m -> b.
+  nodes[11], nodes[12] = a, triangles and m or b
+  local list = { { 11, 12, 12, 11 } }
+  if triangles then
+    nodes[13] = b
+    list[2] = { 12, 13, 13, 12 }
+  end
+  cells[2] = { cellType = 'int2dl4', cellGroup = 'crack', mat = 'crack', cellList = list }
 else
   PropertySet{
     id = 'mat',
@@ -142,8 +172,8 @@ PhysicalMethod{
   discontinuitySet = 'cracks',
   boundaryConditions = { 'supports', 'pull' },
   staticCondensation = physics ~= 'efem_full',
-  -- The solid's quad 2 holds the crack cell 5.
-  embeddedElementData = solid and { { { 2, 5 } } } or nil,
+  -- The solid's cut cells hold the crack's cells.
+  embeddedElementData = solid and { triangles and { { 3, 9 }, { 4, 10 } } or { { 2, 5 } } } or nil,
 }
 
 function ProcessScript()
@@ -161,28 +191,32 @@ function ProcessScript()
   -- The crack's points (the int2dl4 cell, or the line element the set
   -- added) keep the local jump and traction.
   local Em, S = mesh:gaussAttributeAccessor('Em'), mesh:gaussAttributeAccessor('S')
-  local crack = mesh:cell(5)
-  for ip = 1, 2 do
-    local e, t = Em:value(crack, ip), S:value(crack, ip)
-    jumps.slip, jumps.normal, jumps.shear, jumps.traction = e(4), e(2), t(4), t(2)
-    err = Checks.max(err, math.abs(e(2) - normal) / normal, math.abs(e(4) - slip) / math.abs(slip),
-                     math.abs(t(2) - Kn * normal) / (Kn * normal), math.abs(t(4) - Ks * slip) / math.abs(Ks * slip))
+  for _, c in ipairs(crackCells) do
+    local crack = mesh:cell(c)
+    for ip = 1, 2 do
+      local e, t = Em:value(crack, ip), S:value(crack, ip)
+      jumps.slip, jumps.normal, jumps.shear, jumps.traction = e(4), e(2), t(4), t(2)
+      err = Checks.max(err, math.abs(e(2) - normal) / normal, math.abs(e(4) - slip) / math.abs(slip),
+                       math.abs(t(2) - Kn * normal) / (Kn * normal), math.abs(t(4) - Ks * slip) / math.abs(Ks * slip))
+    end
   end
   if physics == 'efem_full' then
-    -- The ghost copies of the crack's two ends hold the end jumps.
+    -- The ghost copies of the crack's ends hold the end jumps.
     local W = mesh:nodeValueAccessor('w')
-    local quad = mesh:cell(2)
-    for g = quad:numNodes() + 1, quad:totalNumNodes() do
-      local v = W:value(quad:nodeIndex(g))
-      local dn = v(1) * n[1] + v(2) * n[2]
-      local ds = v(1) * s[1] + v(2) * s[2]
-      jumps.slip, jumps.normal = ds, dn
-      err = Checks.max(err, math.abs(dn - normal) / normal, math.abs(ds - slip) / math.abs(slip))
+    for _, c in ipairs(cut) do
+      local cell = mesh:cell(c)
+      for g = cell:numNodes() + 1, cell:totalNumNodes() do
+        local v = W:value(cell:nodeIndex(g))
+        local dn = v(1) * n[1] + v(2) * n[2]
+        local ds = v(1) * s[1] + v(2) * s[2]
+        jumps.slip, jumps.normal = ds, dn
+        err = Checks.max(err, math.abs(dn - normal) / normal, math.abs(ds - slip) / math.abs(slip))
+      end
     end
   end
   local u = U:value(5)
-  logMsg('info', string.format('%s: end (%.6f, %.6f) m, closed form (%.6f, %.6f) m', physics, u(1), u(2),
-                               tip[1], tip[2]))
+  logMsg('info', string.format('%s, %s: end (%.6f, %.6f) m, closed form (%.6f, %.6f) m', physics,
+                               triangles and 'tri3' or 'quad4', u(1), u(2), tip[1], tip[2]))
   logMsg('info', string.format('%s: normal jump %.6e m (%.6e), slip %.6e m (%.6e)', physics, jumps.normal,
                                normal, jumps.slip, slip))
   logMsg('info', string.format('%s: normal traction %.6f kPa (%.6f), shear %.6f kPa (%.6f)', physics,

@@ -141,8 +141,8 @@ void BM_PlainHdf5Cube(benchmark::State& state)
         file.createFile(s.dir.filePath("plain.h5"), &format, nullptr, false, 0);
         benchmark::DoNotOptimize(file.saveNodeCoordinates("/c", s.mesh, save, coords.get(), nullptr, nullptr) &&
                                  file.saveCellTopology("/t", s.mesh, save) &&
-                                 file.saveNodeData("/u", s.mesh, save, u.get(), -1, 3) &&
-                                 file.saveNodeData("/S", s.mesh, save, stress.get(), -1, 3));
+                                 file.saveNodeData("/u", s.mesh, save, u.get(), -1, {}) &&
+                                 file.saveNodeData("/S", s.mesh, save, stress.get(), -1, {}));
     }
 }
 

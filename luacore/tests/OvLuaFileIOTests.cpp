@@ -53,6 +53,15 @@ TEST_F(LuaFileIOTest, SavesInOneCallAndAsASeries)
     const QByteArray xml = doc.readAll();
     EXPECT_EQ(xml.count("<Time Value="), 3);
     EXPECT_TRUE(xml.contains("Name=\"temperature\""));
+
+    // A series time is finite and never runs back; a repeated time is kept.
+    EXPECT_EQ(run("assert(f:open(folder .. '/back.xdmf', m)) assert(f:step(1)) assert(f:step(1)) f:step(0.5)"),
+              "Invalid time 0.5 in call to step(). Expecting a time not below the last step's (1).");
+    EXPECT_EQ(run("f:step(0/0)"), "Invalid time nan in call to step(). Expecting a finite number.");
+    EXPECT_EQ(run("f:step(-1/0)"), "Invalid time -inf in call to step(). Expecting a finite number.");
+    EXPECT_EQ(run("assert(f:step(2)) assert(f:close()) assert(f:open(folder .. '/again.xdmf', m)) "
+                  "assert(f:step(0)) assert(f:close())"),
+              "");
 }
 
 TEST_F(LuaFileIOTest, BadInputRaisesItsCause)

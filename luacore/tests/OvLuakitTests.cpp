@@ -104,6 +104,79 @@ TEST_F(OptionTest, NumericFields)
               "Invalid value for option field d.  Expecting a number");
 }
 
+// The bad values every numeric option must refuse, against each kind of
+// reader: a count (target unsigned, here capped at the int range as the
+// solvers' loops need), a signed integer, a finite number and a number above 0.
+TEST_F(OptionTest, BadNumbersAreRefusedNamingTheField)
+{
+    const std::string count = "Invalid value for option field v.  Expecting an integer (>= 0).";
+    const std::string integer = "Invalid value for option field v.  Expecting an integer.";
+    const std::string number = "Invalid value for option field v.  Expecting a number";
+    auto countRange = [](const char* v) {
+        return std::string("Invalid value ") + v + " for option field v.  Expecting an integer in [0, 2147483647].";
+    };
+    auto intRange = [](const char* v) {
+        return std::string("Invalid value ") + v +
+               " for option field v.  Expecting an integer in [-2147483648, 2147483647].";
+    };
+    auto positive = [](const char* v) {
+        return std::string("Invalid value ") + v + " for option field v.  Expecting a number in (0, inf).";
+    };
+    struct Case
+    {
+        const char* value;
+        std::string countError, intError, numberError, positiveError;
+        double read;  // what the readers that accept the value store
+    };
+    const Case cases[] = {
+        {"-1", count, "", "", positive("-1"), -1},
+        {"0", "", "", "", positive("0"), 0},
+        {"2.5", "", "", "", "", 2.5},  // the integer readers round to 3
+        {"'7'", "", "", "", "", 7},
+        {"0/0", count, integer, number, number, 0},
+        {"1/0", count, integer, number, number, 0},
+        {"-1/0", count, integer, number, number, 0},
+        {"1e300", countRange("1e+300"), intRange("1e+300"), "", "", 1e300},
+        {"2^31", countRange("2147483648"), intRange("2147483648"), "", "", 2147483648.0},
+        {"2^32 + 1", countRange("4294967297"), intRange("4294967297"), "", "", 4294967297.0},
+        {"-2^31", count, "", "", positive("-2147483648"), -2147483648.0},
+        {"true", count, integer, number, number, 0},
+        {"'x'", count, integer, number, number, 0},
+        {"{}", count, integer, number, number, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string table = std::string("{v = ") + c.value + "}";
+        unsigned u = 9;
+        int i = 9;
+        double d = 9, p = 9;
+        EXPECT_EQ(withOptions(table.c_str(), [&](LuaTable& t) {
+            OvLuakit::checkAndLoadUnsignedOption(t, "v", &u, 2147483647u);
+        }), c.countError) << c.value;
+        EXPECT_EQ(withOptions(table.c_str(), [&](LuaTable& t) { OvLuakit::checkAndLoadIntOption(t, "v", &i); }),
+                  c.intError) << c.value;
+        EXPECT_EQ(withOptions(table.c_str(), [&](LuaTable& t) { OvLuakit::checkAndLoadDoubleOption(t, "v", &d); }),
+                  c.numberError) << c.value;
+        EXPECT_EQ(withOptions(table.c_str(), [&](LuaTable& t) {
+            OvLuakit::checkAndLoadDoubleOption(t, "v", &p, OvLuakit::positiveNumber);
+        }), c.positiveError) << c.value;
+        const double rounded = c.read == 2.5 ? 3.0 : c.read;
+        if (c.countError.empty()) {
+            EXPECT_EQ(u, rounded) << c.value;
+        }
+        if (c.intError.empty()) {
+            EXPECT_EQ(i, rounded) << c.value;
+        }
+        if (c.numberError.empty()) {
+            EXPECT_EQ(d, c.read) << c.value;
+        }
+    }
+    // A closed interval names both ends; a negative count is never a range error.
+    double f = 0;
+    EXPECT_EQ(withOptions("{f = 1}", [&](LuaTable& t) {
+        OvLuakit::checkAndLoadDoubleOption(t, "f", &f, OvLuakit::NumberRange{0.0, 1.0, true, true});
+    }), "Invalid value 1 for option field f.  Expecting a number in (0, 1).");
+}
+
 TEST_F(OptionTest, TaskOptions)
 {
     struct Case

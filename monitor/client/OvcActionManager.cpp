@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kAutoConnectTimeout = 5000;
 constexpr int kAutoConnectRetry = 100;
+// How long the end of a local run waits for its server's last messages and
+// close: the process is gone, so the close follows at once on any machine
+// that still runs; a socket some other process holds open waits no longer.
+constexpr int kFinalMessagesTimeout = 1500;
 
 void enable(QAction* action, bool on)
 {
@@ -183,10 +187,11 @@ void OvcActionManager::localOrvaOpFinished(OvcExecuter::AsyncOpType op, bool ok,
         OvcCriticalBox(tr("Error..."), QStringLiteral("%1:\n%2").arg(title, err));
     }
     // On a busy machine the process's end can reach the event loop before the
-    // messages it sent first, its final status among them: a cancel would
-    // show as an abort. Those messages are read first, in the order sent.
+    // messages it sent first, its final status among them, are delivered: a
+    // cancel would show as an abort. They are read first, in the order sent,
+    // up to the server's close.
     if (op == OvcExecuter::RunOp && _client)
-        _client->receiveArrived();
+        _client->receiveArrived(kFinalMessagesTimeout);
     _resultData.reset();
     if (op == OvcExecuter::InitOp) {
         emit localOrvaInitFinished();

@@ -63,7 +63,7 @@ void saveNodeField(benchmark::State& state, bool renumbered)
     for (auto _ : state) {
         OvXdmfHdf5File file(ovTestMeshLogger());
         file.createFile(dir.filePath(QString("n%1.h5").arg(k++)), &format, nullptr, false, 0);
-        benchmark::DoNotOptimize(file.saveNodeData("/u", &m.mesh, save, &ac, -1, 2));
+        benchmark::DoNotOptimize(file.saveNodeData("/u", &m.mesh, save, &ac, -1, {}));
     }
 }
 
@@ -83,7 +83,7 @@ void saveCellScalar(benchmark::State& state, bool group)
     for (auto _ : state) {
         OvXdmfHdf5File file(ovTestMeshLogger());
         file.createFile(dir.filePath(QString("c%1.h5").arg(k++)), &format, nullptr, false, 0);
-        benchmark::DoNotOptimize(file.saveCellData("/s", &m.mesh, save, &ac, -1, 2));
+        benchmark::DoNotOptimize(file.saveCellData("/s", &m.mesh, save, &ac, -1, {}));
     }
 }
 
@@ -134,7 +134,7 @@ void saveGaussScalar(benchmark::State& state, bool group)
     for (auto _ : state) {
         OvXdmfHdf5File file(ovTestMeshLogger());
         file.createFile(dir.filePath(QString("g%1.h5").arg(k++)), &format, nullptr, false, 0);
-        benchmark::DoNotOptimize(file.saveGaussData("/g", &m.mesh, save, 0, ac.get(), -1, 2));
+        benchmark::DoNotOptimize(file.saveGaussData("/g", &m.mesh, save, 0, ac.get(), -1, {}));
     }
 }
 

@@ -124,6 +124,19 @@ TEST_F(ValueInfoTest, ConstantsNameScalarDefaultsOnly)
     EXPECT_TRUE(v->constantMap().isEmpty());
 }
 
+// One name per component, kept by copies; other lengths and a change of
+// shape leave none.
+TEST_F(ValueInfoTest, ComponentNames)
+{
+    auto s = load("{ id = 'S', dim = 4, components = { 'xx', 'yy', 'zz', 'xy' } }");
+    EXPECT_EQ(s->components(), (QStringList{"xx", "yy", "zz", "xy"}));
+    EXPECT_EQ(OvValueInfo(*s).components(), s->components());
+    s->setDimType(OV_DIM_VECTOR, 6, 1);
+    EXPECT_TRUE(s->components().isEmpty());
+    EXPECT_TRUE(load("{ id = 'u', dim = 2, components = { 'x' } }")->components().isEmpty());
+    EXPECT_TRUE(load("{ id = 'u', dim = 2 }")->components().isEmpty());
+}
+
 TEST_F(ValueInfoTest, BoundaryTags)
 {
     auto plain = load("{ id = 'p', dim = 2 }", OV_VK_BC_NODE_PROPERTY);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 
 namespace {
@@ -83,6 +85,9 @@ TEST(TaskManagerDefaults, AdjustExecParameters)
         {&defaults, 0, -5, 4, 4},  // any negative thread count means the maximum
         {&defaults, 2, 9, 2, 4},
         {&three, 0, 2, 3, 2},
+        // a product past int asks for one item a task, whatever the count
+        {&defaults, -(1 << 30), 4, 2147483647, 4},
+        {&defaults, std::numeric_limits<int>::min(), 1, 2147483647, 1},
     };
     for (const Case& c : cases) {
         int tasks = c.tasks, threads = c.threads;

@@ -13,7 +13,9 @@
 #include <lua.h>
 
 #include <chrono>
+#include <cmath>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -68,9 +70,17 @@ TEST(ThreadManagerSizing, PoolSizeFromHardwareAndOption)
         EXPECT_EQ(OvThreadManager::poolSize(c.hw, c.maxThreads, &ok), c.expected) << c.maxThreads.toString().toStdString();
         EXPECT_TRUE(ok);
     }
-    bool ok = true;
-    EXPECT_EQ(OvThreadManager::poolSize(&hw, QVariant(QStringLiteral("many")), &ok), 4);
-    EXPECT_FALSE(ok);
+    // what is no integer within int keeps the processor count, with the warning
+    for (const QVariant& bad : {QVariant(QStringLiteral("many")), QVariant(std::nan("")), QVariant(HUGE_VAL),
+                                QVariant(4294967297.0), QVariant(2.5), QVariant(true)}) {
+        bool ok = true;
+        EXPECT_EQ(OvThreadManager::poolSize(&hw, bad, &ok), 4) << bad.toString().toStdString();
+        EXPECT_FALSE(ok) << bad.toString().toStdString();
+    }
+    // many per processor: clamped to int, not wrapped
+    bool ok = false;
+    EXPECT_EQ(OvThreadManager::poolSize(&hw, QVariant(-(1 << 30)), &ok), std::numeric_limits<int>::max());
+    EXPECT_TRUE(ok);
 }
 
 TEST(ThreadManagerSizing, StaticsLiveWithTheManager)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTcpServer>
 #include <QMessageBox>
 #include <QPushButton>
@@ -161,15 +162,38 @@ void scenario(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& statuses)
     EXPECT_EQ(tabs->count(), 0);
 }
 
-// A simulator an earlier run started on the monitoring port may still be ending.
-bool monitoringPortFree()
+// The port of automatic monitoring for one run: ORVA_TEST_MONITOR_PORT when
+// set, once a simulator an earlier run started there has let it go; else a
+// port free now. Never the application's default, 6174, which a run beside
+// the tests or another checkout's suite may hold. 0 when none is free.
+quint16 monitoringPort()
 {
-    return waitFor(
-        [] {
-            QTcpServer free;
-            return free.listen(QHostAddress::LocalHost, 6174);
-        },
-        30000);
+    bool given = false;
+    const int chosen = qEnvironmentVariableIntValue("ORVA_TEST_MONITOR_PORT", &given);
+    if (given && chosen > 0 && chosen < 65536) {
+        const bool free = waitFor(
+            [chosen] {
+                QTcpServer probe;
+                return probe.listen(QHostAddress::LocalHost, quint16(chosen));
+            },
+            30000);
+        return free ? quint16(chosen) : 0;
+    }
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// Sets the port through the run-options dialog, as a user would.
+void useMonitoringPort(MainDlg* w, quint16 port)
+{
+    ModalAnswerer answers({[port](QWidget* d) {
+        d->findChild<QLineEdit*>("localPortLed")->setText(QString::number(port));
+        d->findChild<QPushButton*>("okBtn")->click();
+    }});
+    auto* options = w->findChild<QAction*>("execRunOptionsAct");
+    ASSERT_TRUE(waitFor([&] { return options->isEnabled(); }, 20000));
+    options->trigger();
+    ASSERT_EQ(answers.answered(), 1);
 }
 
 // One run of the model, stopped once its log shows marker.
@@ -187,7 +211,8 @@ void stopOnceLogged(MainDlg* w, QList<OvcActionManager::ExecutionStatus>& status
 
 TEST(MonitorEndToEnd, RunStopRunAgainTerminate)
 {
-    ASSERT_TRUE(monitoringPortFree()) << "port 6174 stays in use";
+    const quint16 port = monitoringPort();
+    ASSERT_NE(port, 0) << "no free monitoring port";
     QTemporaryDir work;
     const QString model = work.filePath("loopingCube.lua");
     ASSERT_TRUE(QFile::copy(ORVA_TEST_DATA_DIR "/models/loopingCube.lua", model));
@@ -201,7 +226,9 @@ TEST(MonitorEndToEnd, RunStopRunAgainTerminate)
         QObject::connect(w->actionManager(), &OvcActionManager::executionStatusChanged,
                          [&](OvcActionManager::ExecutionStatus s, QSharedPointer<OvcResultsData>&) { statuses << s; });
         QTimer::singleShot(0, w, [&, w] {
-            scenario(w, statuses);
+            useMonitoringPort(w, port);
+            if (!::testing::Test::HasFatalFailure())
+                scenario(w, statuses);
             done = true;
             w->close();
         });
@@ -248,7 +275,8 @@ TEST(MonitorEndToEnd, StopEndsCanceledInEveryPhase)
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.name);
-        ASSERT_TRUE(monitoringPortFree()) << "port 6174 stays in use";
+        const quint16 port = monitoringPort();
+        ASSERT_NE(port, 0) << "no free monitoring port";
         QTemporaryDir work;
         const QString model = work.filePath("phases.lua");
         QFile file(model);
@@ -268,7 +296,9 @@ TEST(MonitorEndToEnd, StopEndsCanceledInEveryPhase)
             QObject::connect(w->actionManager(), &OvcActionManager::executionStatusChanged,
                              [&](OvcActionManager::ExecutionStatus s, QSharedPointer<OvcResultsData>&) { statuses << s; });
             QTimer::singleShot(0, w, [&, w] {
-                stopOnceLogged(w, statuses, "Phase started", *boxes);
+                useMonitoringPort(w, port);
+                if (!::testing::Test::HasFatalFailure())
+                    stopOnceLogged(w, statuses, "Phase started", *boxes);
                 done = true;
                 w->close();
             });

@@ -19,6 +19,11 @@
 #include <QTemporaryDir>
 #include "OrvaTestPaths.h"
 
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using Status = OvcActionManager::ExecutionStatus;
@@ -241,6 +246,40 @@ TEST_F(ManagerTest, NoServerGivesTheBoxAfterTheTimeOut)
     EXPECT_TRUE(monitor.isEnabled());
     EXPECT_TRUE(manager->active()) << "the run goes on unmonitored";
     manager->asyncLocalOrvaInit(fake.exe());  // the old process is left running
+}
+
+// The simulator's last status may be delivered after its process's end has
+// reached the event loop: it is sent here from another thread once the
+// process is gone, then the server closes. The manager reads up to that close
+// before it reports the exit code, so the cancel is reported Canceled first.
+TEST_F(MonitoredRunTest, CancelWhoseLastStatusComesAfterTheExitEndsCanceled)
+{
+    QTemporaryDir gate;
+    const QString release = gate.filePath("release"), exited = gate.filePath("exited");
+    start(QString("for i in $(seq 1200); do [ -e '%1' ] && break; sleep 0.05; done; touch '%2'; exit 1")
+              .arg(release, exited),
+          ControlCancel);
+    server->send(OvCommSimStatusMessage(SimRunning, QDateTime::currentDateTime()));
+    ASSERT_TRUE(waitStatuses(2));
+    cancel.trigger();
+    ASSERT_TRUE(waitFor([&] { return server->peer()->bytesAvailable() > 0; }, 5000)) << "the request arrives";
+
+    QByteArray last;
+    ASSERT_TRUE(OvCommSimStatusMessage(SimCanceled, QDateTime::currentDateTime()).serialise(last));
+    const qintptr fd = server->peer()->socketDescriptor();
+    std::thread lateServer([&] {
+        for (int i = 0; i < 1200 && !QFile::exists(exited); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(::send(int(fd), last.constData(), size_t(last.size()), MSG_NOSIGNAL), last.size());
+        ::shutdown(int(fd), SHUT_WR);
+    });
+    QFile(release).open(QIODevice::WriteOnly);
+    const bool ended = waitStatuses(5);
+    lateServer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(statuses.mid(2), (QList<Status>{OvcActionManager::ExecCanceled, OvcActionManager::ExecCanceled,
+                                              OvcActionManager::ExecAborted}));
 }
 
 TEST_F(MonitoredRunTest, TerminateRefusedByTheServerKillsTheProcess)

@@ -116,14 +116,14 @@ void fillElementJumpValues(const OvpFemPhysicsCommon& physics, const OvValueAcce
 
 bool assembleEnrichedElementSystem(bool condensed, bool fillMatrix, bool fillVector, arma::mat& K,
                                    const arma::mat& Kaa, const arma::mat& Kab, const arma::mat& Kbb, arma::vec& F,
-                                   const arma::vec& Fa, const arma::vec& Fb)
+                                   const arma::vec& Fa, const arma::vec& Fb, const arma::mat* Kba)
 {
     const arma::uword e = Kaa.n_cols, g = Kbb.n_cols;
     if (condensed) {
         if (fillMatrix && g == 0) {
             K = Kaa;
         } else if (fillMatrix) {
-            arma::mat X = Kab.t();
+            arma::mat X = Kba ? *Kba : arma::mat(Kab.t());
             if (!OvpEmbeddedFractureGeometry::solveDense(Kbb, X))
                 return false;
             // K = Kaa - Kab X by loops: no library product.
@@ -144,7 +144,10 @@ bool assembleEnrichedElementSystem(bool condensed, bool fillMatrix, bool fillVec
         K.submat(0, 0, e - 1, e - 1) = Kaa;
         if (g > 0) {
             K.submat(0, e, e - 1, e + g - 1) = Kab;
-            K.submat(e, 0, e + g - 1, e - 1) = Kab.t();
+            if (Kba)
+                K.submat(e, 0, e + g - 1, e - 1) = *Kba;
+            else
+                K.submat(e, 0, e + g - 1, e - 1) = Kab.t();
             K.submat(e, e, e + g - 1, e + g - 1) = Kbb;
         }
     }

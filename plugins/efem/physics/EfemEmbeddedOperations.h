@@ -73,12 +73,13 @@ bool dofByElement(bool* a, bool* b, bool* c);
 // values already holds them all.
 void fillElementJumpValues(const OvpFemPhysicsCommon& physics, const OvValueAccessor* jumps,
                            const OvElement* element, arma::vec& values);
-// Condensed: K = Kaa - Kab Kbb^-1 Kab' (by a solve), F = Fa; otherwise K =
-// [[Kaa, Kab], [Kab', Kbb]] and F = [Fa; Fb], K and F sized by the caller.
-// False, K and F untouched, when Kbb has no solution.
+// Condensed: K = Kaa - Kab Kbb^-1 Kba (by a solve), F = Fa; otherwise K =
+// [[Kaa, Kab], [Kba, Kbb]] and F = [Fa; Fb], K and F sized by the caller;
+// Kba is Kab' unless given. False, K and F untouched, when Kbb has no
+// solution.
 bool assembleEnrichedElementSystem(bool condensed, bool fillMatrix, bool fillVector, arma::mat& K,
                                    const arma::mat& Kaa, const arma::mat& Kab, const arma::mat& Kbb, arma::vec& F,
-                                   const arma::vec& Fa, const arma::vec& Fb);
+                                   const arma::vec& Fa, const arma::vec& Fb, const arma::mat* Kba = nullptr);
 // Rows t and n into the upper-left 2 x 2 of R.
 void fillSegmentRotationMatrix(const OvCompact2DSegmentCellIntersection* segment, arma::mat& R);
 // D = diag(a, b) (D zeroed first), r = D v in its first two entries.

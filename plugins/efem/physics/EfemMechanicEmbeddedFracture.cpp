@@ -32,6 +32,7 @@
 #include "shape/OvShape.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -132,11 +133,39 @@ bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
         OvCell* cell = groups->cell(i);
         if (!cell || !cell->isActive())
             continue;
-        for (const OvCompact2DSegmentCellIntersection* s : set->cell2DPolylineIntersections(cell))
+        const auto& pieces = set->cell2DPolylineIntersections(cell);
+        for (const OvCompact2DSegmentCellIntersection* s : pieces)
             if (!fractureElement(static_cast<const OvElement*>(cell), s))
                 return false;
+        arma::vec shares;
+        if (!pieces.isEmpty() && !crackShares(static_cast<const OvElement*>(cell), shares))
+            return false;
     }
     return true;
+}
+
+bool EfemMechanicEmbeddedFracture::crackShares(const OvElement* element, arma::vec& shares) const
+{
+    const auto& pieces = discontinuitySet()->cell2DPolylineIntersections(element);
+    arma::mat X, ends(2 * arma::uword(pieces.size()), 2);
+    element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    for (int k = 0; k < pieces.size(); ++k)
+        for (int e = 0; e < 2; ++e)
+            ends.row(2 * k + e) = pieces[k]->cartCoord(e).head(2).t();
+    int bad = -1;
+    const int result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, shares, bad);
+    // Why the cut can not be formed, by the answer.
+    static const char* const why[] = {
+        nullptr, "leaves every node on one side: it does not cut the element.",
+        "meets another piece that parts its nodes otherwise: a kinked crack needs an element per piece.",
+        "parts its nodes as another piece does without meeting it: two cracks need an element each."};
+    if (result != 0)
+        logger().log(ErrorLevel, QStringLiteral("%1: Crack piece %2 of element %3 %4")
+                                     .arg(plugin())
+                                     .arg(bad + 1)
+                                     .arg(element->id() + 1)
+                                     .arg(QLatin1String(why[result])));
+    return result == 0;
 }
 
 void EfemMechanicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
@@ -259,7 +288,8 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementDa
         return FemError;
     }
     const int nu = element->numNodes() * nodeDim(), nw = 4 * s;
-    arma::mat Kuu(nu, nu, arma::fill::zeros), Kuw(nu, nw, arma::fill::zeros), Kww(nw, nw, arma::fill::zeros);
+    arma::mat Kuu(nu, nu, arma::fill::zeros), Kuw(nu, nw, arma::fill::zeros), Kwu(nw, nu, arma::fill::zeros),
+        Kww(nw, nw, arma::fill::zeros);
     arma::vec fu(nu, arma::fill::zeros), fw(nw, arma::fill::zeros), u(nu), w(nw, arma::fill::zeros);
     fillElementNodeValues(svAc(0), element, u);
     FemResultType r = FemOk;
@@ -276,10 +306,10 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementDa
                 w(2 * g + 1) = v ? v[1] : 0.0;
             }
         }
-        r = fillEnrichedElementSubData(element, u, w, Kuu, Kuw, Kww, fu, fw);
+        r = fillEnrichedElementSubData(element, u, w, Kuu, Kuw, Kwu, Kww, fu, fw);
     } else {
         getFractureDisplacementJumps(element, w);
-        r = solveDiscontinuityEquilibriumEq(element, u, w, Kuu, Kuw, Kww, fu, fw);
+        r = solveDiscontinuityEquilibriumEq(element, u, w, Kuu, Kuw, Kwu, Kww, fu, fw);
     }
     if (r != FemOk) {
         if (r == FemError)
@@ -288,7 +318,7 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementDa
     }
     if (vectors.containsType(OVP_FEM_FORCE_VECTOR) && !addBodyForce(element, vectors.useVector(OVP_FEM_FORCE_VECTOR, true)))
         return FemError;
-    if (!Ops::assembleEnrichedElementSystem(s == 0 || condensed(), fillK, fillF, K, Kuu, Kuw, Kww, F, fu, fw)) {
+    if (!Ops::assembleEnrichedElementSystem(s == 0 || condensed(), fillK, fillF, K, Kuu, Kuw, Kww, F, fu, fw, &Kwu)) {
         logger().log(WarningLevel, QStringLiteral("%1: Local jump iteration did not converge in element %2.")
                                        .arg(plugin())
                                        .arg(element->id() + 1));
@@ -329,8 +359,8 @@ bool EfemMechanicEmbeddedFracture::addBodyForce(const OvElement* element, arma::
 }
 
 OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSubData(
-    const OvElement* element, const arma::vec& u, const arma::vec& w, arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kww,
-    arma::vec& fu, arma::vec& fw)
+    const OvElement* element, const arma::vec& u, const arma::vec& w, arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kwu,
+    arma::mat& Kww, arma::vec& fu, arma::vec& fw)
 {
     const auto* fracture = dynamic_cast<const EfemMaterial*>(material(element));
     const auto* bulk = fracture ? dynamic_cast<const OvpMechanicalMaterial*>(fracture->mechanicalMaterial) : nullptr;
@@ -352,35 +382,71 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
     const OvShape* shape = element->shape();
     if (!rule || !shape)
         return FemError;
-    arma::mat X, J, B(c, nu), M, G(c, nw), DB(c, nu), DG(c, nw);
+    arma::mat X, J, B(c, nu), M, G(c, nw), T(c, nw, arma::fill::zeros), DB(c, nu), DG(c, nw);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
-    if (nw > 0)
+    if (nw > 0) {
         elementMappingMtrx(element, X, M);
-    arma::mat& D = _aux->dep();
-    if (D.n_rows != arma::uword(c) || D.n_cols != arma::uword(c))
-        D.set_size(c, c);
-    OvpMechanicPoint* mp = _aux->mechanicPoint();
-    const arma::vec times = _aux->timeSim();
+        if (M.is_empty())
+            return FemError;
+    }
     arma::vec nat, N, x(d), eps;
-    for (int i = 0; i < rule->numPoints(); ++i) {
-        mp->ip = i;
+    // The point's natural coordinates, shape values, place x and factor;
+    // false at a bad Jacobian.
+    const auto point = [&](int i, double& factor) {
         double weight = 0.0;
         rule->integrationPoint(i, nat, &weight);
         if (width && !constantWidth)
             h = width->scalarValueAt(element, &nat, i);
         const double det = Ops::pointJacobian(shape, nat, X, J, logger(), pluginName(), element, i);
-        if (det == 0.0)
-            return FemError;
         shape->shapeValues(nat, N);
-        const double a = _aux->axisymmetricFactor(element, X, N);
+        factor = _aux->axisymmetricFactor(element, X, N) * det * weight * h;
+        for (int k = 0; k < d; ++k)
+            x(k) = arma::dot(N, X.col(k));
+        return det != 0.0;
+    };
+    // Each piece's traction weights at the bulk points: the jumps' rows
+    // test the bulk stress with the traction strains T, so that the bulk's
+    // traction on a piece meets its own (a uniform stress exactly).
+    std::vector<arma::mat> g;
+    std::vector<arma::vec> normals;
+    if (nw > 0) {
+        const int n = rule->numPoints();
+        arma::mat P(n, d), Q, V;
+        arma::vec cp(n);
+        for (int i = 0; i < n; ++i) {
+            if (!point(i, cp(i)))
+                return FemError;
+            P.row(i) = x.t();
+        }
+        const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
+        g.resize(size_t(segments.size()));
+        normals.assign(size_t(segments.size()), arma::vec(2));
+        arma::vec middle, tangent;
+        for (int k = 0; k < segments.size(); ++k) {
+            Ops::fillSegmentGeometry(segments[k], middle, tangent, normals[size_t(k)]);
+            if (!segmentPoints(element, segments[k], Q, V))
+                return FemError;
+            OvpEmbeddedFractureGeometry::jumpTractionWeights(P, cp, Q, V, g[size_t(k)]);
+        }
+    }
+    arma::mat& D = _aux->dep();
+    if (D.n_rows != arma::uword(c) || D.n_cols != arma::uword(c))
+        D.set_size(c, c);
+    OvpMechanicPoint* mp = _aux->mechanicPoint();
+    const arma::vec times = _aux->timeSim();
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        mp->ip = i;
+        double f = 0.0;
+        if (!point(i, f))
+            return FemError;
         _aux->fillBuMatrix(element, shape, nat, X, N, J, B);
         if (eps.n_elem != B.n_rows)
             eps.set_size(B.n_rows);
         multiply(B, u, eps);
         if (nw > 0) {
-            for (int k = 0; k < d; ++k)
-                x(k) = arma::dot(N, X.col(k));
             fillGrMtrx(element, x, X, M, B, G);
+            for (size_t k = 0; k < g.size(); ++k)
+                OvpEmbeddedFractureGeometry::tractionTestStrain(normals[k], g[k].at(i, 0), g[k].at(i, 1), 4 * k, T);
             for (arma::uword r = 0; r < G.n_rows; ++r)
                 for (arma::uword q = 0; q < G.n_cols; ++q)
                     eps.at(r) += G.at(r, q) * w.at(q);
@@ -392,7 +458,6 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
                                            .arg(plugin()));
             return FemResultType(1);
         }
-        const double f = a * det * weight * h;
         const double* sigma = mp->savedAc(OvpMechanicPoint::newStress)->valueAt(element, i, &nat);
         multiply(D, B, DB);
         addTransposedProduct(B, DB, f, Kuu);
@@ -400,8 +465,9 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         if (nw > 0) {
             multiply(D, G, DG);
             addTransposedProduct(B, DG, f, Kuw);
-            addTransposedProduct(G, DG, f, Kww);
-            addTransposedProduct(G, sigma, f, fw);
+            addTransposedProduct(T, DB, f, Kwu);
+            addTransposedProduct(T, DG, f, Kww);
+            addTransposedProduct(T, sigma, f, fw);
         }
     }
     if (nw == 0)
@@ -416,18 +482,19 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
 }
 
 OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::solveDiscontinuityEquilibriumEq(
-    const OvElement* element, const arma::vec& u, arma::vec& w, arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kww,
-    arma::vec& fu, arma::vec& fw)
+    const OvElement* element, const arma::vec& u, arma::vec& w, arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kwu,
+    arma::mat& Kww, arma::vec& fu, arma::vec& fw)
 {
     const double tol = attribute(StaticCondensationTol).toDouble();
     arma::vec dw;
     for (int correction = 0;; ++correction) {
         Kuu.zeros();
         Kuw.zeros();
+        Kwu.zeros();
         Kww.zeros();
         fu.zeros();
         fw.zeros();
-        const FemResultType r = fillEnrichedElementSubData(element, u, w, Kuu, Kuw, Kww, fu, fw);
+        const FemResultType r = fillEnrichedElementSubData(element, u, w, Kuu, Kuw, Kwu, Kww, fu, fw);
         if (r != FemOk) {
             if (r == FemError)
                 logger().log(ErrorLevel,
@@ -475,6 +542,38 @@ void EfemMechanicEmbeddedFracture::segmentPointMap(const OvElement* F, bool reve
         std::swap(phi(0), phi(1));
     constructShapeFncMtrx(Nj, phi);
     multiply(R, Nj, RN);
+}
+
+bool EfemMechanicEmbeddedFracture::segmentPoints(const OvElement* element,
+                                                 const OvCompact2DSegmentCellIntersection* s, arma::mat& Q,
+                                                 arma::mat& V) const
+{
+    SegmentFrame frame;
+    if (!segmentFrame(element, s, frame))
+        return false;
+    const OvElement* F = frame.F;
+    OvCellAccessor* width = _aux->propertyAc(OvpMechanicalPhysics::PlaneWidth);
+    const bool constantWidth = !width || _aux->constantProperty(OvpMechanicalPhysics::PlaneWidth);
+    double h = width && constantWidth ? width->scalarValueAt(element, nullptr, -1) : 1.0;
+    const int n = frame.rule->numPoints();
+    Q.set_size(n, 2);
+    V.set_size(n, 2);
+    arma::mat J;
+    arma::vec nat, phi;
+    for (int i = 0; i < n; ++i) {
+        double weight = 0.0;
+        frame.rule->integrationPoint(i, nat, &weight);
+        if (width && !constantWidth)
+            h = width->scalarValueAt(F, &nat, i);
+        F->shape()->shapeValues(nat, phi);
+        F->shape()->jacobian(nat, frame.XF, J, true);
+        const double f = _aux->axisymmetricFactor(F, frame.XF, phi) * F->shape()->scaledJacobianDet(J) * weight * h;
+        Q.row(i) = phi.head(2).t() * frame.XF.cols(0, 1);
+        // The segment's end 0 first, whichever way the line element runs.
+        V(i, 0) = f * phi(frame.reversed ? 1 : 0);
+        V(i, 1) = f * phi(frame.reversed ? 0 : 1);
+    }
+    return true;
 }
 
 void EfemMechanicEmbeddedFracture::getFractureDisplacementJumps(const OvElement* element, arma::vec& w) const
@@ -621,7 +720,13 @@ void EfemMechanicEmbeddedFracture::elementMappingMtrx(const OvCell* cell, const 
     const auto& segments = discontinuitySet()->cell2DPolylineIntersections(cell);
     const int d = nodeDim(), n = int(X.n_rows), s = segments.size();
     M.zeros(s * n * d, s * 4);
-    arma::vec middle, tangent, normal(2);
+    arma::vec middle, tangent, normal(2), shares;
+    // Pieces of one crack move the bulk by their mean jump together; a cut
+    // made after the load's check and not formable leaves M empty.
+    if (!crackShares(static_cast<const OvElement*>(cell), shares)) {
+        M.reset();
+        return;
+    }
     arma::mat P(d, 4);
     for (int k = 0; k < s; ++k) {
         Ops::fillSegmentGeometry(segments[k], middle, tangent, normal);
@@ -630,7 +735,7 @@ void EfemMechanicEmbeddedFracture::elementMappingMtrx(const OvCell* cell, const 
             mappingTranslationMtrx(P);
             mappingRelativeRotationMtrx(P, X.row(i).t(), middle, normal, tangent);
             mappingEndPointJumpMtrx(P, segments[k]);
-            M.submat(k * n * d + i * d, 4 * k, k * n * d + i * d + d - 1, 4 * k + 3) = P;
+            M.submat(k * n * d + i * d, 4 * k, k * n * d + i * d + d - 1, 4 * k + 3) = shares(k) * P;
         }
     }
 }

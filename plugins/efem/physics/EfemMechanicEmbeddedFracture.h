@@ -4,13 +4,20 @@
 // refused or answer that 3D is not supported). Each piece of polyline in a
 // cell is an embedded strong discontinuity: a jump that varies linearly
 // between the piece's two end points, the bulk strain B u + G w with the
-// enhanced strain G of the rigid map of the end jumps, and a linear elastic
-// traction (Ks, Kn of the cell's fracture material) along the piece's line
-// element. The jumps are either condensed in the element (local Newton
-// iteration on the jump forces) or global dofs of "w" on ghost copies of the
-// line elements' nodes ("w" then needs affectedNodes = 'both'). Uncut elements, the bulk materials, the material
-// point, thickness, loads and displacement conditions are the auxiliary
-// solid physics' ("auxPhys1"). Elements run one after another.
+// enhanced strain G of the rigid map of the end jumps (each piece's scaled
+// by its share of the crack that the cell's pieces parting its nodes alike
+// form), and a linear elastic traction (Ks, Kn of the cell's fracture
+// material) along the piece's line element. The jumps' equations test the
+// bulk stress with traction strains whose weights make the bulk's traction
+// on each piece its own, a uniform stress exactly in any element shape: the
+// element system is unsymmetric. A piece that leaves every node of its cell
+// on one side, meets a piece that parts them otherwise or parts them alike
+// without meeting the others is refused at load. The jumps are either
+// condensed in the element (local Newton iteration on the jump forces) or
+// global dofs of "w" on ghost copies of the line elements' nodes ("w" then
+// needs affectedNodes = 'both'). Uncut elements, the bulk materials, the
+// material point, thickness, loads and displacement conditions are the
+// auxiliary solid physics' ("auxPhys1"). Elements run one after another.
 
 #include "physics/EfemEmbeddedPhysics.h"
 
@@ -58,15 +65,15 @@ public:
 
     virtual FemResultType fillEnrichedElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                                   OvpFemVectorSet& vectors);
-    // Kuu, Kuw, Kww, fu, fw accumulated (zeroed by the caller): 0, 1 for a
-    // failed material point, 2 refused.
+    // Kuu, Kuw, Kwu (the jumps' rows against u), Kww, fu, fw accumulated
+    // (zeroed by the caller): 0, 1 for a failed material point, 2 refused.
     virtual FemResultType fillEnrichedElementSubData(const OvElement* element, const arma::vec& u, const arma::vec& w,
-                                                     arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kww, arma::vec& fu,
-                                                     arma::vec& fw);
+                                                     arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kwu, arma::mat& Kww,
+                                                     arma::vec& fu, arma::vec& fw);
     // Newton on fw = 0 (w -= Kww^-1 fw) from w; 1 when it does not converge.
     virtual FemResultType solveDiscontinuityEquilibriumEq(const OvElement* element, const arma::vec& u, arma::vec& w,
-                                                          arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kww,
-                                                          arma::vec& fu, arma::vec& fw);
+                                                          arma::mat& Kuu, arma::mat& Kuw, arma::mat& Kwu,
+                                                          arma::mat& Kww, arma::vec& fu, arma::vec& fw);
     // The last accepted end jumps of every segment (global axes), from the
     // old strains at the line elements' points (the end jumps whose
     // interpolation gives them); w has 4 per segment.
@@ -79,7 +86,8 @@ public:
     virtual void mappingRelativeRotationMtrx(arma::mat& P, const arma::vec& x, const arma::vec& middle,
                                              const arma::vec& normal, const arma::vec& tangent) const;
     virtual void mappingEndPointJumpMtrx(arma::mat& P, const OvCompact2DSegmentCellIntersection* segment) const;
-    // Block diagonal, one (n d) x 4 block per segment.
+    // Block diagonal, one (n d) x 4 block per segment, times its share of
+    // the crack's jump; empty (logged) when the cut can not be formed.
     virtual void elementMappingMtrx(const OvCell* cell, const arma::mat& X, arma::mat& M) const;
     // G = Gr M with the columns of segment k of Gr = B (h_k I - H_k).
     virtual void fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X, const arma::mat& M,
@@ -100,6 +108,9 @@ private:
     // The element's line element of a segment, or null (logged).
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
     bool invalidSegment(const OvElement* element) const;
+    // Each piece's share of the jump of the crack it is part of; false,
+    // logged with the element and why, when the cut can not be formed.
+    bool crackShares(const OvElement* element, arma::vec& shares) const;
     // RN = R Nj at a point of the line element F: the local jump there from
     // the segment's end jumps (phi, Nj its shape values and their matrix).
     void segmentPointMap(const OvElement* F, bool reversed, const arma::vec& nat, const arma::mat& R, arma::vec& phi,
@@ -116,6 +127,10 @@ private:
     };
     // False (logged) for a bad segment.
     bool segmentFrame(const OvElement* element, const OvCompact2DSegmentCellIntersection* s, SegmentFrame& f) const;
+    // The segment's line element points (rows of Q) and their factors times
+    // the shape values of the segment's ends 0 and 1 (rows of V).
+    bool segmentPoints(const OvElement* element, const OvCompact2DSegmentCellIntersection* s, arma::mat& Q,
+                       arma::mat& V) const;
 
     arma::mat _constitutive;
     OvpMechanicalPhysics* _aux = nullptr;

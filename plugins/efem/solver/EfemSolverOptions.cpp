@@ -27,13 +27,17 @@ void loadName(LuaTable& table, const char* key, const char** names, int* field)
 // enrichment geometry meaningless.
 void loadPositive(LuaTable& table, const char* key, double* field)
 {
-    OvLuakit::checkAndLoadDoubleOption(table, key, field);
-    if (!std::isfinite(*field) || *field <= 0.0)
+    // A number out of range gets this message, anything else the reader's.
+    const QVariant v = table.getField(key);
+    bool isNumber = false;
+    const double d = v.toDouble(&isNumber);
+    if (isNumber && v.userType() != QMetaType::Bool && !(std::isfinite(d) && d > 0.0))
         OvLuakit::raise(table.env()->state(),
                         QCoreApplication::translate("EfemSolverOptions",
                                                     "Invalid value for option field %1.  Expecting a positive finite "
                                                     "number.")
                             .arg(QString::fromLatin1(key)));
+    OvLuakit::checkAndLoadDoubleOption(table, key, field);
 }
 
 }  // namespace

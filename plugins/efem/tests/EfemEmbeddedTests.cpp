@@ -75,13 +75,14 @@ void expectConvergedFromAcceptedJumps(const OvModelHarness& model, EfemMechanicE
     EXPECT_LT(arma::norm(w - arma::join_cols(jump, jump)), 1e-12);
     for (int i = 0; i < 4; ++i)
         u.subvec(2 * i, 2 * i + 1) = nodeValue(model, "u", e->nodeIndex(i));
-    arma::mat Kuu(8, 8, arma::fill::zeros), Kuw(8, 4, arma::fill::zeros), Kww(4, 4, arma::fill::zeros);
-    ASSERT_EQ(p->fillEnrichedElementSubData(e, u, w, Kuu, Kuw, Kww, fu, fw), OvpFemPhysics::FemOk);
+    arma::mat Kuu(8, 8, arma::fill::zeros), Kuw(8, 4, arma::fill::zeros), Kwu(4, 8, arma::fill::zeros),
+        Kww(4, 4, arma::fill::zeros);
+    ASSERT_EQ(p->fillEnrichedElementSubData(e, u, w, Kuu, Kuw, Kwu, Kww, fu, fw), OvpFemPhysics::FemOk);
     EXPECT_LT(arma::norm(fw), 1e-5);
     if (!fromZeroToo)
         return;
     fw.zeros();
-    ASSERT_EQ(p->fillEnrichedElementSubData(e, u, arma::vec(4, arma::fill::zeros), Kuu, Kuw, Kww, fu, fw),
+    ASSERT_EQ(p->fillEnrichedElementSubData(e, u, arma::vec(4, arma::fill::zeros), Kuu, Kuw, Kwu, Kww, fu, fw),
               OvpFemPhysics::FemOk);
     EXPECT_GT(arma::norm(fw), 1.0);
 }
@@ -248,6 +249,120 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
     const arma::vec s = arma::normalise(arma::vec{0.6, 1.0});
     EXPECT_NEAR(kSigma * s(1) * s(1) / kKn, 7.352941e-3, 1e-9);
     EXPECT_NEAR(-kSigma * s(1) * s(0) / kKs, -4.411765e-2, 1e-8);
+}
+
+// The bar of barModel in quad4 or, each quad split along its rising
+// diagonal, in tri3; the crack's polyline through a and b has a vertex
+// wherever one of the cut cells' parts of it is cut in `pieces`.
+QByteArray meshedBar(bool triangles, const arma::vec& a, const arma::vec& b, int pieces, const QByteArray& keys)
+{
+    QByteArray text = barModel(a, b, keys);
+    if (triangles) {
+        const QByteArray quads = "cellType = 'quad4', cellGroup = 'bulk', mat = 1,"
+                                 " cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}}";
+        EXPECT_TRUE(text.contains(quads));
+        text.replace(quads, "cellType = 'tri3', cellGroup = 'bulk', mat = 1, cellList = {{1,2,7},{1,7,6},{2,3,8},"
+                            "{2,8,7},{3,4,9},{3,9,8},{4,5,10},{4,10,9}}");
+    }
+    // The crack meets the second quad's diagonal y = x - 1 at t (a + t (b - a)).
+    const double t = (a(0) - 1) / (1 - b(0) + a(0));
+    std::vector<std::pair<double, double>> parts{{0, 1}};
+    if (triangles)
+        parts = {{0, t}, {t, 1}};
+    std::vector<double> ts{-1};
+    for (const auto& part : parts)
+        for (int k = 1; k < pieces; ++k)
+            ts.push_back(part.first + (part.second - part.first) * k / pieces);
+    ts.push_back(2);
+    QByteArray polyline = "polyline = {";
+    for (size_t k = 0; k < ts.size(); ++k) {
+        const arma::vec x = a + ts[k] * (b - a);
+        polyline += (k ? ", {" : "{") + number(x(0)) + ", " + number(x(1)) + "}";
+    }
+    const int from = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", from);
+    EXPECT_GT(from, 0);
+    EXPECT_GT(to, from);
+    return text.replace(from, to + 2 - from, polyline + "}");
+}
+
+// The bar in tri3 and quad4, the crack at x = 1.5, off the middle and
+// inclined, one or several pieces in each cut cell: sigma_xx = sigma
+// everywhere, each piece's local jump (sigma n_x s_x / Ks, sigma n_x^2 /
+// Kn) at its line element's points and the right end sigma L / E less the
+// jump, condensed and with global jumps.
+TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
+{
+    const struct {
+        const char* name;
+        arma::vec a, b;
+    } cracks[] = {{"x = 1.5", {1.5, 0}, {1.5, 1}}, {"x = 1.2", {1.2, 0}, {1.2, 1}},
+                  {"inclined", {1.2, 0}, {1.8, 1}}, {"inclined off the middle", {1.1, 0}, {1.4, 1}}};
+    for (const bool triangles : {true, false})
+        for (const auto& k : cracks)
+            for (const int pieces : {1, 2, 3})
+                for (const bool condensed : {true, false}) {
+                    SCOPED_TRACE(std::string(triangles ? "tri3, " : "quad4, ") + k.name + ", " +
+                                 std::to_string(pieces) + (condensed ? " pieces, condensed" : " pieces, global jumps"));
+                    OvModelHarness model(ORVA_PLUGIN_DIR);
+                    const QByteArray text = meshedBar(triangles, k.a, k.b, pieces,
+                                                      condensed ? ", staticCondensation = true"
+                                                                : ", staticCondensation = false");
+                    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n")))
+                        << model.log();
+                    ASSERT_TRUE(model.run()) << model.log();
+                    EfemMechanicEmbeddedFracture* p = physics(model);
+                    ASSERT_TRUE(p);
+                    const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
+                    const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
+                    const double scale = std::max(normal, std::abs(slip));
+                    OvGaussAccessor* strain =
+                        p->auxiliaryPhysics()->mechanicPoint()->savedAc(OvpMechanicPoint::newStrain);
+                    int count = 0;
+                    for (int c : triangles ? std::vector<int>{2, 3} : std::vector<int>{1}) {
+                        const auto& segments = p->discontinuitySet()->cell2DPolylineIntersections(cell(model, c));
+                        count += segments.size();
+                        for (const OvCompact2DSegmentCellIntersection* segment : segments)
+                            for (int i = 0; i < 2; ++i) {
+                                const OvElement* line = cell(model, segment->intersectionElementId());
+                                const double* v = strain->valueAt(line, i, nullptr);
+                                EXPECT_NEAR(v[1], normal, 1e-12 * scale) << c << ", " << i;
+                                EXPECT_NEAR(v[3], slip, 1e-12 * scale) << c << ", " << i;
+                            }
+                    }
+                    EXPECT_EQ(count, (triangles ? 2 : 1) * pieces);
+                    const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - (normal * n + slip * s);
+                    for (int node : {4, 9})
+                        EXPECT_LT(arma::norm(nodeValue(model, "u", node) - end), 1e-12 * arma::norm(end)) << node;
+                }
+}
+
+// A crack along the second quad's edge x = 2, given to it alone, leaves
+// all its nodes on one side (the crack would carry nothing); a polyline
+// kinked inside the quad parts them two ways, which a jump per piece can
+// not form; two cracks apart part them alike, where one jump can not be
+// two.
+TEST(EfemEmbeddedModel, CutsThatCanNotBeFormedAreRefused)
+{
+    QByteArray kinked = barModel({1.5, 0}, {1.5, 1}, "");
+    const int from = kinked.indexOf("polyline = {"), to = kinked.indexOf("}} }} }", from);
+    kinked.replace(from, to + 2 - from, "polyline = {{1.5, -1}, {1.5, 0.5}, {2.5, 1.3}}");
+    QByteArray apart = barModel({1.25, 0}, {1.25, 1}, "");
+    apart.insert(apart.indexOf("}} }} }", apart.indexOf("polyline = {")) + 4,
+                 ", { id = 'b', cellGroup = 'cracks', mat = 1, polyline = {{1.75, -1}, {1.75, 2}} }");
+    const struct {
+        QByteArray model, message;
+    } cases[] = {{barModel({2, 0}, {2, 1}, ""),
+                  "Efem: Crack piece 1 of element 2 leaves every node on one side: it does not cut the element."},
+                 {kinked, "Efem: Crack piece 2 of element 2 meets another piece that parts its nodes otherwise: a "
+                          "kinked crack needs an element per piece."},
+                 {apart, "Efem: Crack piece 2 of element 2 parts its nodes as another piece does without meeting it: "
+                         "two cracks need an element each."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.constData());
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        EXPECT_FALSE(model.loadModel(OvModelHarness::withScript(c.model, "fem.solve('p', 'ns')\n")));
+        EXPECT_TRUE(model.logged(c.message)) << model.log();
+    }
 }
 
 // A state saved after the first step and restored into a new model: the

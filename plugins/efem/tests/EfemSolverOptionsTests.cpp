@@ -87,6 +87,8 @@ TEST_F(EfemOptions, Errors)
         {"radius = -1", "Invalid value for option field radius.  Expecting a positive finite number."},
         {"radius = 0/0", "Invalid value for option field radius.  Expecting a positive finite number."},
         {"geometricTol = 1/0", "Invalid value for option field geometricTol.  Expecting a positive finite number."},
+        // a boolean is no number (a variant would read true as 1)
+        {"radius = true", "Invalid value for option field radius.  Expecting a number"},
         // The first bad key in reading order is the one named.
         {"radius = {}, propagationCriteria = 'x'",
          "Unknown value for option field propagationCriteria. Available options are:\n [maxps, maxpe]"},

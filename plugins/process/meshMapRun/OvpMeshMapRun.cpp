@@ -126,7 +126,7 @@ QVariantMap mappingOptions(LuaEnv& env, int index, const QString& callName, cons
                 invalid(it.key(), v, "true or false");
             break;
         case Number:
-            if (!number)
+            if (!number || !std::isfinite(v.toDouble()))
                 invalid(it.key(), v, "a number");
             break;
         case Integer: {

@@ -29,10 +29,21 @@ QString tr(const char* text)
     return QCoreApplication::translate("OvpMmBucketIndex", text);
 }
 
-int readInt(const QVariantMap& options, const char* key, int def)
+// The integer at key, rounded, or def when absent; false for a value that is
+// no finite number within int (a variant would read 'x' or a table as 0).
+bool readInt(const QVariantMap& options, const char* key, int def, int* out)
 {
     const QVariant v = options.value(QLatin1String(key));
-    return v.isValid() && !v.isNull() ? v.toInt() : def;
+    if (!v.isValid() || v.isNull()) {
+        *out = def;
+        return true;
+    }
+    bool ok = false;
+    const double d = std::round(v.toDouble(&ok));
+    if (!ok || v.userType() == QMetaType::Bool || !(std::fabs(d) <= std::numeric_limits<int>::max()))
+        return false;
+    *out = int(d);
+    return true;
 }
 
 bool readBool(const QVariantMap& options, const char* key, bool def)
@@ -124,20 +135,20 @@ bool OvpMmBucketIndexBase<T>::refuse(const char* key)
 template <class T>
 bool OvpMmBucketIndexBase<T>::build(const QVariantMap& options)
 {
-    _capacity = readInt(options, "capacity", 10);
-    _gridStartingSize = readInt(options, "gridStartingSize", -1);
-    _nRefineMax = readInt(options, "nRefineMax", 4);
     _activeOnly = readBool(options, "activeOnly", true);
     _info = readBool(options, "info", false);
-    _ruleSet = readInt(options, "ruleSet", 1) - 1;
-    if (_capacity < 1)
+    int ruleSet = 1;
+    if (!readInt(options, "capacity", 10, &_capacity) || _capacity < 1)
         return refuse("capacity");
-    if (_gridStartingSize == 0)
+    if (!readInt(options, "gridStartingSize", -1, &_gridStartingSize) || _gridStartingSize == 0)
         return refuse("gridStartingSize");
-    if (_nRefineMax < 0)
+    if (!readInt(options, "nRefineMax", 4, &_nRefineMax) || _nRefineMax < 0)
         return refuse("nRefineMax");
     if (!coordAccessor() || ndim() < 1)
         return refuse("mesh");
+    if (!readInt(options, "ruleSet", 1, &ruleSet))
+        return refuse("ruleSet");
+    _ruleSet = ruleSet - 1;
     if (!initKind(options))
         return refuse("ruleSet");
     if (_gridStartingSize < 0)

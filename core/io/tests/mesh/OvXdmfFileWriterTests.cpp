@@ -46,6 +46,7 @@ protected:
             mesh.addNode(n[0], n[1]);
         mesh.addCell(OV_QUAD4, {0, 1, 4, 3});
         mesh.addCell(OV_TRI3, {1, 2, 4});
+        uInfo.setComponents({"x", "y"});
         p = {10, 11, 12, 13, 14};
         u = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5};
         s = {-1, -2};
@@ -102,6 +103,51 @@ protected:
             if (l.startsWith("  <!-- Orva version:") || l.startsWith("  <!-- Creation date:"))
                 l = "MASKED";
         return lines.join('\n');
+    }
+    // A series of S, four values a node, in two runs: the first takes them
+    // for a plane stress (a Tensor6, as the layout of an unnamed 4-vector
+    // was and is) and is dumped after step 2 of 3, the run restored from
+    // that dump names them otherwise (a Vector of four) and saves steps 3
+    // and 4. With keptLayouts false the dump is taken as one of a writer
+    // that kept no layouts. The values of step i: 100 i + k.
+    void restoreAcrossALayoutChange(const QString& fileName, bool keptLayouts)
+    {
+        OvValueInfo tensor("S", "stress", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+        OvValueInfo plain("S", "stress", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+        plain.setComponents({"s1", "s2", "s3", "s4"});
+        std::vector<double> values(20);
+        const auto fill = [&values](int i) {
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = 100.0 * i + double(k);
+        };
+        const auto run = [&](OvValueInfo* info, int dumpMode, int from, int to, QMap<QString, QVariant>& map) {
+            qDeleteAll(nodes);
+            nodes = {nodeSource(info, &values, "S")};
+            OvXdmfFileWriter w(ovTestMeshLogger());
+            ASSERT_TRUE(w.prepareFile(fileName, sim.get(), save.get(), {}, true, false, false, dumpMode, "s"));
+            if (dumpMode == 2)
+                ASSERT_TRUE(w.stateControlMapDataLoaded(map));
+            for (int i = from; i <= to; ++i) {
+                fill(i);
+                ASSERT_TRUE(step(i, i, i == 1, &w));
+                if (dumpMode == 1 && i == 2)
+                    ASSERT_TRUE(w.fillStateControlMapData(map));
+            }
+            ASSERT_TRUE(w.closeFile(false));
+        };
+        QMap<QString, QVariant> map;
+        run(&tensor, 1, 1, 3, map);
+        if (!keptLayouts)
+            map.remove("xdmfLayouts");
+        run(&plain, 2, 3, 4, map);
+        qDeleteAll(nodes);
+        nodes.clear();
+    }
+    static QString text(const QString& fileName)
+    {
+        QFile f(fileName);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
     }
     static bool parsesAsXml(const QString& text)
     {
@@ -165,14 +211,22 @@ TEST_F(XdmfWriterTest, SingleSaveDocument)
     EXPECT_EQ(h5.numberAttribute("/", "simTime"), 0.0);
 }
 
-// In a plane, a stress (xx yy zz xy) is a Tensor6 of six columns, the
-// displacement a Vector of three: the arrays that readers warp and diagonalise.
-TEST_F(XdmfWriterTest, PlaneValuesAsThreeDimensionalAttributes)
+// By what a value is: a plane displacement (x y) is a Vector of three
+// columns, a plane stress (xx yy zz xy) a Tensor6 of six, the arrays that
+// readers warp and diagonalise; four values named otherwise stay a Vector
+// of four. A value that names nothing goes by its length: the unnamed
+// 4-vector of a plane is taken for a stress.
+TEST_F(XdmfWriterTest, ValuesLaidOutByWhatTheyAre)
 {
     OvValueInfo stressInfo("S", "stress", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
-    std::vector<double> stress(20, 1.0);
+    stressInfo.setComponents({"xx", "yy", "zz", "xy"});
+    OvValueInfo fourInfo("q", "four values", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+    fourInfo.setComponents({"q1", "q2", "q3", "q4"});
+    OvValueInfo unnamedInfo("T", "unnamed", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+    std::vector<double> stress(20, 1.0), four(20, 2.0);
     addSources();
-    nodes << nodeSource(&stressInfo, &stress, "S");
+    nodes << nodeSource(&stressInfo, &stress, "S") << nodeSource(&fourInfo, &four, "q")
+          << nodeSource(&unnamedInfo, &stress, "T");
     ASSERT_TRUE(prepare("plane.xdmf", false));
     ASSERT_TRUE(step(0, 0.0, true));
     ASSERT_TRUE(writer.closeFile(false));
@@ -180,12 +234,17 @@ TEST_F(XdmfWriterTest, PlaneValuesAsThreeDimensionalAttributes)
     for (const char* attribute : {"\"u\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
                                   "        <DataItem Dimensions=\"5 3\"",
                                   "\"S\" Unit=\"\" AttributeType=\"Tensor6\" Center=\"Node\">\n"
+                                  "        <DataItem Dimensions=\"5 6\"",
+                                  "\"q\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
+                                  "        <DataItem Dimensions=\"5 4\"",
+                                  "\"T\" Unit=\"\" AttributeType=\"Tensor6\" Center=\"Node\">\n"
                                   "        <DataItem Dimensions=\"5 6\""})
         EXPECT_TRUE(doc.contains(attribute)) << attribute << "\n" << doc.toStdString();
     OvHdf5Probe h5(path("plane.h5"));
     EXPECT_EQ(h5.doubles("/testMesh/nodeData/u"),
               (std::vector<double>{0, 0.5, 0, 1, 1.5, 0, 2, 2.5, 0, 3, 3.5, 0, 4, 4.5, 0}));
     EXPECT_EQ(h5.dims("/testMesh/nodeData/S"), (std::vector<hsize_t>{5, 6}));
+    EXPECT_EQ(h5.doubles("/testMesh/nodeData/q"), four);
 }
 
 // A bar in a mixed topology is written as Polyline with its node count: the
@@ -313,6 +372,77 @@ TEST_F(XdmfWriterTest, RestoreContinuesTheDocument)
     // the geometry of step 1 in the first data file serves the restarted step
     EXPECT_TRUE(text.contains("run_1.h5:/testMesh/geometry/1/nodeCoordinates"));
     EXPECT_EQ(OvHdf5Probe(path("run_3.h5")).doubles("/testMesh/nodeData/3/p")[0], 33.0);
+}
+
+// An attribute keeps the layout it started with in its document: the
+// restored run writes S as the Tensor6 of the run before, though its own
+// definition makes it a Vector of four.
+TEST_F(XdmfWriterTest, RestoredSeriesKeepsTheLayoutItStartedWith)
+{
+    restoreAcrossALayoutChange(path("kept.xdmf"), true);
+    const QString doc = document("kept.xdmf");
+    EXPECT_TRUE(parsesAsXml(doc)) << doc.toStdString();
+    EXPECT_EQ(doc.count("<Time "), 4);
+    EXPECT_EQ(doc.count("AttributeType=\"Tensor6\""), 4);
+    EXPECT_EQ(doc.count("<DataItem Dimensions=\"5 6\""), 4);
+    OvHdf5Probe h5(path("kept_4.h5"));
+    const std::vector<double> first(h5.doubles("/testMesh/nodeData/4/S"));
+    EXPECT_EQ(std::vector<double>(first.begin(), first.begin() + 6), (std::vector<double>{400, 401, 402, 403, 0, 0}));
+}
+
+// A dump that kept no layouts cannot say how its document laid S out: the
+// document so far is kept, closed, under another name and the restored run
+// goes on in a new one; a second restore of that state starts it again.
+TEST_F(XdmfWriterTest, RestoreFromADumpWithoutLayoutsGoesOnInANewDocument)
+{
+    for (int restore = 0; restore < 2; ++restore) {
+        SCOPED_TRACE(restore);
+        restoreAcrossALayoutChange(path("old.xdmf"), false);
+        EXPECT_TRUE(logged("The state restored into Xdmf file '" + path("old.xdmf") +
+                           "' does not say how its attributes were laid out: its steps up to 2 are kept in '" +
+                           path("old_to_step_2.xdmf") + "' and the run goes on in a new '" + path("old.xdmf") + "'."));
+        const QString before = text(path("old_to_step_2.xdmf")), after = text(path("old.xdmf"));
+        EXPECT_TRUE(parsesAsXml(before) && parsesAsXml(after)) << before.toStdString() << after.toStdString();
+        EXPECT_EQ(before.count("<Time "), 2);
+        EXPECT_EQ(before.count("AttributeType=\"Tensor6\""), 2);
+        EXPECT_FALSE(before.contains("AttributeType=\"Vector\""));
+        EXPECT_EQ(after.count("<Time "), 2);
+        EXPECT_TRUE(after.contains("<Time Value=\"3\"") && after.contains("<Time Value=\"4\""));
+        EXPECT_EQ(after.count("AttributeType=\"Vector\""), 2);
+        EXPECT_EQ(after.count("<DataItem Dimensions=\"5 4\""), 2);
+        EXPECT_FALSE(after.contains("Tensor6"));
+        // The geometry of step 1 serves the new document.
+        EXPECT_TRUE(after.contains("old_1.h5:/testMesh/geometry/1/nodeCoordinates"));
+    }
+}
+
+// A kept layout that the restored value cannot fill, and one the dump holds
+// damaged, are refused with their names.
+TEST_F(XdmfWriterTest, RestoredLayoutsThatCannotServeAreRefused)
+{
+    nodes << nodeSource(&uInfo, &u, "u");
+    QMap<QString, QVariant> map;
+    {
+        OvXdmfFileWriter first(ovTestMeshLogger());
+        ASSERT_TRUE(prepare("bad.xdmf", true, {}, 1, &first));
+        ASSERT_TRUE(step(1, 1.0, true, &first));
+        ASSERT_TRUE(first.fillStateControlMapData(map));
+        first.closeFile(false);
+    }
+    EXPECT_EQ(map.value("xdmfLayouts").toMap(), (QVariantMap{{"/testMesh/nodeData/u", "Vector 0 1 -1"}}));
+    map["xdmfLayouts"] = QVariantMap{{"/testMesh/nodeData/u", "Tensor6 0 1 2 3 -1 -1"}};
+    OvXdmfFileWriter restarted(ovTestMeshLogger());
+    ASSERT_TRUE(prepare("bad.xdmf", true, {}, 2, &restarted));
+    ASSERT_TRUE(restarted.stateControlMapDataLoaded(map));
+    EXPECT_FALSE(step(2, 2.0, false, &restarted));
+    EXPECT_TRUE(logged("The values of attribute 'u' no longer fit the layout it has in Xdmf file '" +
+                       path("bad.xdmf") + "' (Tensor6)."));
+    restarted.closeFile(true);
+
+    map["xdmfLayouts"] = QVariantMap{{"/testMesh/nodeData/u", "Vector 0 one"}};
+    ASSERT_TRUE(prepare("bad.xdmf", true, {}, 2, &restarted));
+    EXPECT_FALSE(restarted.stateControlMapDataLoaded(map));
+    EXPECT_TRUE(logged("Error loading saved file data. Unexpected xdmf layout of attribute '/testMesh/nodeData/u'."));
 }
 
 TEST_F(XdmfWriterTest, FailureAfterRestoreKeepsEarlierResults)
@@ -470,6 +600,35 @@ TEST_F(XdmfWriterTest, RealReaderFilesSeries)
     }
     ASSERT_TRUE(writer.closeFile(false));
     writeJson(QDir(out).filePath("steps.json"), {{"steps", steps}});
+}
+
+// Two series restored across a change of S's layout: one from a dump that
+// kept the layouts (one document), one from a dump that did not (the steps
+// up to the dump in their own document).
+TEST_F(XdmfWriterTest, RealReaderFilesRestoredSeries)
+{
+    const QDir out(readerDir(dir));
+    restoreAcrossALayoutChange(out.filePath("restored.xdmf"), true);
+    restoreAcrossALayoutChange(out.filePath("legacy.xdmf"), false);
+    const auto steps = [](int from, int to, int columns) {
+        QJsonArray list;
+        for (int i = from; i <= to; ++i) {
+            QJsonArray rows;
+            for (int n = 0; n < 5; ++n) {
+                QJsonArray row;
+                for (int c = 0; c < columns; ++c)
+                    row << (c < 4 ? 100.0 * i + 4 * n + c : 0.0);
+                rows << row;
+            }
+            list << QJsonObject{{"time", double(i)}, {"S", rows}};
+        }
+        return list;
+    };
+    writeJson(out.filePath("restored.json"),
+              {{"documents",
+                QJsonArray{QJsonObject{{"file", "restored.xdmf"}, {"type", "Tensor6"}, {"steps", steps(1, 4, 6)}},
+                           QJsonObject{{"file", "legacy_to_step_2.xdmf"}, {"type", "Tensor6"}, {"steps", steps(1, 2, 6)}},
+                           QJsonObject{{"file", "legacy.xdmf"}, {"type", "Vector"}, {"steps", steps(3, 4, 4)}}}}});
 }
 
 }  // namespace

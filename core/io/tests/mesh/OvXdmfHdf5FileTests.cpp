@@ -93,7 +93,7 @@ TEST_F(XdmfHdf5FileTest, ExtraNodeHoldsTheMeanAndNodeIdMinusOne)
     auto save = layout(m);
     {
         auto f = create("extra.h5");
-        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/p", &m, *save, &ac, -1, 2));
+        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/p", &m, *save, &ac, -1, {}));
         ASSERT_TRUE(f->saveNodeIds("/testMesh/nodeData/nodeId", &m, *save));
     }
     OvHdf5Probe p(path("extra.h5"));
@@ -135,7 +135,7 @@ TEST_F(XdmfHdf5FileTest, ComponentFilterAndConvertedUnit)
     auto save = layout(m);
     {
         auto f = create("filter.h5");
-        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/u_2", &m, *save, &ac, 1, 2));
+        ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/u_2", &m, *save, &ac, 1, {}));
     }
     OvHdf5Probe p(path("filter.h5"));
     EXPECT_EQ(p.doubles("/testMesh/nodeData/u_2"), (std::vector<double>{2, 5}));
@@ -144,29 +144,45 @@ TEST_F(XdmfHdf5FileTest, ComponentFilterAndConvertedUnit)
 }
 
 // Two nodes of a value with components 1, 2, ... and 11, 12, ...: the file
-// columns that XDMF readers take as a vector or a symmetric tensor, with the
-// int2dl6 extra node's mean row, and the shapes left as they are.
+// columns that XDMF readers take as a vector or a symmetric tensor, as the
+// value's components name them, with the int2dl6 extra node's mean row.
+// Other names keep the value's shape whatever its length; no names at all,
+// the layout its length suggests in a plane (2) or in space (3).
 TEST_F(XdmfHdf5FileTest, VectorsAndSymmetricTensorsInReadersLayout)
 {
     struct Case
     {
         int spaceDim, nlin, ncol;
+        QStringList components;
+        const char* type;
         std::vector<double> firstRow;
     };
     const Case cases[] = {
-        {2, 2, 1, {1, 2, 0}},
-        {2, 4, 1, {1, 2, 3, 4, 0, 0}},
-        {3, 6, 1, {1, 2, 3, 4, 6, 5}},
-        {3, 3, 1, {1, 2, 3}},
-        {2, 3, 1, {1, 2, 3}},
-        {3, 2, 1, {1, 2}},
-        {2, 2, 2, {1, 2, 3, 4}},
+        {2, 2, 1, {"x", "y"}, "Vector", {1, 2, 0}},
+        {3, 2, 1, {"y", "x"}, "Vector", {2, 1, 0}},
+        {3, 3, 1, {"x", "y", "z"}, "Vector", {1, 2, 3}},
+        {2, 4, 1, {"xx", "yy", "zz", "xy"}, "Tensor6", {1, 2, 3, 4, 0, 0}},
+        {3, 6, 1, {"xx", "yy", "zz", "xy", "xz", "yz"}, "Tensor6", {1, 2, 3, 4, 6, 5}},
+        {3, 3, 1, {"xx", "yy", "yx"}, "Tensor6", {1, 2, 0, 3, 0, 0}},
+        // Names of no vector or tensor, or twice the same place.
+        {2, 2, 1, {"n", "s"}, "Vector", {1, 2}},
+        {2, 4, 1, {"a", "b", "c", "d"}, "Vector", {1, 2, 3, 4}},
+        {3, 6, 1, {"a", "b", "c", "d", "e", "f"}, "Vector", {1, 2, 3, 4, 5, 6}},
+        {2, 2, 1, {"xy", "yx"}, "Vector", {1, 2}},
+        // No names.
+        {2, 2, 1, {}, "Vector", {1, 2, 0}},
+        {2, 4, 1, {}, "Tensor6", {1, 2, 3, 4, 0, 0}},
+        {3, 6, 1, {}, "Tensor6", {1, 2, 3, 4, 6, 5}},
+        {3, 2, 1, {}, "Vector", {1, 2}},
+        {2, 3, 1, {}, "Vector", {1, 2, 3}},
+        {2, 2, 2, {}, "Matrix", {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "dim " << c.spaceDim << ", " << c.nlin << " x " << c.ncol);
-        OvTestMesh m(c.spaceDim);
+        SCOPED_TRACE(testing::Message() << "dim " << c.spaceDim << ", " << c.nlin << " x " << c.ncol << " "
+                                        << c.components.join(' ').toStdString());
+        OvTestMesh m(2);
         for (int i = 0; i < 6; ++i)
-            m.addNode(i, 0, 0);
+            m.addNode(i, 0);
         m.addCell(OV_INT2DL6, {0, 1, 2, 3, 4, 5});
         const int n = c.nlin * c.ncol;
         std::vector<double> values;
@@ -175,11 +191,14 @@ TEST_F(XdmfHdf5FileTest, VectorsAndSymmetricTensorsInReadersLayout)
                 values.push_back(10 * node + k + 1);
         OvValueInfo info("v", "", Unit(), OV_VK_NODE_ATTRIBUTE, c.ncol == 1 ? OV_DIM_VECTOR : OV_DIM_MATRIX, c.nlin,
                          c.ncol);
+        info.setComponents(c.components);
+        const OvXdmfFileFormat::AttributeLayout attribute = OvXdmfFileFormat::attributeLayout(info, -1, c.spaceDim);
+        EXPECT_EQ(attribute.type, c.type);
         OvTestArrayAccessor ac(&info, &values);
         auto save = layout(m);
         {
             auto f = create("layout.h5");
-            ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/v", &m, *save, &ac, -1, c.spaceDim));
+            ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/v", &m, *save, &ac, -1, attribute.columns));
         }
         OvHdf5Probe p(path("layout.h5"));
         const size_t cols = c.firstRow.size();
@@ -193,6 +212,13 @@ TEST_F(XdmfHdf5FileTest, VectorsAndSymmetricTensorsInReadersLayout)
         EXPECT_EQ(p.stringAttribute("/testMesh/nodeData/v", "dataDim"),
                   OvValueInfo::dimTypeToStr(info.dimType(), c.nlin, c.ncol).toStdString());
     }
+    // One component of a tensor is a scalar.
+    OvValueInfo stress("S", "", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+    stress.setComponents({"xx", "yy", "zz", "xy"});
+    EXPECT_EQ(OvXdmfFileFormat::attributeLayout(stress, 3, 2), (OvXdmfFileFormat::AttributeLayout{"Scalar", {}}));
+    // A name list of another length is no declaration.
+    stress.setComponents({"xx", "yy", "xy"});
+    EXPECT_TRUE(stress.components().isEmpty());
 }
 
 TEST_F(XdmfHdf5FileTest, GhostValueRefusedInGeometryModeCreatesNothing)
@@ -207,7 +233,7 @@ TEST_F(XdmfHdf5FileTest, GhostValueRefusedInGeometryModeCreatesNothing)
     auto save = layout(m);
     {
         auto f = create("ghost.h5");
-        EXPECT_FALSE(f->saveNodeData("/testMesh/nodeData/g", &m, *save, &ac, -1, 2));
+        EXPECT_FALSE(f->saveNodeData("/testMesh/nodeData/g", &m, *save, &ac, -1, {}));
     }
     EXPECT_TRUE(logged("Node data is incompatible with file filter ghost node options."));
     EXPECT_FALSE(OvHdf5Probe(path("ghost.h5")).exists("/testMesh/nodeData/g"));

@@ -1,7 +1,6 @@
 #include "OvpMaterialCapGeneralYieldSurface.h"
 
 #include "OvpCallConstants.h"
-#include "OvpCapInlineOperations.h"
 #include "OvpGeneralYieldSection.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -326,15 +325,8 @@ void OvpMaterialCapGeneralYieldSurface::appendCapProperties(QMap<QString, QVaria
 
 OvpMaterialCapGeneralYieldSurface::OvpMaterialCapGeneralYieldSurface(int typeIndex, const QString& typeName,
                                                                      const OvLogCategory& logger)
-    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger), table_(this)
+    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger)
 {
-}
-
-bool OvpMaterialCapGeneralYieldSurface::ownSurfaces() const
-{
-    // The pass terms and the merit stand for these, each indexed
-    // operation for those it calls.
-    return !table_.once([this] { return capOperationsOverridden(table_, this); });
 }
 
 OvpFemPhysicsCommonMaterial* OvpMaterialCapGeneralYieldSurface::instance(OvSimulationData*, int typeIndex,
@@ -800,7 +792,7 @@ void OvpMaterialCapGeneralYieldSurface::surfaceTerms(const OvElement* e, int i, 
                                                      double& h, arma::mat& dms, arma::vec& dmk, arma::vec& dhs,
                                                      double& dhk) const
 {
-    if (!ownSurfaces() || i < 0 || i > 1) {
+    if (i < 0 || i > 1) {
         OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, i, stress, kappa, coords, gauss, mask, ps, derivatives,
                                                            m, nv, fk, h, dms, dmk, dhs, dhk);
         return;
@@ -840,20 +832,12 @@ void OvpMaterialCapGeneralYieldSurface::surfaceTerms(const OvElement* e, int i, 
     dhk = capHardeningSlope(f, k);
 }
 
-bool OvpMaterialCapGeneralYieldSurface::meritIsPassResidual() const
-{
-    return ownSurfaces();
-}
-
 double OvpMaterialCapGeneralYieldSurface::residualFunction(const OvElement* e, const arma::mat& C,
                                                            const OvpMechanicPoint* mp, const arma::vec* coords,
                                                            const arma::vec& act, const arma::vec& sigmaTrial,
                                                            const arma::vec& sigma, double kappaN, double kappa,
                                                            const arma::vec& DLamb, unsigned int mask, bool ps) const
 {
-    if (!ownSurfaces())
-        return OvpMaterialElastoplasticMultiSurface::residualFunction(e, C, mp, coords, act, sigmaTrial, sigma, kappaN,
-                                                                      kappa, DLamb, mask, ps);
     // The terms of yieldSurfaces, flowVectors and hardeningLaws in their
     // order, one constants lookup for all.
     Constants own;

@@ -4,10 +4,12 @@
 // centred on the I1 axis at L = min(kappa0, kappa), whose position kappa
 // follows the compaction law tr Ep = W (exp(D (X(L) - X(kappa0))) - 1).
 // The multi-surface implicit return of the base integrates both; "DLamb"
-// holds the step's multiplier of each surface.
+// holds the step's multiplier of each surface. The surface operations are
+// final: the pass terms and the merit form the same terms inline, so a
+// derived model (the plastic-damage one) may replace the properties, not the
+// surfaces.
 
 #include "materials/OvpMaterialElastoplasticMultiSurface.h"
-#include "materials/OvpVirtualOverrides.h"
 
 class OvSimulationData;
 
@@ -46,14 +48,14 @@ public:
 
     // Shear surface.
     double yieldCriterion(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
-                          int gauss, unsigned int mask) const override;
+                          int gauss, unsigned int mask) const final;
     bool yieldStressGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
-                             const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+                             const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const final;
     bool flowVector(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
-                    const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+                    const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const final;
     bool flowVectorStressGradient(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
                                   const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                  bool ps) const override;
+                                  bool ps) const final;
     // The deviatoric radius over the one the shear surface allows at this I1.
     double yieldStrengthRatio(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
                               int gauss, unsigned int mask) const override;
@@ -72,108 +74,111 @@ public:
 
     // The shear surface does not harden: its hardening terms are zeros.
     virtual bool yieldGradient_Hardening(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
-                                         const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                         const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     virtual bool yieldHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
-                              const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const;
+                              const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const final;
     // The cap: fc (phi) and gc (psi), -1 exactly where I1 > L.
     virtual double capSurfaceCriterion(const OvElement* e, const arma::Col<double>& stress, double kappa,
-                                       const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                       const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     virtual bool capSurfaceGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
                                     double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                    bool ps) const;
+                                    bool ps) const final;
     virtual bool capSurfaceGradient_Hardening(const OvElement* e, arma::Col<double>& out,
                                               const arma::Col<double>& stress, double kappa,
-                                              const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                              const arma::Col<double>* coords, int gauss,
+                                              unsigned int mask) const final;
     virtual bool capSurfaceHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
                                    double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                   bool ps) const;
+                                   bool ps) const final;
     virtual double plasticFPotential(const OvElement* e, const arma::Col<double>& stress,
-                                     const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                     const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     virtual bool flowVectorDerivative_Hardening(const OvElement* e, arma::Col<double>& out,
                                                 const arma::Col<double>& stress, const arma::Col<double>* coords,
-                                                int gauss, unsigned int mask) const;
+                                                int gauss, unsigned int mask) const final;
     virtual double capSurfacePlasticFPotential(const OvElement* e, const arma::Col<double>& stress, double kappa,
-                                               const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                               const arma::Col<double>* coords, int gauss,
+                                               unsigned int mask) const final;
     virtual bool capSurfacePlasticFGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
                                             double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                            bool ps) const;
+                                            bool ps) const final;
     virtual bool capSurfacePlasticFHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
                                            double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                           bool ps) const;
+                                           bool ps) const final;
     virtual bool capSurfaceFlowVectorDerivative_Hardening(const OvElement* e, arma::Col<double>& out,
                                                           const arma::Col<double>& stress, double kappa,
                                                           const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                                          bool ps) const;
+                                                          bool ps) const final;
     virtual bool hardeningEvolution(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
-                                    double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                    double kappa, const arma::Col<double>* coords, int gauss,
+                                    unsigned int mask) const final;
     virtual bool hardeningEvolutionDerivative_Stress(const OvElement* e, arma::Col<double>& out,
                                                      const arma::Col<double>& stress, double kappa,
                                                      const arma::Col<double>* coords, int gauss,
-                                                     unsigned int mask) const;
+                                                     unsigned int mask) const final;
     virtual bool hardeningEvolutionDerivative_Hardening(const OvElement* e, arma::Mat<double>& out,
                                                         const arma::Col<double>& stress, double kappa,
                                                         const arma::Col<double>* coords, int gauss,
-                                                        unsigned int mask) const;
+                                                        unsigned int mask) const final;
     // The cap's hardening modulus hc (kappa changes by hc dlambda) and its
     // derivatives.
     virtual bool capSurfaceHardeningEvolution(const OvElement* e, arma::Col<double>& out,
                                               const arma::Col<double>& stress, double kappa,
-                                              const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                              const arma::Col<double>* coords, int gauss,
+                                              unsigned int mask) const final;
     virtual bool capSurfaceHardeningEvolutionDerivative_Stress(const OvElement* e, arma::Col<double>& out,
                                                                const arma::Col<double>& stress, double kappa,
                                                                const arma::Col<double>* coords, int gauss,
-                                                               unsigned int mask, bool ps) const;
+                                                               unsigned int mask, bool ps) const final;
     virtual bool capSurfaceHardeningEvolutionDerivative_Hardening(const OvElement* e, arma::Mat<double>& out,
                                                                   const arma::Col<double>& stress, double kappa,
                                                                   const arma::Col<double>* coords, int gauss,
-                                                                  unsigned int mask) const;
+                                                                  unsigned int mask) const final;
 
     // Its eleven properties, "Coh" to "VolStrainRate", appended to d's from
     // id first on; the plastic-damage model declares them after its own.
     static void appendCapProperties(QMap<QString, QVariant>& d, int first);
 
-    int surfaceCount() const override { return 2; }
+    int surfaceCount() const final { return 2; }
     bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress, double kappa,
-                       const arma::Col<double>* coords, int gauss, unsigned int mask) const override;
+                       const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress, double kappa,
-                     const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+                     const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const final;
     bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress, double kappa,
-                       const arma::Col<double>* coords, int gauss, unsigned int mask) const override;
+                       const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
                                 double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                bool ps) const override;
+                                bool ps) const final;
     bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
                                    double kappa, const arma::Col<double>* coords, int gauss,
-                                   unsigned int mask) const override;
+                                   unsigned int mask) const final;
     bool flowVectorDerivatives_Stress(const OvElement* e, arma::Mat<double>& out, int i,
                                       const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
-                                      int gauss, unsigned int mask, bool ps) const override;
+                                      int gauss, unsigned int mask, bool ps) const final;
     bool flowVectorDerivatives_Hardening(const OvElement* e, arma::Col<double>& out, int i,
                                          const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
-                                         int gauss, unsigned int mask, bool ps) const override;
+                                         int gauss, unsigned int mask, bool ps) const final;
     bool hardeningLawDerivatives_Stress(const OvElement* e, arma::Col<double>& out, int i,
                                         const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
-                                        int gauss, unsigned int mask, bool ps) const override;
+                                        int gauss, unsigned int mask, bool ps) const final;
     bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::Mat<double>& out, int i,
                                            const arma::Col<double>& stress, double kappa,
                                            const arma::Col<double>* coords, int gauss,
-                                           unsigned int mask) const override;
+                                           unsigned int mask) const final;
     // The indexed operations' terms and merit, each surface's kept values
-    // looked up once, where no operation they stand for is overridden (else
-    // through the base, from the operations).
+    // looked up once.
     void surfaceTerms(const OvElement* e, int i, const arma::Col<double>& stress, double kappa,
                       const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, bool derivatives,
                       arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms,
-                      arma::Col<double>& dmk, arma::Col<double>& dhs, double& dhk) const override;
+                      arma::Col<double>& dmk, arma::Col<double>& dhs, double& dhk) const final;
     using OvpMaterialElastoplasticMultiSurface::residualFunction;
     double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
                             const arma::Col<double>* coords, const arma::Col<double>& act,
                             const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, double kappaN,
-                            double kappa, const arma::Col<double>& DLamb, unsigned int mask, bool ps) const override;
+                            double kappa, const arma::Col<double>& DLamb, unsigned int mask, bool ps) const final;
 
 protected:
-    // True where the merit and pass terms are this class's own.
-    bool meritIsPassResidual() const override;
+    // The merit and pass terms are this class's own.
+    bool meritIsPassResidual() const final { return true; }
     // Within its scope the surface operations at the call's point take the
     // point's constants read at its start, not in every operation; a scope
     // opened inside another (another point) leaves the outer one in place.
@@ -189,10 +194,4 @@ protected:
     private:
         bool owner_ = false;
     };
-
-private:
-    // Whether the dynamic type keeps every surface operation that the pass
-    // terms and the merit stand for; found once.
-    bool ownSurfaces() const;
-    OvpVirtualOverrides table_;
 };

@@ -1,7 +1,6 @@
 #include "OvpMaterialCapModel.h"
 
 #include "OvpCallConstants.h"
-#include "OvpCapInlineOperations.h"
 #include "OvpComplementarity.h"
 #include "OvpMechanicPoint.h"
 #include "OvpMechanicalUtils.h"
@@ -549,23 +548,8 @@ void readingTerms(const Reading& at, int j, bool ps, bool derivatives, arma::vec
 }  // namespace
 
 OvpMaterialCapModel::OvpMaterialCapModel(int typeIndex, const QString& typeName, const OvLogCategory& logger)
-    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger), table_(this)
+    : OvpMaterialElastoplasticMultiSurface(typeIndex, typeName, logger)
 {
-}
-
-bool OvpMaterialCapModel::ownSurfaces() const
-{
-    // The pass terms, the merit and the residual stand for these, each
-    // indexed operation for those it calls.
-    using M = OvpMaterialCapModel;
-    return !table_.once([this] {
-        return capOperationsOverridden(
-            table_, this, &M::capSurfaceHessian, &M::tensionCutOffGradient, &M::tensionCutOffHessian,
-            &M::tensionCutOffPlasticFGradient, &M::tensionCutOffPlasticFHessian, &M::tensionCutOffGradient_Hardening,
-            &M::tensionCutOffFlowVectorDerivative_Hardening, &M::tensionCutOffHardeningEvolution,
-            &M::tensionCutOffHardeningEvolutionDerivative_Stress,
-            &M::tensionCutOffHardeningEvolutionDerivative_Hardening);
-    });
 }
 
 OvpFemPhysicsCommonMaterial* OvpMaterialCapModel::instance(OvSimulationData*, int typeIndex, const QString& typeName,
@@ -1091,11 +1075,6 @@ void OvpMaterialCapModel::surfaceTerms(const OvElement* e, int i, const arma::ve
                                        bool derivatives, arma::vec& m, arma::vec& nv, double& fk, double& h,
                                        arma::mat& dms, arma::vec& dmk, arma::vec& dhs, double& dhk) const
 {
-    if (!ownSurfaces()) {
-        OvpMaterialElastoplasticMultiSurface::surfaceTerms(e, i, stress, kappa, coords, gauss, mask, ps, derivatives,
-                                                           m, nv, fk, h, dms, dmk, dhs, dhk);
-        return;
-    }
     std::optional<Constants> own;
     const Reading at(constantsAt(this, e, coords, gauss, own), stress, mask, kappa);
     readingTerms(at, i, ps, derivatives, m, dms, dmk, dhs, h, fk, dhk);
@@ -1109,9 +1088,6 @@ double OvpMaterialCapModel::residualFunction(const OvElement* e, const arma::mat
                                              const arma::vec& sigma, double kappaN, double kappa,
                                              const arma::vec& DLamb, unsigned int mask, bool ps) const
 {
-    if (!ownSurfaces())
-        return OvpMaterialElastoplasticMultiSurface::residualFunction(e, C, mp, coords, act, sigmaTrial, sigma, kappaN,
-                                                                      kappa, DLamb, mask, ps);
     // The terms of yieldSurfaces, flowVectors and hardeningLaws.
     std::optional<Constants> own;
     const Constants& k = constantsAt(this, e, coords, mp->ip, own);
@@ -1172,7 +1148,6 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
     arma::mat AGf(agfStore, N1, 3, false, true), GyA(gyaStore, 3, N1, false, true);
     SmallColumn mS(n), nvS(n), dmkS(n), dhsS(n);
     arma::vec &m = mS.v, &nv = nvS.v, &dmk = dmkS.v, &dhs = dhsS.v;
-    const bool formulas = ownSurfaces();
     for (int k = 0;; ++k) {
         arma::vec d(N1), phi(3), diff = sigma - s.start;
         for (arma::uword i = 0; i < n; ++i) {
@@ -1188,12 +1163,10 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
             for (arma::uword i = 0; i < n; ++i)
                 A0.at(i, j) = s.C.at(i, j);
         A0.at(n, n) = -1.0;
-        // The model's own surfaces: their terms from one reading of the
-        // constants, invariants, cap and compaction law (associated flow).
+        // The surfaces' terms from one reading of the constants, invariants,
+        // cap and compaction law (associated flow).
         std::optional<Constants> own;
-        std::optional<Reading> at;
-        if (formulas)
-            at.emplace(constantsAt(this, e, coords, ip, own), sigma, mask, kappa);
+        const Reading at(constantsAt(this, e, coords, ip, own), sigma, mask, kappa);
         for (int j = 0; j < 3; ++j) {
             const bool derivatives = dl(arma::uword(j)) != 0.0;
             m.zeros();
@@ -1204,12 +1177,8 @@ bool OvpMaterialCapModel::complementaritySubstep(const OvElement* e, const OvpMe
                 dms.zeros();
             }
             double fk = 0.0, h = 0.0, dhk = 0.0;
-            if (!at) {
-                surfaceTerms(e, j, sigma, kappa, coords, ip, mask, ps, derivatives, m, nv, fk, h, dms, dmk, dhs, dhk);
-            } else {
-                readingTerms(*at, j, ps, derivatives, m, dms, dmk, dhs, h, fk, dhk);
-                nv = m;
-            }
+            readingTerms(at, j, ps, derivatives, m, dms, dmk, dhs, h, fk, dhk);
+            nv = m;
             const arma::uword c = arma::uword(j);
             const double l = dl(c);
             const OvpComplementarity cf = OvpComplementarity::evaluate(l, F(c));
@@ -1300,25 +1269,6 @@ void formulaTerms(const Constants& k, const Compaction& law, const arma::mat& C,
     t.h[1] = capHardening(cap, law);
 }
 
-// The terms from the indexed operations, which a subclass may override.
-void operationTerms(const Material* model, const OvElement* e, const arma::vec* coords, int ip, const arma::mat& C,
-                    const arma::vec& sigma, const arma::vec& sigmaS, double kappa, unsigned int mask, bool ps,
-                    ResidualTerms& t)
-{
-    const arma::uword n = sigma.n_elem;
-    arma::vec f(3, arma::fill::zeros);
-    model->yieldSurfaces(e, f, sigma, kappa, coords, ip, mask);
-    for (int i = 0; i < 3; ++i) {
-        arma::vec m(n, arma::fill::zeros), h(1, arma::fill::zeros);
-        model->flowVectors(e, m, i, sigma, kappa, coords, ip, mask, ps);
-        model->hardeningLaws(e, h, i, sigma, kappa, coords, ip, mask);
-        std::copy(m.begin(), m.begin() + n, t.m[i]);
-        t.f[i] = f(arma::uword(i));
-        t.h[i] = h(0);
-    }
-    complianceTerm(C, sigma, sigmaS, t.Cd);
-}
-
 // F from its terms, each sum over the surfaces in their order; two
 // components at a time.
 void assembleResidual(const ResidualTerms& t, arma::uword n, arma::vec& F, const arma::vec& deps, double kappa,
@@ -1371,13 +1321,9 @@ bool OvpMaterialCapModel::vectorFunction(const OvElement* e, const OvpMechanicPo
     if (sigma.n_elem > 6)
         return false;
     ResidualTerms t;
-    if (ownSurfaces()) {
-        std::optional<Constants> own;
-        const Constants& k = constantsAt(this, e, coords, mp->ip, own);
-        formulaTerms(k, Compaction(k, kappa), C, sigma, sigmaS, kappa, mask, ps, t);
-    } else {
-        operationTerms(this, e, coords, mp->ip, C, sigma, sigmaS, kappa, mask, ps, t);
-    }
+    std::optional<Constants> own;
+    const Constants& k = constantsAt(this, e, coords, mp->ip, own);
+    formulaTerms(k, Compaction(k, kappa), C, sigma, sigmaS, kappa, mask, ps, t);
     assembleResidual(t, sigma.n_elem, F, deps, kappa, kappaS, lambda, value, c, eps);
     return true;
 }
@@ -1455,7 +1401,7 @@ bool OvpMaterialCapModel::generalizedMinimumResidual(const arma::vec& F, const a
         const double root = std::sqrt((1.0 + pairNorm(x, N)) * kMachineEpsilon);
         // The residual from the formulas reads its constants once.
         std::optional<Constants> own;
-        const Constants* constants = ownSurfaces() && n <= 6 ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
+        const Constants* constants = n <= 6 ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
         for (arma::uword i = 1; i <= M; ++i) {
             // The difference step along the direction taken, H v: scaled by
             // v alone (a unit vector) it grows with the preconditioner, and
@@ -1531,7 +1477,7 @@ bool OvpMaterialCapModel::numericalJacobian(const OvElement* e, const OvpMechani
     std::optional<Constants> own;
     std::optional<Compaction> law;
     ResidualTerms terms;
-    const Constants* k = ownSurfaces() && n <= 6 ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
+    const Constants* k = n <= 6 ? &constantsAt(this, e, coords, mp->ip, own) : nullptr;
     if (k)
         law.emplace(*k, kappa);
     for (arma::uword t = 0; t < N; ++t) {
@@ -1692,16 +1638,12 @@ bool OvpMaterialCapModel::newtonKrylovSubstep(const OvElement* e, const OvpMecha
     arma::vec &F = FS.v, &w = wS.v, &dx = dxS.v, &step = stepS.v, &y = yS.v;
     std::copy(trial.begin(), trial.end(), sigma.begin());
     double kappa = s.kappaS;
-    // The residual from the formulas reads its constants once for the substep.
+    // The residual reads its constants once for the substep.
     std::optional<Constants> own;
-    const Constants* constants = ownSurfaces() ? &constantsAt(this, e, coords, ip, own) : nullptr;
+    const Constants& constants = constantsAt(this, e, coords, ip, own);
     auto residual = [&](const arma::vec& at, double kappaAt, const arma::vec& lambdaAt, arma::vec& out) {
-        if (constants)
-            formulaResidual(*constants, Compaction(*constants, kappaAt), out, s.C, s.deps, at, s.start, kappaAt,
-                            s.kappaS, lambdaAt, kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
-        else
-            vectorFunction(e, mp, coords, out, s.C, s.deps, at, s.start, kappaAt, s.kappaS, lambdaAt, kResidualValue,
-                           kMultiplierScale, kSmoothing, mask, ps);
+        formulaResidual(constants, Compaction(constants, kappaAt), out, s.C, s.deps, at, s.start, kappaAt, s.kappaS,
+                        lambdaAt, kResidualValue, kMultiplierScale, kSmoothing, mask, ps);
     };
     auto residualAlong = [&](double g, arma::vec& out) {
         for (arma::uword r = 0; r < n; ++r)

@@ -5,10 +5,11 @@
 // tension cut-off (index 2), all associated. Three returns integrate them:
 // the implicit closest-point return of the base ("returnAlgorithm" 2), the
 // smoothed complementarity return (4) and the Newton-Krylov return (3),
-// both of which keep every surface in their system.
+// both of which keep every surface in their system. The surface operations
+// are final: the returns form the same terms inline, so a derived model may
+// replace the properties, not the surfaces.
 
 #include "materials/OvpMaterialElastoplasticMultiSurface.h"
-#include "materials/OvpVirtualOverrides.h"
 
 class OvSimulationData;
 
@@ -53,14 +54,14 @@ public:
 
     // Shear surface Fs = sqrt(2 J2) - Fe(I1), Fe(x) = alpha - lambda exp(beta x) - theta x.
     double yieldCriterion(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
-                          int gauss, unsigned int mask) const override;
+                          int gauss, unsigned int mask) const final;
     bool yieldStressGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
-                             const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+                             const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const final;
     bool flowVector(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
-                    const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+                    const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const final;
     bool flowVectorStressGradient(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
                                   const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                  bool ps) const override;
+                                  bool ps) const final;
     // sqrt(2 J2) / Fe(I1); 1 where Fe vanishes.
     double yieldStrengthRatio(const OvElement* e, const arma::Col<double>& stress, const arma::Col<double>* coords,
                               int gauss, unsigned int mask) const override;
@@ -78,146 +79,150 @@ public:
     // The cap: fc - Fe(L) with fc = sqrt(((I1 - L) / R)^2 + 2 J2), exactly
     // -1 where I1 > L. Its kappa derivatives take dL/dkappa = 1.
     virtual double capSurfaceCriterion(const OvElement* e, const arma::Col<double>& stress, double kappa,
-                                       const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                       const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     virtual bool capSurfaceGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
                                     double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                    bool ps) const;
+                                    bool ps) const final;
     virtual bool capSurfaceGradient_Hardening(const OvElement* e, arma::Col<double>& out,
                                               const arma::Col<double>& stress, double kappa,
-                                              const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                              const arma::Col<double>* coords, int gauss,
+                                              unsigned int mask) const final;
     virtual bool capSurfaceHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
                                    double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                   bool ps) const;
+                                   bool ps) const final;
     virtual bool capSurfaceFlowVectorDerivative_Hardening(const OvElement* e, arma::Col<double>& out,
                                                           const arma::Col<double>& stress, double kappa,
                                                           const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                                          bool ps) const;
+                                                          bool ps) const final;
     // kappa changes by hc dlambda: the cap's plastic volume change over the
     // slope of the compaction law.
     virtual bool capSurfaceHardeningEvolution(const OvElement* e, arma::Col<double>& out,
                                               const arma::Col<double>& stress, double kappa,
-                                              const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                              const arma::Col<double>* coords, int gauss,
+                                              unsigned int mask) const final;
     virtual bool capSurfaceHardeningEvolutionDerivative_Stress(const OvElement* e, arma::Col<double>& out,
                                                                const arma::Col<double>& stress, double kappa,
                                                                const arma::Col<double>* coords, int gauss,
-                                                               unsigned int mask, bool ps) const;
+                                                               unsigned int mask, bool ps) const final;
     virtual bool capSurfaceHardeningEvolutionDerivative_Hardening(const OvElement* e, arma::Mat<double>& out,
                                                                   const arma::Col<double>& stress, double kappa,
                                                                   const arma::Col<double>* coords, int gauss,
-                                                                  unsigned int mask) const;
+                                                                  unsigned int mask) const final;
     // The tension cut-off Ft = I1 - T; it does not harden.
     virtual double tensionCutOffCriterion(const OvElement* e, const arma::Col<double>& stress, double kappa,
-                                          const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                          const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     virtual bool tensionCutOffGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
                                        double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                       bool ps) const;
+                                       bool ps) const final;
     virtual bool tensionCutOffHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
                                       double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                      bool ps) const;
+                                      bool ps) const final;
 
     // Flow is associated: the potentials are the criteria under their
     // names, and the surfaces that do not harden answer zeros (the whole
     // output: a 1-entry value, an n-entry column, a 1 x 1 matrix).
     virtual bool yieldHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
-                              const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const;
+                              const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const final;
     virtual double plasticFPotential(const OvElement* e, const arma::Col<double>& stress,
-                                     const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                     const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     virtual double capSurfacePlasticFPotential(const OvElement* e, const arma::Col<double>& stress, double kappa,
-                                               const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                               const arma::Col<double>* coords, int gauss,
+                                               unsigned int mask) const final;
     virtual bool capSurfacePlasticFGradient(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
                                             double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                            bool ps) const;
+                                            bool ps) const final;
     virtual bool capSurfacePlasticFHessian(const OvElement* e, arma::Mat<double>& out, const arma::Col<double>& stress,
                                            double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                           bool ps) const;
+                                           bool ps) const final;
     virtual double tensionCutOffPlasticFPotential(const OvElement* e, const arma::Col<double>& stress, double kappa,
                                                   const arma::Col<double>* coords, int gauss,
-                                                  unsigned int mask) const;
+                                                  unsigned int mask) const final;
     virtual bool tensionCutOffPlasticFGradient(const OvElement* e, arma::Col<double>& out,
                                                const arma::Col<double>& stress, double kappa,
                                                const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                               bool ps) const;
+                                               bool ps) const final;
     virtual bool tensionCutOffPlasticFHessian(const OvElement* e, arma::Mat<double>& out,
                                               const arma::Col<double>& stress, double kappa,
                                               const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                              bool ps) const;
+                                              bool ps) const final;
     virtual bool yieldGradient_Hardening(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
-                                         const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                         const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     virtual bool flowVectorDerivative_Hardening(const OvElement* e, arma::Col<double>& out,
                                                 const arma::Col<double>& stress, const arma::Col<double>* coords,
-                                                int gauss, unsigned int mask) const;
+                                                int gauss, unsigned int mask) const final;
     virtual bool hardeningEvolution(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress,
-                                    double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                    double kappa, const arma::Col<double>* coords, int gauss,
+                                    unsigned int mask) const final;
     virtual bool hardeningEvolutionDerivative_Stress(const OvElement* e, arma::Col<double>& out,
                                                      const arma::Col<double>& stress, double kappa,
                                                      const arma::Col<double>* coords, int gauss,
-                                                     unsigned int mask) const;
+                                                     unsigned int mask) const final;
     virtual bool hardeningEvolutionDerivative_Hardening(const OvElement* e, arma::Mat<double>& out,
                                                         const arma::Col<double>& stress, double kappa,
                                                         const arma::Col<double>* coords, int gauss,
-                                                        unsigned int mask) const;
+                                                        unsigned int mask) const final;
     virtual bool tensionCutOffGradient_Hardening(const OvElement* e, arma::Col<double>& out,
                                                  const arma::Col<double>& stress, double kappa,
-                                                 const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                                 const arma::Col<double>* coords, int gauss,
+                                                 unsigned int mask) const final;
     virtual bool tensionCutOffFlowVectorDerivative_Hardening(const OvElement* e, arma::Col<double>& out,
                                                              const arma::Col<double>& stress, double kappa,
                                                              const arma::Col<double>* coords, int gauss,
-                                                             unsigned int mask) const;
+                                                             unsigned int mask) const final;
     virtual bool tensionCutOffHardeningEvolution(const OvElement* e, arma::Col<double>& out,
                                                  const arma::Col<double>& stress, double kappa,
-                                                 const arma::Col<double>* coords, int gauss, unsigned int mask) const;
+                                                 const arma::Col<double>* coords, int gauss,
+                                                 unsigned int mask) const final;
     virtual bool tensionCutOffHardeningEvolutionDerivative_Stress(const OvElement* e, arma::Col<double>& out,
                                                                   const arma::Col<double>& stress, double kappa,
                                                                   const arma::Col<double>* coords, int gauss,
-                                                                  unsigned int mask) const;
+                                                                  unsigned int mask) const final;
     virtual bool tensionCutOffHardeningEvolutionDerivative_Hardening(const OvElement* e, arma::Mat<double>& out,
                                                                      const arma::Col<double>& stress, double kappa,
                                                                      const arma::Col<double>* coords, int gauss,
-                                                                     unsigned int mask) const;
+                                                                     unsigned int mask) const final;
 
     bool solvesNewtonPasses() const override { return true; }
-    // From one reading of the constants, invariants, cap and compaction law
-    // where no operation it stands for is overridden, else from the indexed
-    // operations.
+    // From one reading of the constants, invariants, cap and compaction law.
     void surfaceTerms(const OvElement* e, int i, const arma::Col<double>& stress, double kappa,
                       const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps, bool derivatives,
                       arma::Col<double>& m, arma::Col<double>& nv, double& fk, double& h, arma::Mat<double>& dms,
-                      arma::Col<double>& dmk, arma::Col<double>& dhs, double& dhk) const override;
+                      arma::Col<double>& dmk, arma::Col<double>& dhs, double& dhk) const final;
     // The line search's merit from one reading of the constants and
-    // invariants at the stress, or from the operations as surfaceTerms.
+    // invariants at the stress.
     using OvpMaterialElastoplasticMultiSurface::residualFunction;
     double residualFunction(const OvElement* e, const arma::Mat<double>& C, const OvpMechanicPoint* mp,
                             const arma::Col<double>* coords, const arma::Col<double>& act,
                             const arma::Col<double>& sigmaTrial, const arma::Col<double>& sigma, double kappaN,
-                            double kappa, const arma::Col<double>& DLamb, unsigned int mask, bool ps) const override;
+                            double kappa, const arma::Col<double>& DLamb, unsigned int mask, bool ps) const final;
 
     // The surfaces by index (0 shear, 1 cap, 2 cut-off).
-    int surfaceCount() const override { return 3; }
+    int surfaceCount() const final { return 3; }
     bool yieldSurfaces(const OvElement* e, arma::Col<double>& out, const arma::Col<double>& stress, double kappa,
-                       const arma::Col<double>* coords, int gauss, unsigned int mask) const override;
+                       const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     bool flowVectors(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress, double kappa,
-                     const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const override;
+                     const arma::Col<double>* coords, int gauss, unsigned int mask, bool ps) const final;
     bool hardeningLaws(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress, double kappa,
-                       const arma::Col<double>* coords, int gauss, unsigned int mask) const override;
+                       const arma::Col<double>* coords, int gauss, unsigned int mask) const final;
     bool gradientVectors_Stress(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
                                 double kappa, const arma::Col<double>* coords, int gauss, unsigned int mask,
-                                bool ps) const override;
+                                bool ps) const final;
     bool gradientVectors_Hardening(const OvElement* e, arma::Col<double>& out, int i, const arma::Col<double>& stress,
                                    double kappa, const arma::Col<double>* coords, int gauss,
-                                   unsigned int mask) const override;
+                                   unsigned int mask) const final;
     bool flowVectorDerivatives_Stress(const OvElement* e, arma::Mat<double>& out, int i,
                                       const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
-                                      int gauss, unsigned int mask, bool ps) const override;
+                                      int gauss, unsigned int mask, bool ps) const final;
     bool flowVectorDerivatives_Hardening(const OvElement* e, arma::Col<double>& out, int i,
                                          const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
-                                         int gauss, unsigned int mask, bool ps) const override;
+                                         int gauss, unsigned int mask, bool ps) const final;
     bool hardeningLawDerivatives_Stress(const OvElement* e, arma::Col<double>& out, int i,
                                         const arma::Col<double>& stress, double kappa, const arma::Col<double>* coords,
-                                        int gauss, unsigned int mask, bool ps) const override;
+                                        int gauss, unsigned int mask, bool ps) const final;
     bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::Mat<double>& out, int i,
                                            const arma::Col<double>& stress, double kappa,
                                            const arma::Col<double>* coords, int gauss,
-                                           unsigned int mask) const override;
+                                           unsigned int mask) const final;
 
     // The Newton-Krylov return's building blocks. F = (C (sigma - sigmaS) - deps +
     // sum lambda_i m_i; kappaS - kappa + sum lambda_i h_i; value phi_i), with
@@ -249,11 +254,6 @@ public:
                            unsigned int mask, bool ps, const arma::Col<double>* atX = nullptr) const;
 
 private:
-    // Whether the dynamic type keeps every surface operation that the
-    // returns' terms stand for (they are then formed inline, from the same
-    // formulas); found once.
-    bool ownSurfaces() const;
-    OvpVirtualOverrides table_;
     bool complementaritySubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,
                                 unsigned int mask, bool ps, PlasticSubstep& s) const;
     bool newtonKrylovSubstep(const OvElement* e, const OvpMechanicPoint* mp, const arma::Col<double>* coords,

@@ -1,6 +1,8 @@
 #include "OvpEmbeddedFractureGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace OvpEmbeddedFractureGeometry {
 
@@ -127,6 +129,134 @@ void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma:
 {
     const arma::mat HM = heavisideMapping(d, X, s, n, c, L, nb, nf);
     out = HM.t() * K * HM;
+}
+
+namespace {
+
+// The distance of (x, y) from the segment (ax, ay) (bx, by).
+double segmentDistance(double x, double y, double ax, double ay, double bx, double by)
+{
+    const double vx = bx - ax, vy = by - ay;
+    const double t = std::min(1.0, std::max(0.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)));
+    return std::hypot(x - ax - t * vx, y - ay - t * vy);
+}
+
+}  // namespace
+
+int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weights, int& bad)
+{
+    // Plain loops: an element call asks at every evaluation.
+    const arma::uword m = ends.n_rows / 2, nodes = X.n_rows;
+    arma::umat sides(nodes, m);
+    arma::vec length(m);
+    double size = 0.0;
+    for (arma::uword j = 1; j < nodes; ++j)
+        size = std::max(size, std::hypot(X(j, 0) - X(0, 0), X(j, 1) - X(0, 1)));
+    for (arma::uword k = 0; k < m; ++k) {
+        const double ax = ends(2 * k, 0), ay = ends(2 * k, 1), bx = ends(2 * k + 1, 0), by = ends(2 * k + 1, 1);
+        length(k) = std::hypot(bx - ax, by - ay);
+        // The side n = (b - a) turned by +90 degrees points to, the line included.
+        arma::uword positive = 0;
+        for (arma::uword j = 0; j < nodes; ++j) {
+            sides(j, k) = (X(j, 0) - 0.5 * (ax + bx)) * (ay - by) + (X(j, 1) - 0.5 * (ay + by)) * (bx - ax) >= 0.0;
+            positive += sides(j, k);
+        }
+        if (positive == 0 || positive == nodes) {
+            bad = int(k);
+            return 1;
+        }
+    }
+    // A piece turned the other way round parts the nodes as the crack does.
+    const auto same = [&sides, nodes](arma::uword i, arma::uword j) {
+        arma::uword differ = 0;
+        for (arma::uword r = 0; r < nodes; ++r)
+            differ += sides(r, i) != sides(r, j);
+        return differ == 0 || differ == nodes;
+    };
+    const double tolerance = 1e-9 * size;
+    const auto touch = [&ends, tolerance](arma::uword i, arma::uword j) {
+        for (arma::uword e = 0; e < 4; ++e) {
+            const arma::uword p = e < 2 ? 2 * i + e : 2 * j + e - 2, q = e < 2 ? 2 * j : 2 * i;
+            if (segmentDistance(ends(p, 0), ends(p, 1), ends(q, 0), ends(q, 1), ends(q + 1, 0), ends(q + 1, 1)) <=
+                tolerance)
+                return true;
+        }
+        return false;
+    };
+    // The pieces of one crack meet one another, chained: a piece that
+    // parts the nodes alike but meets none of them is a second crack.
+    std::vector<arma::uword> chain(m);
+    for (arma::uword k = 0; k < m; ++k)
+        chain[k] = k;
+    const auto root = [&chain](arma::uword k) {
+        while (chain[k] != k)
+            k = chain[k];
+        return k;
+    };
+    for (arma::uword i = 0; i < m; ++i)
+        for (arma::uword j = i + 1; j < m; ++j)
+            if (same(i, j) && touch(i, j))
+                chain[root(j)] = root(i);
+    for (arma::uword i = 0; i < m; ++i)
+        for (arma::uword j = i + 1; j < m; ++j) {
+            const bool alike = same(i, j);
+            if ((alike && root(i) != root(j)) || (!alike && touch(i, j))) {
+                bad = int(j);
+                return alike ? 3 : 2;
+            }
+        }
+    weights.set_size(m);
+    for (arma::uword k = 0; k < m; ++k) {
+        double total = 0.0;
+        for (arma::uword j = 0; j < m; ++j)
+            if (same(k, j))
+                total += length(j);
+        weights(k) = length(k) / total;
+    }
+    return 0;
+}
+
+void jumpTractionWeights(const arma::mat& P, const arma::vec& c, const arma::mat& Q, const arma::mat& V,
+                         arma::mat& g)
+{
+    // Linear functions about the points' mean, scaled by their extent.
+    const arma::rowvec x0 = arma::mean(P, 0);
+    const double l = std::max(arma::abs(P.each_row() - x0).max(), arma::abs(Q.each_row() - x0).max());
+    const auto basis = [&x0, l](const arma::rowvec& x) {
+        return arma::vec{1.0, (x(0) - x0(0)) / l, (x(1) - x0(1)) / l};
+    };
+    arma::mat A(3, 3, arma::fill::zeros), F(3, 2, arma::fill::zeros);
+    for (arma::uword p = 0; p < P.n_rows; ++p) {
+        const arma::vec f = basis(P.row(p));
+        A += c(p) * f * f.t();
+    }
+    for (arma::uword q = 0; q < Q.n_rows; ++q)
+        F += basis(Q.row(q)) * V.row(q);
+    arma::mat Y = F;
+    if (!(l > 0.0) || !solveDense(A, Y)) {
+        // Collinear points (one, say) hold a constant stress only.
+        Y.zeros();
+        Y.row(0) = F.row(0) / A(0, 0);
+    }
+    g.set_size(P.n_rows, 2);
+    for (arma::uword p = 0; p < P.n_rows; ++p)
+        g.row(p) = basis(P.row(p)).t() * Y;
+}
+
+void tractionTestStrain(const arma::vec& n, double g0, double g1, arma::uword first, arma::mat& G)
+{
+    const double g[2] = {g0, g1};
+    for (arma::uword e = 0; e < 2; ++e) {
+        const arma::uword x = first + 2 * e, y = x + 1;
+        G.at(0, x) = -g[e] * n(0);
+        G.at(1, x) = 0.0;
+        G.at(2, x) = 0.0;
+        G.at(3, x) = -g[e] * n(1);
+        G.at(0, y) = 0.0;
+        G.at(1, y) = -g[e] * n(1);
+        G.at(2, y) = 0.0;
+        G.at(3, y) = -g[e] * n(0);
+    }
 }
 
 bool solveDense(arma::mat A, arma::mat& X)

@@ -50,6 +50,33 @@ void elementStiffnessSubMtrx_Kwa(const arma::mat& K, arma::mat& out, const arma:
 void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::vec& s,
                                  const arma::vec& n, const arma::vec& c, double L, int d, int nb, int nf);
 
+// The pieces of the cracks crossing a cell, the end points of piece k in
+// rows 2k and 2k + 1 of ends (its normal the direction turned by +90
+// degrees, its centre their mean), the cell's nodes the rows of X. weights
+// gets each piece's share of the jump the bulk sees: its length over the
+// summed length of the pieces that part the nodes as it does, which are
+// one crack whose jump is their length-weighted mean. 0 when the cut can
+// be formed; else bad names the piece and 1 means it leaves every node on
+// one side (no jump would strain the bulk), 2 that it meets another piece
+// that parts the nodes otherwise (a kink, which no jump per piece forms),
+// 3 that it parts them as other pieces do without meeting them (a second
+// crack, whose jump one partition can not hold apart).
+int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weights, int& bad);
+// The values g (points x 2) at the bulk element's integration points (rows
+// of P, integration factors c) of the weights that make sum_p c_p g(p, e)
+// f(x_p) the crack's integral of N_e f for every linear f, or for every
+// constant f when the points do not span the plane; Q holds the crack's
+// points and V (points x 2) their factors times the end shape values N_e.
+// With them the bulk stresses' traction sigma n meets the crack's own:
+// exactly for a stress field the element holds, uniform at least.
+void jumpTractionWeights(const arma::mat& P, const arma::vec& c, const arma::mat& Q, const arma::mat& V,
+                         arma::mat& g);
+// Sets, in the columns first .. first + 3 of G (the Voigt rows of the
+// plane strain, engineering shear), the strain -g_e sym(n x e_i) that the
+// jump component i of end e tests the bulk stress with: G' sigma = -g_e
+// (sigma n)_i.
+void tractionTestStrain(const arma::vec& n, double g0, double g1, arma::uword first, arma::mat& G);
+
 // X = A^-1 X (X holds the right-hand sides on entry) by Gaussian
 // elimination with partial pivoting: the few jump unknowns of a cut element
 // without a library call, whose threads cost more than the solve. False, X

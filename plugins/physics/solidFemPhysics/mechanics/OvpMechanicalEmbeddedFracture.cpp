@@ -55,11 +55,13 @@ const double kJumpTolerance = 1e-10;
 }  // namespace
 
 // One fracture of a bulk element: its middle point c and normal n, the
-// rigid map M of its end jumps over the bulk nodes and H M.
+// rigid map M of its end jumps over the bulk nodes (times its share of the
+// crack's jump), H M, and the traction weights g of its ends at the bulk
+// points (empty until the first integration).
 struct OvpMechanicalEmbeddedFracture::FractureMap {
     const OvElement* fracture = nullptr;
     arma::vec c, n;
-    arma::mat M, HM;
+    arma::mat M, HM, g;
 };
 
 // A cut element's geometry, displacements, jumps and work arrays, sized
@@ -67,7 +69,7 @@ struct OvpMechanicalEmbeddedFracture::FractureMap {
 struct OvpMechanicalEmbeddedFracture::CutElement {
     const OvpMechanicalMaterial* material = nullptr;
     std::vector<FractureMap> maps;
-    arma::mat X, J, B, G, DB, DG, Kaa, Kaw, Kww;
+    arma::mat X, J, B, G, T, DB, DG, Kaa, Kaw, Kwa, Kww;
     arma::vec u, w, fu, fw, nat, N, x, eps;
 };
 
@@ -121,10 +123,15 @@ bool OvpMechanicalEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
         return false;
     if (!loadAdditionalPrivateData(table, _embedded))
         return false;
-    for (int cell = 0; cell < mesh()->numCells(); ++cell)
-        for (int f : _embedded.elementData(cell))
+    arma::vec weights;
+    for (int cell = 0; cell < mesh()->numCells(); ++cell) {
+        const QList<int> fractures = _embedded.elementData(cell);
+        for (int f : fractures)
             if (!planeFracture(cellElement(mesh(), f)))
                 return false;
+        if (!fractures.isEmpty() && !crackShares(cellElement(mesh(), cell), fractures, weights))
+            return false;
+    }
     return condensed() || addJumpGhostNodes();
 }
 
@@ -302,10 +309,37 @@ bool OvpMechanicalEmbeddedFracture::numberEnhancedDofs(const QList<int>& fractur
             logger().log(WarningLevel, QStringLiteral("%1: Error evaluating the number of enhanced degrees of "
                                                       "freedom. Unsupported interface element")
                                            .arg(QString::fromLatin1(pluginName())));
-            return true;
+            return false;
         }
         count += nodeDim() * (e->numNodes() / 2);
     }
+    return true;
+}
+
+bool OvpMechanicalEmbeddedFracture::crackShares(const OvElement* bulk, const QList<int>& fractures,
+                                                arma::vec& weights) const
+{
+    arma::mat X, Xf, ends(2 * arma::uword(fractures.size()), 2);
+    bulk->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    for (int k = 0; k < fractures.size(); ++k) {
+        cellElement(mesh(), fractures[k])->fillNodeMatrix(nodeAc(), Xf, false, FILL_NODES);
+        ends.rows(2 * k, 2 * k + 1) = Xf.rows(0, 1);
+    }
+    int bad = -1;
+    const int result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, weights, bad);
+    if (result == 0)
+        return true;
+    // Why the cut can not be formed, by the answer.
+    static const char* const why[] = {
+        nullptr, "%1: Fracture %2 leaves every node of element %3 on one side: it does not cut the element.",
+        "%1: Fracture %2 meets another fracture of element %3 that parts its nodes otherwise: a kinked crack needs "
+        "an element per piece.",
+        "%1: Fracture %2 parts the nodes of element %3 as another of its fractures does without meeting it: two "
+        "cracks need an element each."};
+    logger().log(ErrorLevel, QString::fromLatin1(why[result])
+                                 .arg(QString::fromLatin1(pluginName()))
+                                 .arg(fractures[bad] + 1)
+                                 .arg(bulk->id() + 1));
     return false;
 }
 
@@ -368,6 +402,30 @@ bool OvpMechanicalEmbeddedFracture::forEachFracturePoint(const OvElement* fractu
                          planeWidth(fracture, &nat, i);
         if (!f(mp, nat, c, N))
             return false;
+    }
+    return true;
+}
+
+bool OvpMechanicalEmbeddedFracture::fracturePoints(const OvElement* fracture, arma::mat& Q, arma::mat& V)
+{
+    const OvShape* shape = fracture->shape();
+    const OvIntegrationRule* rule = elementIntegrationRule(fracture->type());
+    if (!shape || !rule)
+        return false;
+    arma::mat mid, R, J;
+    arma::vec nat, phi;
+    fractureAxes(fracture, mid, R);
+    Q.set_size(rule->numPoints(), 2);
+    V.set_size(rule->numPoints(), 2);
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        double weight = 0.0;
+        rule->integrationPoint(i, nat, &weight);
+        shape->jacobian(nat, mid, J, true);
+        shape->shapeValues(nat, phi);
+        const double c = axisymmetricFactor(fracture, mid, phi) * shape->scaledJacobianDet(J) * weight *
+                         planeWidth(fracture, &nat, i);
+        Q.row(i) = phi.head(2).t() * mid;
+        V.row(i) = c * phi.head(2).t();
     }
     return true;
 }
@@ -452,6 +510,14 @@ void enhancedStrain(const Maps& maps, const arma::vec& x, const arma::mat& B, ar
     }
 }
 
+// The jumps' traction test strains [-g_k sym(n_k x e)]_k at bulk point i.
+template <class Maps>
+void tractionStrain(const Maps& maps, int i, arma::mat& T)
+{
+    for (size_t k = 0; k < maps.size(); ++k)
+        OvpEmbeddedFractureGeometry::tractionTestStrain(maps[k].n, maps[k].g.at(i, 0), maps[k].g.at(i, 1), 4 * k, T);
+}
+
 }  // namespace
 
 bool OvpMechanicalEmbeddedFracture::prepareCut(const OvElement* bulk, const QList<int>& fractures,
@@ -463,18 +529,26 @@ bool OvpMechanicalEmbeddedFracture::prepareCut(const OvElement* bulk, const QLis
     const int d = nodeDim(), nb = bulk->numNodes(), nu = d * nb, nw = 4 * int(fractures.size());
     bulk->fillNodeMatrix(nodeAc(), cut.X, false, FILL_NODES);
     cut.maps.resize(size_t(fractures.size()));
+    for (int f : fractures) {
+        const OvElement* fracture = cellElement(mesh(), f);
+        if (!fracture || !fractureMaterial(fracture))
+            return false;
+    }
+    arma::vec shares;
+    if (!crackShares(bulk, fractures, shares))
+        return false;
     arma::mat Xf, H(nu, nu);
     arma::vec s, t;
     double L = 0.0;
     for (int k = 0; k < fractures.size(); ++k) {
         FractureMap& map = cut.maps[size_t(k)];
         map.fracture = cellElement(mesh(), fractures[k]);
-        if (!map.fracture || !fractureMaterial(map.fracture))
-            return false;
         map.fracture->fillNodeMatrix(nodeAc(), Xf, false, FILL_NODES);
         OvpEmbeddedFractureGeometry::initializeFractureGeometry(d, L, s, t, map.n, map.c, Xf, int(Xf.n_rows));
         map.M.zeros(nu, 4);
         OvpEmbeddedFractureGeometry::elementMappingMtrx(d, map.M, s, cut.X, map.c, L, 4, nb);
+        // Pieces of one crack move the bulk by their mean jump together.
+        map.M *= shares(k);
         H.zeros();
         OvpEmbeddedFractureGeometry::elementHeavisideMtrx(d, H, map.c, cut.X, map.n, nb);
         map.HM.set_size(nu, 4);
@@ -483,11 +557,13 @@ bool OvpMechanicalEmbeddedFracture::prepareCut(const OvElement* bulk, const QLis
     const int c = 2 * d;
     cut.B.set_size(c, nu);
     cut.G.set_size(c, nw);
+    cut.T.zeros(c, nw);
     cut.DB.set_size(c, nu);
     cut.DG.set_size(c, nw);
     cut.x.set_size(d);
     cut.Kaa.set_size(nu, nu);
     cut.Kaw.set_size(nu, nw);
+    cut.Kwa.set_size(nw, nu);
     cut.Kww.set_size(nw, nw);
     cut.fu.set_size(nu);
     cut.fw.set_size(nw);
@@ -522,8 +598,8 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::forEachEnhancedPoint
     if (D.n_rows != cut.B.n_rows || D.n_cols != cut.B.n_rows)
         D.set_size(cut.B.n_rows, cut.B.n_rows);
     OvpMechanicPoint* mp = mechanicPoint();
-    for (int i = 0; i < rule->numPoints(); ++i) {
-        mp->ip = i;
+    // The point's factor and place; its Jacobian checked.
+    const auto point = [&](int i, double& factor) {
         double weight = 0.0;
         rule->integrationPoint(i, cut.nat, &weight);
         if (!constantWidth)
@@ -531,13 +607,33 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::forEachEnhancedPoint
         shape->jacobian(cut.nat, cut.X, cut.J, true);
         shape->shapeValues(cut.nat, cut.N);
         const double det = shape->scaledJacobianDet(cut.J);
-        if (!checkJacobianDet(bulk, det, i))
-            return FemError;
-        const double factor = axisymmetricFactor(bulk, cut.X, cut.N) * det * weight * h;
-        fillBuMatrix(bulk, shape, cut.nat, cut.X, cut.N, cut.J, cut.B);
+        factor = axisymmetricFactor(bulk, cut.X, cut.N) * det * weight * h;
         for (int j = 0; j < d; ++j)
             cut.x(j) = arma::dot(cut.N, cut.X.col(j));
+        return checkJacobianDet(bulk, det, i);
+    };
+    if (!cut.maps.empty() && cut.maps[0].g.is_empty()) {
+        arma::mat P(rule->numPoints(), d), Q, V;
+        arma::vec c(rule->numPoints());
+        for (int i = 0; i < rule->numPoints(); ++i) {
+            if (!point(i, c(i)))
+                return FemError;
+            P.row(i) = cut.x.t();
+        }
+        for (FractureMap& map : cut.maps) {
+            if (!fracturePoints(map.fracture, Q, V))
+                return FemError;
+            OvpEmbeddedFractureGeometry::jumpTractionWeights(P, c, Q, V, map.g);
+        }
+    }
+    for (int i = 0; i < rule->numPoints(); ++i) {
+        mp->ip = i;
+        double factor = 0.0;
+        if (!point(i, factor))
+            return FemError;
+        fillBuMatrix(bulk, shape, cut.nat, cut.X, cut.N, cut.J, cut.B);
         enhancedStrain(cut.maps, cut.x, cut.B, cut.G);
+        tractionStrain(cut.maps, i, cut.T);
         if (cut.eps.n_elem != cut.B.n_rows)
             cut.eps.set_size(cut.B.n_rows);
         strainOf(cut.B, cut.u, cut.G, w, cut.eps);
@@ -569,7 +665,7 @@ bool OvpMechanicalEmbeddedFracture::elementStiffnessSubMtrcs(const OvElement* bu
                multiply(D, cut.G, cut.DG);
                addTransposedProduct(cut.B, cut.DB, c, Kaa);
                addTransposedProduct(cut.B, cut.DG, c, Kaw);
-               addTransposedProduct(cut.G, cut.DB, c, Kwa);
+               addTransposedProduct(cut.T, cut.DB, c, Kwa);
                if (fillF)
                    addTransposedProduct(cut.B, sigma, c, f);
            }) == FemOk;
@@ -593,9 +689,12 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::integrateCut(const O
 {
     cut.Kaa.zeros();
     cut.Kaw.zeros();
+    cut.Kwa.zeros();
     cut.Kww.zeros();
     cut.fu.zeros();
     cut.fw.zeros();
+    // The jumps' rows test with the traction strains T: the bulk's traction
+    // on each piece meets the piece's own, a uniform stress exactly.
     const FemResultType result =
         forEachEnhancedPoint(bulk, cut, cut.w, [&cut, full](const arma::mat& D, double c, const double* sigma) {
             multiply(D, cut.G, cut.DG);
@@ -603,10 +702,11 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::integrateCut(const O
                 multiply(D, cut.B, cut.DB);
                 addTransposedProduct(cut.B, cut.DB, c, cut.Kaa);
                 addTransposedProduct(cut.B, cut.DG, c, cut.Kaw);
+                addTransposedProduct(cut.T, cut.DB, c, cut.Kwa);
             }
-            addTransposedProduct(cut.G, cut.DG, c, cut.Kww);
+            addTransposedProduct(cut.T, cut.DG, c, cut.Kww);
             addTransposedProduct(cut.B, sigma, c, cut.fu);
-            addTransposedProduct(cut.G, sigma, c, cut.fw);
+            addTransposedProduct(cut.T, sigma, c, cut.fw);
         });
     if (result != FemOk)
         return result;
@@ -706,8 +806,10 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::fillEnrichedElementD
             K.zeros(size, size);
             K.submat(0, 0, nu - 1, nu - 1) = cut.Kaa;
             for (arma::uword q = 0; q < nw; ++q) {
-                for (arma::uword i = 0; i < nu; ++i)
-                    K.at(i, row(q)) = K.at(row(q), i) = cut.Kaw.at(i, q);
+                for (arma::uword i = 0; i < nu; ++i) {
+                    K.at(i, row(q)) = cut.Kaw.at(i, q);
+                    K.at(row(q), i) = cut.Kwa.at(q, i);
+                }
                 for (arma::uword r = 0; r < nw; ++r)
                     K.at(row(r), row(q)) = cut.Kww.at(r, q);
             }
@@ -725,7 +827,7 @@ OvpFemPhysics::FemResultType OvpMechanicalEmbeddedFracture::fillEnrichedElementD
         return result;
     // The last evaluation stored the bulk and fracture points of the solved jumps.
     if (fillK) {
-        arma::mat X = cut.Kaw.t();
+        arma::mat X = cut.Kwa;
         if (!OvpEmbeddedFractureGeometry::solveDense(cut.Kww, X))
             return FemResultType(1);
         K = cut.Kaa;

@@ -4,7 +4,12 @@
 // "embeddedElementData" (two dimensions only). A cut element carries the
 // jumps at the two ends of each fracture as enhanced dofs: its strain is
 // B u + G w, with G = [B (h_k I - H_k) M_k]_k the enhanced strain of the
-// rigid map M_k of the jumps. With "staticCondensation" (the default) w
+// rigid map M_k of the jumps, each scaled by its piece's share of a crack
+// that several pieces in the element form. The jumps' equations test the
+// bulk stress with the traction strains T = [-g_k sym(n_k x I)]_k, whose
+// weights g_k make the bulk's traction sigma n on each piece its own (a
+// uniform stress field exactly, in any element shape); the element system
+// is unsymmetric. With "staticCondensation" (the default) w
 // solves the jump equilibrium (bulk stresses against the fracture's
 // tractions) by a local Newton iteration and is condensed in the element;
 // without it the jumps are dofs of "w" on ghost copies of the fracture
@@ -42,18 +47,18 @@ public:
 
     // The fracture cells listed for a bulk element, empty when it is uncut.
     QList<int> embeddedFractures(const OvElement* element) const;
-    // Condensed: the cut element's stiffness K = Kaa - Kaw Kww^-1 Kaw' and
+    // Condensed: the cut element's stiffness K = Kaa - Kaw Kww^-1 Kwa and
     // internal forces f = fu (what fillK and fillF ask for) after its jumps
     // are solved and stored. Otherwise, at the jumps of its ghost nodes, the
-    // full system [Kaa Kaw; Kaw' Kww] and (fu, fw) over its dof map: the
+    // full system [Kaa Kaw; Kwa Kww] and (fu, fw) over its dof map: the
     // jumps of fracture k on the rows of its ghost positions 4k and 4k + 1
     // (its lower face), those of the upper face zero. 1 when a material point fails or the jumps do
     // not converge, 2 on a bad element.
     FemResultType fillEnrichedElementData(const OvElement* element, arma::mat& K, arma::vec& f, bool fillK,
                                           bool fillF);
     // Bulk integrations with the enhanced strain of one listed fracture and
-    // its end jumps w: Kaa, Kaw and Kwa zeroed first, f added to when fillF;
-    // false at a failed point.
+    // its end jumps w: Kaa, Kaw and Kwa (the traction strains' rows) zeroed
+    // first, f added to when fillF; false at a failed point.
     bool elementStiffnessSubMtrcs(const OvElement* bulk, const OvElement* fracture, const arma::vec& w,
                                   arma::mat& Kaa, arma::mat& Kaw, arma::mat& Kwa, arma::vec& f, bool fillF);
     // The same walk adding B' D B to K and B' sigma to f.
@@ -64,7 +69,7 @@ public:
     void fillGrMtrx(const OvElement* bulk, const arma::vec& x, const arma::mat& B, arma::mat& G) const;
 
     // Adds d jump components per end point of each listed fracture cell to
-    // count; true, with what was added kept, at a cell that is not int2dl4.
+    // count; false, with what was added kept, at a cell that is not int2dl4.
     bool numberEnhancedDofs(const QList<int>& fractureCells, int& count) const;
     // The fracture's stiffness K (4 x 4) and tractions f (4) for the end
     // jumps w (global axes), added to what K and f hold before the whole is
@@ -93,6 +98,13 @@ private:
     // The fracture's interface material when it is a four-node interface
     // cell of a two-dimensional physics; logs and gives null otherwise.
     const OvpInterfaceMaterial* fractureMaterial(const OvElement* fracture) const;
+    // Each listed fracture's share of the jump of the crack it is a piece
+    // of; false, logged with the element and why, when the cut can not be
+    // formed (a fracture off the nodes' sides, a kink, two cracks apart).
+    bool crackShares(const OvElement* bulk, const QList<int>& fractures, arma::vec& weights) const;
+    // The fracture's integration points (rows of Q) and their factors times
+    // the end shape values (rows of V).
+    bool fracturePoints(const OvElement* fracture, arma::mat& Q, arma::mat& V);
     // Its middle line (2 x 2) and global-to-local rotation (4 x 4).
     void fractureAxes(const OvElement* fracture, arma::mat& mid, arma::mat& R) const;
     // f(point, natural coordinates, weight, N) at every point of the
@@ -112,12 +124,14 @@ private:
     // The geometry of the given fractures of the bulk element; false on a
     // bad element.
     bool prepareCut(const OvElement* bulk, const QList<int>& fractures, CutElement& cut) const;
-    // f(point index, B, G, factor, stress) at every point of the bulk
-    // element, its strain B u + G w stored and its material evaluated first.
+    // f(D, factor, stress) at every point of the bulk element, with B, G and
+    // the traction strains T of cut at the point, its strain B u + G w
+    // stored and its material evaluated first; the traction weights found
+    // at the first call.
     template <class F>
     FemResultType forEachEnhancedPoint(const OvElement* bulk, CutElement& cut, const arma::vec& w, F f);
     // One evaluation of the cut element at cut.w: bulk and fracture parts.
-    // full false leaves Kaa and Kaw out (a call without the stiffness).
+    // full false leaves Kaa, Kaw and Kwa out (a call without the stiffness).
     FemResultType integrateCut(const OvElement* bulk, CutElement& cut, bool full);
     // Newton on the jump forces, from the last accepted jumps; the last
     // evaluation holds Kaa and Kaw when stiffness is true.

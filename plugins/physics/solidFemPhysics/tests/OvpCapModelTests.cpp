@@ -2,9 +2,10 @@
 // hardening derivatives against central differences, the compaction law in
 // closed form along a hydrostatic path, the shear surface's strength in pure
 // shear, the tension cut-off, tangents against differences of the returns,
-// the three returns of "capModel" against each other, the active-set
-// bookkeeping, the Newton-Krylov building blocks, the passes' Newton step
-// against a closed-form inverse and the load checks.
+// the three returns of "capModel" against each other, the models' inline
+// terms against the closest-point return over their operations one by one,
+// the active-set bookkeeping, the Newton-Krylov building blocks, the passes'
+// Newton step against a closed-form inverse and the load checks.
 
 #include "OvpMaterialPointFixture.h"
 #include "OvpTestMaterials.h"
@@ -12,8 +13,8 @@
 #include "materials/OvpComplementarity.h"
 #include "materials/OvpMaterialCapGeneralYieldSurface.h"
 #include "materials/OvpMaterialCapModel.h"
-#include "materials/OvpVirtualOverrides.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
+#include "model/OvCellAccessor.h"
 #include "plugin/OvpMechanicalPhysicsFactory.h"
 
 #include <gtest/gtest.h>
@@ -700,17 +701,203 @@ TEST(SolidFemPhysicsCapModel, HydrostaticCompactionFollowsTheCompactionLaw)
     EXPECT_LT(relative(ends[2], ends[0]), 1e-5) << ends[0].t() << ends[2].t();
 }
 
-// "capModel" whose cap does not harden: its hardening law and the law's
-// derivatives answer zeros.
-class RigidCapModel : public CapModel
+// A cap model reading its properties from the loaded material that holds
+// it, the only kind of member a derived cap model may replace (as the
+// plastic-damage model does): here those both models have, in the classes
+// below the others.
+template <class Model>
+class PropertiesOf : public Model
 {
 public:
-    using CapModel::CapModel;
-    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
-                                                 const OvLogCategory& logger)
+    explicit PropertiesOf(const OvpFemPhysicsCommonMaterial& m)
+        : Model(m.typeIndex(), m.typeName(), m.logger()), loaded_(m)
     {
-        return new RigidCapModel(index, name, logger);
     }
+    using Model::solvesNewtonPasses;
+    double initialCenterEllipse(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(Model::InitialCenter, e, c, g);
+    }
+    double ratioSemiaxes(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(Model::Ratio, e, c, g);
+    }
+    double maxVolumetricStrain(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(Model::MaxVolStrain, e, c, g);
+    }
+    double volumetricStrainRate(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(Model::VolStrainRate, e, c, g);
+    }
+
+protected:
+    double at(int i, const OvElement* e, const arma::vec* c, int g) const
+    {
+        return loaded_.propertyAc(i)->scalarValueAt(e, c, g);
+    }
+
+private:
+    const OvpFemPhysicsCommonMaterial& loaded_;
+};
+
+class CapModelOf : public PropertiesOf<CapModel>
+{
+public:
+    using PropertiesOf::PropertiesOf;
+    double alphaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Alpha, e, c, g); }
+    double betaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Beta, e, c, g); }
+    double lambdaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Lambda, e, c, g); }
+    double thetaParameter(const OvElement* e, const arma::vec* c, int g) const override { return at(Theta, e, c, g); }
+    double tensionCutOff(const OvElement* e, const arma::vec* c, int g) const override { return at(CutOff, e, c, g); }
+};
+
+class CapGeneralOf : public PropertiesOf<Cap>
+{
+public:
+    using PropertiesOf::PropertiesOf;
+    double cohesion(const OvElement* e, const arma::vec* c, int g) const override { return at(Cohesion, e, c, g); }
+    double frictionAngle(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(FrictionAngle, e, c, g);
+    }
+    double dilationAngle(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(DilationAngle, e, c, g);
+    }
+    double firstShapeFactor(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(FirstShapeFactor, e, c, g);
+    }
+    double secondShapeFactor(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(SecondShapeFactor, e, c, g);
+    }
+    double thirdShapeFactor(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(ThirdShapeFactor, e, c, g);
+    }
+    double fourthShapeFactor(const OvElement* e, const arma::vec* c, int g) const override
+    {
+        return at(FourthShapeFactor, e, c, g);
+    }
+};
+
+// A multi-surface material whose surfaces are the operations of a cap model
+// it holds, one by one, integrated by the base's closest-point return. The
+// cap models' operations are final; a test replaces one here instead.
+template <class Model>
+class CapAdapter : public OvpMaterialElastoplasticMultiSurface
+{
+public:
+    CapAdapter(int index, const QString& name, const OvLogCategory& logger)
+        : OvpMaterialElastoplasticMultiSurface(index, name, logger), model_(*this)
+    {
+    }
+    const QMap<QString, QVariant>* materialMetaDataMap() const override { return model_.materialMetaDataMap(); }
+    bool isIsotropic() const override { return true; }
+    bool mechanicalConstitutiveModel(const OvElement* e, arma::mat& D, const OvpMechanicPoint* mp,
+                                     const arma::vec* coords, const arma::vec&, unsigned int mask,
+                                     bool ps) const override
+    {
+        return multiSurfaceImplicitReturn(e, D, mp, coords, mask, ps);
+    }
+    bool setInitialConditions(const OvElement* e, OvpMechanicPoint* mp, const arma::vec* coords,
+                              unsigned int mask) const override
+    {
+        return setInitialHardening(e, mp, coords, mask, model_.initialCenterEllipse(e, coords, mp->ip));
+    }
+    double yieldCriterion(const OvElement* e, const arma::vec& s, const arma::vec* c, int g,
+                          unsigned int mask) const override
+    {
+        return model_.yieldCriterion(e, s, c, g, mask);
+    }
+    bool yieldStressGradient(const OvElement* e, arma::vec& out, const arma::vec& s, const arma::vec* c, int g,
+                             unsigned int mask, bool ps) const override
+    {
+        return model_.yieldStressGradient(e, out, s, c, g, mask, ps);
+    }
+    bool flowVector(const OvElement* e, arma::vec& out, const arma::vec& s, const arma::vec* c, int g,
+                    unsigned int mask, bool ps) const override
+    {
+        return model_.flowVector(e, out, s, c, g, mask, ps);
+    }
+    bool flowVectorStressGradient(const OvElement* e, arma::mat& out, const arma::vec& s, const arma::vec* c, int g,
+                                  unsigned int mask, bool ps) const override
+    {
+        return model_.flowVectorStressGradient(e, out, s, c, g, mask, ps);
+    }
+    double yieldStrengthRatio(const OvElement* e, const arma::vec& s, const arma::vec* c, int g,
+                              unsigned int mask) const override
+    {
+        return model_.yieldStrengthRatio(e, s, c, g, mask);
+    }
+    int surfaceCount() const override { return model_.surfaceCount(); }
+    bool yieldSurfaces(const OvElement* e, arma::vec& out, const arma::vec& s, double k, const arma::vec* c, int g,
+                       unsigned int mask) const override
+    {
+        return model_.yieldSurfaces(e, out, s, k, c, g, mask);
+    }
+    bool flowVectors(const OvElement* e, arma::vec& out, int i, const arma::vec& s, double k, const arma::vec* c,
+                     int g, unsigned int mask, bool ps) const override
+    {
+        return model_.flowVectors(e, out, i, s, k, c, g, mask, ps);
+    }
+    bool hardeningLaws(const OvElement* e, arma::vec& out, int i, const arma::vec& s, double k, const arma::vec* c,
+                       int g, unsigned int mask) const override
+    {
+        return model_.hardeningLaws(e, out, i, s, k, c, g, mask);
+    }
+    bool gradientVectors_Stress(const OvElement* e, arma::vec& out, int i, const arma::vec& s, double k,
+                                const arma::vec* c, int g, unsigned int mask, bool ps) const override
+    {
+        return model_.gradientVectors_Stress(e, out, i, s, k, c, g, mask, ps);
+    }
+    bool gradientVectors_Hardening(const OvElement* e, arma::vec& out, int i, const arma::vec& s, double k,
+                                   const arma::vec* c, int g, unsigned int mask) const override
+    {
+        return model_.gradientVectors_Hardening(e, out, i, s, k, c, g, mask);
+    }
+    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, const arma::vec& s, double k,
+                                      const arma::vec* c, int g, unsigned int mask, bool ps) const override
+    {
+        return model_.flowVectorDerivatives_Stress(e, out, i, s, k, c, g, mask, ps);
+    }
+    bool flowVectorDerivatives_Hardening(const OvElement* e, arma::vec& out, int i, const arma::vec& s, double k,
+                                         const arma::vec* c, int g, unsigned int mask, bool ps) const override
+    {
+        return model_.flowVectorDerivatives_Hardening(e, out, i, s, k, c, g, mask, ps);
+    }
+    bool hardeningLawDerivatives_Stress(const OvElement* e, arma::vec& out, int i, const arma::vec& s, double k,
+                                        const arma::vec* c, int g, unsigned int mask, bool ps) const override
+    {
+        return model_.hardeningLawDerivatives_Stress(e, out, i, s, k, c, g, mask, ps);
+    }
+    bool hardeningLawDerivatives_Hardening(const OvElement* e, arma::mat& out, int i, const arma::vec& s, double k,
+                                           const arma::vec* c, int g, unsigned int mask) const override
+    {
+        return model_.hardeningLawDerivatives_Hardening(e, out, i, s, k, c, g, mask);
+    }
+
+protected:
+    bool solvesNewtonPasses() const override { return model_.solvesNewtonPasses(); }
+
+private:
+    Model model_;
+};
+
+template <class Material>
+OvpFemPhysicsCommonMaterial* create(OvSimulationData*, int index, const QString& name, const OvLogCategory& logger)
+{
+    return new Material(index, name, logger);
+}
+
+// "capModel" whose cap does not harden: its hardening law and the law's
+// derivatives answer zeros.
+class RigidCapModel : public CapAdapter<CapModelOf>
+{
+public:
+    using CapAdapter::CapAdapter;
     bool hardeningLaws(const OvElement*, arma::vec& out, int, const arma::vec&, double, const arma::vec*, int,
                        unsigned int) const override
     {
@@ -731,146 +918,64 @@ public:
     }
 };
 
-// Every return asks a subclass for its surface operations: with the cap
-// rigid, a hydrostatic compaction ends on the cap where it meets the axis,
-// I1 = X(kappa0) = kappa0 - R Fe(kappa0), kappa staying at kappa0.
-TEST(SolidFemPhysicsCapModel, EveryReturnCallsASubclassSurfaces)
+// The closest-point return follows the operations it is given: with the
+// cap rigid, a hydrostatic compaction ends on the cap where it meets the
+// axis, I1 = X(kappa0) = kappa0 - R Fe(kappa0), kappa staying at kappa0.
+TEST(SolidFemPhysicsCapModel, TheClosestPointReturnFollowsTheOperationsItIsGiven)
 {
-    ASSERT_GE(registerTestMaterial("testRigidCapModel", &RigidCapModel::instance), 0);
+    ASSERT_GE(registerTestMaterial("testRigidCapModel", &create<RigidCapModel>), 0);
     const double X0 = -1000 - 2 * (1000 - 800 * std::exp(-0.1) + 100);
-    for (const char* algorithm : {"2", "3", "4"}) {
-        Point p;
-        ASSERT_TRUE(p.load("testRigidCapModel", tight(algorithm))) << p.model.log();
-        p.material->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
-        arma::mat D;
-        ASSERT_TRUE(p.call(-3e-3 * arma::vec{1, 1, 1, 0, 0, 0}, D)) << algorithm << p.model.log();
-        // A flag written as a whole number and read back: exact.
-        EXPECT_EQ(p.scalar(P::newState), 1.0) << algorithm;
-        EXPECT_NEAR(p.attrScalar(EP::Hardening), -1000.0, 1e-9) << algorithm;
-        EXPECT_NEAR(arma::accu(p.get(P::newStress).head(3)), X0, 1e-6 * std::abs(X0)) << algorithm;
-    }
+    Point p;
+    ASSERT_TRUE(p.load("testRigidCapModel", tight("2"))) << p.model.log();
+    p.material->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
+    arma::mat D;
+    ASSERT_TRUE(p.call(-3e-3 * arma::vec{1, 1, 1, 0, 0, 0}, D)) << p.model.log();
+    // A flag written as a whole number and read back: exact.
+    EXPECT_EQ(p.scalar(P::newState), 1.0);
+    EXPECT_NEAR(p.attrScalar(EP::Hardening), -1000.0, 1e-9);
+    EXPECT_NEAR(arma::accu(p.get(P::newStress).head(3)), X0, 1e-6 * std::abs(X0));
 }
 
 // "capModel" whose flow derivatives are not finite above a shear stress
 // of 60 kPa: a full step that reaches it fails and is split.
-class SplittingCapModel : public CapModel
+class SplittingCapModel : public CapAdapter<CapModelOf>
 {
 public:
-    using CapModel::CapModel;
-    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
-                                                 const OvLogCategory& logger)
-    {
-        return new SplittingCapModel(index, name, logger);
-    }
+    using CapAdapter::CapAdapter;
     bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, const arma::vec& stress, double kappa,
                                       const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
     {
-        CapModel::flowVectorDerivatives_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);
+        CapAdapter::flowVectorDerivatives_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);
         if (std::abs(stress(3)) > 60.0)
             out.fill(std::numeric_limits<double>::quiet_NaN());
         return true;
     }
 };
 
-// A base that asks which of its two functions the object's class overrides.
-class Overridable
+// Each surface formula has one form: the closest-point return over the
+// operations one by one, each formed on its own, gets the model's returns,
+// whose pass terms and merit are formed inline, to the bit (stress,
+// hardening, multipliers and tangent), in 3D and plane stress, on a step
+// that crosses the cap and the shear surface. Both runs take the same
+// formulas on the same numbers, so they are compared exactly: any second
+// copy of a formula shows as a difference in rounding.
+TEST(SolidFemPhysicsCapModels, TheOperationsOneByOneGetTheSameReturns)
 {
-public:
-    Overridable() : table_(this) {}
-    virtual ~Overridable() = default;
-    virtual int first() const { return 1; }
-    virtual int second() const { return 2; }
-    std::pair<bool, bool> overridden() const
-    {
-        return {table_.anyOverridden(this, &Overridable::first), table_.anyOverridden(this, &Overridable::second)};
-    }
-
-private:
-    OvpVirtualOverrides table_;
-};
-
-struct OverridesSecond : Overridable {
-    int second() const override { return 3; }
-};
-
-struct KeepsWhatItInherits : OverridesSecond {
-};
-
-struct OverridesFirstAndWraps : OverridesSecond {
-    int first() const override { return Overridable::first() + 1; }
-};
-
-// Found per function from the class's own table, through any depth of
-// derivation and for an override that calls the base's; where the layout
-// of pointers to members is not known, every function counts as overridden.
-TEST(SolidFemPhysicsCapModels, OverriddenFunctionsAreFoundPerFunction)
-{
-    const Overridable base;
-    const OverridesSecond second;
-    const KeepsWhatItInherits inherits;
-    const OverridesFirstAndWraps wraps;
+    ASSERT_GE(registerTestMaterial("testPassThroughCapModel", &create<CapAdapter<CapModelOf>>), 0);
+    ASSERT_GE(registerTestMaterial("testPassThroughCapGeneral", &create<CapAdapter<CapGeneralOf>>), 0);
     struct Case {
-        const char* name;
-        const Overridable* object;
-        std::pair<bool, bool> expected;
-    };
-    const Case cases[] = {{"base", &base, {false, false}},
-                          {"second", &second, {false, true}},
-                          {"inherited", &inherits, {false, true}},
-                          {"wrapper", &wraps, {true, true}}};
-    for (const Case& c : cases) {
-#if defined(__x86_64__) && defined(__GNUC__)
-        EXPECT_EQ(c.object->overridden(), c.expected) << c.name;
-#else
-        EXPECT_EQ(c.object->overridden(), std::make_pair(true, true)) << c.name;
-#endif
-    }
-}
-
-// A subclass whose one override answers what the model's own operation
-// does: its returns take every surface term from the operations, one by one.
-template <class Model>
-class PassThrough : public Model
-{
-public:
-    using Model::Model;
-    static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
-                                                 const OvLogCategory& logger)
-    {
-        return new PassThrough(index, name, logger);
-    }
-    bool flowVectors(const OvElement* e, arma::vec& out, int i, const arma::vec& stress, double kappa,
-                     const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
-    {
-        return Model::flowVectors(e, out, i, stress, kappa, coords, gauss, mask, ps);
-    }
-};
-
-// Each surface formula has one form: a subclass that reaches the model's
-// operations through its own gets the model's returns to the bit (stress,
-// hardening, multipliers and tangent) on every return, in 3D and plane
-// stress, on a step that crosses the cap and the shear surface. Both runs
-// take the same operations on the same numbers, so they are compared
-// exactly: any second copy of a formula shows as a difference in rounding.
-TEST(SolidFemPhysicsCapModels, ASubclassKeepingTheOperationsGetsTheSameReturns)
-{
-    ASSERT_GE(registerTestMaterial("testPassThroughCapModel", &PassThrough<CapModel>::instance), 0);
-    ASSERT_GE(registerTestMaterial("testPassThroughCapGeneral", &PassThrough<Cap>::instance), 0);
-    struct Case {
-        const char *model, *subclass, *algorithm;
+        const char *model, *adapter;
         arma::uword surfaces;
         Constants constants;
     };
-    const Case cases[] = {{"capModel", "testPassThroughCapModel", "2", 3, tight("2")},
-                          {"capModel", "testPassThroughCapModel", "3", 3, tight("3")},
-                          {"capModel", "testPassThroughCapModel", "4", 3, tight("4")},
-                          {"capGeneralYieldSurface", "testPassThroughCapGeneral", "", 2, capGeneral({{"Psi", "0.1"}})}};
+    const Case cases[] = {{"capModel", "testPassThroughCapModel", 3, tight("2")},
+                          {"capGeneralYieldSurface", "testPassThroughCapGeneral", 2, capGeneral({{"Psi", "0.1"}})}};
     for (const Case& c : cases)
         for (const char* physics : {"3D", "PlaneStress"}) {
-            const std::string what = std::string(c.model) + " " + c.algorithm + " " + physics;
+            const std::string what = std::string(c.model) + " " + physics;
             arma::vec stress[2], state[2];
             arma::mat D[2];
-            const char* names[] = {c.model, c.subclass};
+            const char* names[] = {c.model, c.adapter};
             for (int r = 0; r < 2; ++r) {
                 Point p;
                 ASSERT_TRUE(p.load(names[r], c.constants, physics)) << what << p.model.log();
@@ -896,26 +1001,21 @@ TEST(SolidFemPhysicsCapModels, ASubclassKeepingTheOperationsGetsTheSameReturns)
 // matrix with the elastic half, as differences of the return show.
 TEST(SolidFemPhysicsCapModel, TangentThroughAPlasticThenAnElasticSubstep)
 {
-    ASSERT_GE(registerTestMaterial("testSplittingCapModel", &SplittingCapModel::instance), 0);
-    for (const char* algorithm : {"2", "4"}) {
-        Point p;
-        ASSERT_TRUE(p.load("testSplittingCapModel",
-                           capModel({{"returnAlgorithm", algorithm}, {"substepping", "1"}, {"STol", "1e-12"},
-                                     {"FTol", "1e-10"}, {"HTol", "1e-10"}})))
-            << p.model.log();
-        const auto* m = dynamic_cast<const CapModel*>(p.material);
-        ASSERT_NE(m, nullptr);
-        m->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
-        p.set(P::residualStress, arma::vec{-1000, -1000, -1000, 0, 0, 0});
-        arma::mat D;
-        const arma::vec strain{5e-4, 5e-4, 5e-4, 1e-3, 0, 0};
-        ASSERT_TRUE(p.call(strain, D)) << algorithm << p.model.log();
-        EXPECT_EQ(p.scalar(P::newState), 0.0) << algorithm << ": the last substep is elastic";
-        EXPECT_GT(multipliers(p)(1), 0.0) << algorithm;
-        EXPECT_GE(p.scalar(P::substep), 1.0) << algorithm;
-        const arma::mat Dfd = p.finiteDifferences(strain);
-        EXPECT_LT(relative(D, arma::mat(Dfd.rows(0, p.n - 1))), 1e-5) << algorithm << D << Dfd;
-    }
+    ASSERT_GE(registerTestMaterial("testSplittingCapModel", &create<SplittingCapModel>), 0);
+    Point p;
+    ASSERT_TRUE(p.load("testSplittingCapModel",
+                       capModel({{"substepping", "1"}, {"STol", "1e-12"}, {"FTol", "1e-10"}, {"HTol", "1e-10"}})))
+        << p.model.log();
+    p.material->setInitialConditions(p.e, p.mp, &p.nat, p.mask);
+    p.set(P::residualStress, arma::vec{-1000, -1000, -1000, 0, 0, 0});
+    arma::mat D;
+    const arma::vec strain{5e-4, 5e-4, 5e-4, 1e-3, 0, 0};
+    ASSERT_TRUE(p.call(strain, D)) << p.model.log();
+    EXPECT_EQ(p.scalar(P::newState), 0.0) << "the last substep is elastic";
+    EXPECT_GT(multipliers(p)(1), 0.0);
+    EXPECT_GE(p.scalar(P::substep), 1.0);
+    const arma::mat Dfd = p.finiteDifferences(strain);
+    EXPECT_LT(relative(D, arma::mat(Dfd.rows(0, p.n - 1))), 1e-5) << D << Dfd;
 }
 
 // Extension beyond the cut-off with a small deviatoric part (a purely

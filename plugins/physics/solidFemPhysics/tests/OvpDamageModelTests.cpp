@@ -1130,23 +1130,27 @@ TEST(CrackingCrushingPlasticDamage, TangentsMatchFiniteDifferences)
 }
 
 // Newton passes whose stress leaves a ball of radius bound fail (a
-// non-finite flow derivative), so that a large increment is split into
-// substeps; refused counts them.
+// non-finite step length; the surface operations are final), so that a
+// large increment is split into substeps; refused counts them.
 class SubsteppedPlasticDamage : public PD
 {
 public:
     using PD::PD;
     static double bound;
     static int refused;
-    bool flowVectorDerivatives_Stress(const OvElement* e, arma::mat& out, int i, const arma::vec& stress, double kappa,
-                                      const arma::vec* coords, int gauss, unsigned int mask, bool ps) const override
+    using PD::lineSearch;
+    double lineSearch(const OvElement* e, const OvpMechanicPoint* mp, const arma::vec* coords, const arma::mat& Ce,
+                      const arma::vec& increment, const arma::vec& dinc, const arma::vec& sigma,
+                      const arma::vec& sigmaS, const arma::vec& dsigma, double kappa, double kappaS, double dkappa,
+                      const arma::vec& dlam, const arma::vec& ddlam, double c, double mu, unsigned int mask,
+                      bool ps) const override
     {
-        PD::flowVectorDerivatives_Stress(e, out, i, stress, kappa, coords, gauss, mask, ps);
-        if (arma::norm(stress) > bound) {
-            out.fill(arma::datum::nan);
+        if (arma::norm(sigma) > bound) {
             ++refused;
+            return arma::datum::nan;
         }
-        return true;
+        return PD::lineSearch(e, mp, coords, Ce, increment, dinc, sigma, sigmaS, dsigma, kappa, kappaS, dkappa, dlam,
+                              ddlam, c, mu, mask, ps);
     }
     static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int index, const QString& name,
                                                  const OvLogCategory& logger)

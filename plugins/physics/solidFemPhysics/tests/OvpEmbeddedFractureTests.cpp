@@ -22,6 +22,7 @@
 #include <luakit/LuaEnv.h>
 
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -300,10 +301,10 @@ TEST(SolidFemPhysicsEmbeddedFracture, EnhancedDofCount)
     ASSERT_TRUE(p);
     // Two int2dl4: two end points of two components each.
     int count = 0;
-    EXPECT_FALSE(p->numberEnhancedDofs({2, 3}, count));
+    EXPECT_TRUE(p->numberEnhancedDofs({2, 3}, count));
     EXPECT_EQ(count, 8);
-    // A quad is no fracture: true, what was added before it stays.
-    EXPECT_TRUE(p->numberEnhancedDofs({2, 0, 3}, count));
+    // A quad is no fracture: false, what was added before it stays.
+    EXPECT_FALSE(p->numberEnhancedDofs({2, 0, 3}, count));
     EXPECT_EQ(count, 12);
     EXPECT_TRUE(model.logged("SolidFemPhysics: Error evaluating the number of enhanced degrees of freedom. "
                              "Unsupported interface element"));
@@ -423,6 +424,56 @@ QByteArray barModel(const char* type, const arma::vec& a, const arma::vec& b, do
     return text;
 }
 
+// The bar of barModel in quad4 or, each quad split along its rising
+// diagonal, in tri3 (the second quad's cells 2 and 3), crossed by the
+// straight crack a b (y from 0 to 1): in each cell of the second quad the
+// crack's part, cut in `pieces` equal pieces, each an int2dl4 on nodes of
+// its own listed for that cell, every second one turned round when
+// `turned`.
+QByteArray meshedBarModel(bool triangles, const arma::vec& a, const arma::vec& b, int pieces, bool turned = false)
+{
+    QByteArray nodes = "{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{2,1},{3,1},{4,1}";
+    const QByteArray cells = triangles ? "{1,2,7},{1,7,6},{2,3,8},{2,8,7},{3,4,9},{3,9,8},{4,5,10},{4,10,9}"
+                                       : "{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}";
+    const int bulkCells = triangles ? 8 : 4;
+    // The crack meets the diagonal y = x - 1 at t (a + t (b - a)).
+    const double t = (a(0) - 1) / (1 - b(0) + a(0));
+    std::vector<std::pair<double, double>> parts{{0, 1}};
+    if (triangles)
+        parts = {{0, t}, {t, 1}};
+    QByteArray fractures, data;
+    int node = 10, cell = bulkCells;
+    for (size_t c = 0; c < parts.size(); ++c) {
+        data += (c ? ", {" : "{") + QByteArray::number(triangles ? 3 + int(c) : 2);
+        for (int k = 0; k < pieces; ++k) {
+            const double t0 = parts[c].first + (parts[c].second - parts[c].first) * k / pieces,
+                         t1 = parts[c].first + (parts[c].second - parts[c].first) * (k + 1) / pieces;
+            arma::vec p = a + t0 * (b - a), q = a + t1 * (b - a);
+            if (turned && k % 2 == 1)
+                std::swap(p, q);
+            nodes += ",{" + number(p(0)) + "," + number(p(1)) + "},{" + number(q(0)) + "," + number(q(1)) + "}";
+            const QByteArray i = QByteArray::number(node + 1), j = QByteArray::number(node + 2);
+            fractures += (fractures.isEmpty() ? "{" : ",{") + i + "," + j + "," + j + "," + i + "}";
+            node += 2;
+            data += ", " + QByteArray::number(++cell);
+        }
+        data += "}";
+    }
+    QByteArray text = embeddedModel(
+        "EmbeddedPE", 2,
+        "nodeData = {" + nodes + "}, cellData = {{ cellType = '" + (triangles ? "tri3" : "quad4") +
+            "', cellGroup = 'bulk', mat = 1, cellList = {" + cells +
+            "} }, { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {" + fractures + "} }}",
+        "{1, 0, 0, 1e20}, {6, 0, 1e20, 1e20}", ", embeddedElementData = {{" + data + "}}");
+    text.replace("E = 200, nu = 0.25", "E = 200, nu = 0");
+    const QByteArray f = number(kSigma / 2);
+    text.replace("NumericalSolver{", "BoundaryCondition{ id = 'P', type = 'node concentrated forces', mesh = 'm',"
+                                     " properties = {{ id = 'f', dim = 2 }}, nodeValues = {{5, {" + f +
+                                         ", 0}}, {10, {" + f + ", 0}}} }\nNumericalSolver{");
+    text.replace("boundaryConditions = { 'fix' }", "boundaryConditions = { 'fix', 'P' }");
+    return text;
+}
+
 // The model with its jumps as dofs of "w" on ghost nodes.
 QByteArray globalJumps(QByteArray text)
 {
@@ -439,6 +490,30 @@ arma::vec ghostJump(const OvpMechanicalEmbeddedFracture* p, const OvElement* bul
     return arma::vec(p->svAc(1)->value(bulk->nodeIndex(bulk->numNodes() + g)), 2);
 }
 
+// The cut bar's closed form for the crack a b: the local jump (sigma n_x
+// s_x / Ks, sigma n_x^2 / Kn) at the points of each listed fracture cell
+// and the right end sigma L / E less the jump w = u+ - u- (the positive
+// side, which n points to, being on the left), to 1e-12 relative.
+void expectClosedForm(const Model& model, const arma::vec& a, const arma::vec& b, const std::vector<int>& fractures)
+{
+    const OvpMechanicalEmbeddedFracture* p = embedded(model);
+    ASSERT_TRUE(p);
+    const arma::vec s = arma::normalise(b - a), n{-s(1), s(0)};
+    const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
+    const double scale = std::max(normal, std::abs(slip));
+    for (int f : fractures) {
+        arma::vec jumps(4, arma::fill::zeros);
+        ASSERT_TRUE(p->getNodalDisplacementJumps(element(model, f), jumps));
+        for (int ip = 0; ip < 2; ++ip) {
+            EXPECT_NEAR(jumps(2 * ip), slip, 1e-12 * scale) << f << ", " << ip;
+            EXPECT_NEAR(jumps(2 * ip + 1), normal, 1e-12 * scale) << f << ", " << ip;
+        }
+    }
+    const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - (normal * n + slip * s);
+    for (int node : {4, 9})
+        EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12 * arma::norm(end)) << node;
+}
+
 }  // namespace cutbar
 
 TEST(SolidFemPhysicsEmbeddedFracture, TheEnhancedStrainOfACutQuad)
@@ -446,6 +521,8 @@ TEST(SolidFemPhysicsEmbeddedFracture, TheEnhancedStrainOfACutQuad)
     // The second quad, [1, 2] x [0, 1], cut at x = 1.5: rigid maps strain
     // nothing (K M = 0), the bulk coupling is -K H M, and the bulk alone
     // gives the jumps a singular stiffness that the fracture's makes regular.
+    // The jumps' rows take the bulk's traction on the fracture: for nodal
+    // displacements of a linear stress field, Kwa u = -int N_e sigma n.
     useTestJoint();
     Model model;
     ASSERT_TRUE(model.loadModel(cutbar::barModel("EmbeddedPE", {1.5, 0}, {1.5, 1}))) << model.log();
@@ -466,7 +543,24 @@ TEST(SolidFemPhysicsEmbeddedFracture, TheEnhancedStrainOfACutQuad)
     EXPECT_LT(arma::norm(Kaa * M), 1e-13 * scale);
     elementStiffnessSubMtrx_Kaw(Kaa, expected, X, Xf, 2);
     EXPECT_LT(arma::norm(Kaw - expected), 1e-13 * scale);
-    EXPECT_LT(arma::norm(Kwa - expected.t()), 1e-13 * scale);
+    // n = (-1, 0), ends at y = 0 and 1; E = 200, nu = 0 (G = E / 2). u_x = e
+    // x: sigma_xx = E e; u_x = g y: sigma_xy = G g; u_x = k x y: sigma_xx =
+    // E k y, sigma_xy = G k x, with int (1 - y) y = 1/6, int y^2 = 1/3.
+    const double e = 1e-3, g = 2e-3, k = 3e-3, E = cutbar::kE, Gs = E / 2;
+    const struct {
+        const char* name;
+        std::function<arma::vec(double, double)> u;
+        arma::vec traction;
+    } fields[] = {{"stretch", [e](double x, double) { return arma::vec{e * x, 0}; }, {E * e / 2, 0, E * e / 2, 0}},
+                  {"shear", [g](double, double y) { return arma::vec{g * y, 0}; }, {0, Gs * g / 2, 0, Gs * g / 2}},
+                  {"bending", [k](double x, double y) { return arma::vec{k * x * y, 0}; },
+                   {E * k / 6, Gs * k * 1.5 / 2, E * k / 3, Gs * k * 1.5 / 2}}};
+    for (const auto& field : fields) {
+        arma::vec u(8);
+        for (int j = 0; j < 4; ++j)
+            u.subvec(2 * j, 2 * j + 1) = field.u(X(j, 0), X(j, 1));
+        EXPECT_LT(arma::norm(Kwa * u - field.traction), 1e-13 * arma::norm(field.traction)) << field.name;
+    }
 
     arma::mat Kww, Kf(4, 4, arma::fill::zeros);
     arma::vec ff(4, arma::fill::zeros);
@@ -514,17 +608,9 @@ TEST(SolidFemPhysicsEmbeddedFracture, ACutBarOpensAndSlidesAsTheClosedForm)
                 ASSERT_TRUE(model.run()) << model.log();
                 OvpMechanicalEmbeddedFracture* p = embedded(model);
                 ASSERT_TRUE(p);
+                expectClosedForm(model, k.a, k.b, {4});
                 const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
                 const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
-                arma::vec jumps(4, arma::fill::zeros);
-                ASSERT_TRUE(p->getNodalDisplacementJumps(element(model, 4), jumps));
-                for (int ip = 0; ip < 2; ++ip) {
-                    EXPECT_NEAR(jumps(2 * ip), slip, 1e-12) << ip;
-                    EXPECT_NEAR(jumps(2 * ip + 1), normal, 1e-12) << ip;
-                }
-                const arma::vec end = arma::vec{kSigma * 4 / cutbar::kE, 0.0} - (normal * n + slip * s);
-                for (int node : {4, 9})
-                    EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12) << node;
                 // Without condensation the lower face's ghosts hold w itself.
                 for (int g = 0; !condensed && g < 2; ++g)
                     EXPECT_LT(arma::norm(ghostJump(p, element(model, 1), g) - (normal * n + slip * s)), 1e-12) << g;
@@ -541,6 +627,67 @@ TEST(SolidFemPhysicsEmbeddedFracture, ACutBarOpensAndSlidesAsTheClosedForm)
     const arma::vec s = arma::normalise(arma::vec{0.6, 1.0});
     EXPECT_NEAR(kSigma * s(1) * s(1) / kKn, 7.352941e-3, 1e-9);
     EXPECT_NEAR(-kSigma * s(1) * s(0) / kKs, -4.411765e-2, 1e-8);
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, TrianglesAndPiecesMeetTheClosedForm)
+{
+    // The bar in tri3 and quad4, the crack at x = 1.5, off the middle and
+    // inclined, one or several pieces in each cut cell (every second one
+    // turned round): sigma_xx = sigma everywhere, each piece's local jump
+    // (sigma n_x s_x / Ks, sigma n_x^2 / Kn) and the right end sigma L / E
+    // less the jump, condensed and with the jumps on ghost nodes.
+    using namespace cutbar;
+    useTestJoint();
+    const struct {
+        const char* name;
+        arma::vec a, b;
+    } cracks[] = {{"x = 1.5", {1.5, 0}, {1.5, 1}}, {"x = 1.2", {1.2, 0}, {1.2, 1}},
+                  {"inclined", {1.2, 0}, {1.8, 1}}, {"inclined off the middle", {1.1, 0}, {1.4, 1}}};
+    for (const bool triangles : {true, false})
+        for (const auto& k : cracks)
+            for (const int pieces : {1, 2, 3})
+                for (const bool condensed : {true, false}) {
+                    SCOPED_TRACE(std::string(triangles ? "tri3, " : "quad4, ") + k.name + ", " +
+                                 std::to_string(pieces) + (condensed ? " pieces, condensed" : " pieces, ghost jumps"));
+                    const QByteArray text = meshedBarModel(triangles, k.a, k.b, pieces, pieces > 1);
+                    Model model;
+                    ASSERT_TRUE(model.loadModel(condensed ? text : globalJumps(text))) << model.log();
+                    ASSERT_TRUE(model.run()) << model.log();
+                    std::vector<int> fractures((triangles ? 2 : 1) * pieces);
+                    std::iota(fractures.begin(), fractures.end(), triangles ? 8 : 4);
+                    expectClosedForm(model, k.a, k.b, fractures);
+                }
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, CutsThatCanNotBeFormedAreRefusedAtLoad)
+{
+    // A fracture beside the quad it is listed for leaves all its nodes on
+    // one side; two pieces that meet at a kink part the quad's nodes two
+    // ways, which a jump per piece can not form; two cracks apart part
+    // them alike, where one jump can not be two.
+    using namespace cutbar;
+    useTestJoint();
+    QByteArray kinked = meshedBarModel(false, {1.5, 0}, {1.5, 1}, 2);
+    ASSERT_TRUE(kinked.contains("{1.5,1}}, cellData"));
+    kinked.replace("{1.5,1}}, cellData", "{2,0.9}}, cellData");
+    QByteArray apart = meshedBarModel(false, {1.25, 0}, {1.25, 1}, 2);
+    ASSERT_TRUE(apart.contains("{1.25,0.5},{1.25,1}}, cellData"));
+    apart.replace("{1.25,0.5},{1.25,1}}, cellData", "{1.75,0},{1.75,1}}, cellData");
+    const struct {
+        QByteArray model, message;
+    } cases[] = {{barModel("EmbeddedPE", {2.5, 0}, {2.5, 1}),
+                  "SolidFemPhysics: Fracture 5 leaves every node of element 2 on one side: it does not cut the "
+                  "element."},
+                 {kinked, "SolidFemPhysics: Fracture 6 meets another fracture of element 2 that parts its nodes "
+                          "otherwise: a kinked crack needs an element per piece."},
+                 {apart, "SolidFemPhysics: Fracture 6 parts the nodes of element 2 as another of its fractures does "
+                         "without meeting it: two cracks need an element each."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.constData());
+        Model model;
+        EXPECT_FALSE(model.loadModel(c.model));
+        EXPECT_TRUE(model.logged(c.message)) << model.log();
+    }
 }
 
 TEST(SolidFemPhysicsEmbeddedFracture, AFailedFracturePointFailsTheCutElement)
@@ -604,7 +751,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, WithoutCondensationTheCutCellGainsFourGhos
             EXPECT_EQ(p->dofMapping(element(global, e))->numDof(), 8) << e;
         }
 
-        // Its system at rest: [Kaa Kaw; Kaw' Kww] on the displacement and
+        // Its system at rest: [Kaa Kaw; Kwa Kww] on the displacement and
         // the lower face's rows, nothing on the upper face's; its Schur
         // complement is the condensed stiffness.
         ElementSets full(16, true), reduced(8, true);
@@ -615,13 +762,12 @@ TEST(SolidFemPhysicsEmbeddedFracture, WithoutCondensationTheCutCellGainsFourGhos
         const arma::mat K = full.matrices.matrix(OVP_FEM_K_MATRIX), Kc = reduced.matrices.matrix(OVP_FEM_K_MATRIX);
         ASSERT_EQ(K.n_rows, 16u);
         ASSERT_EQ(Kc.n_rows, 8u);
-        const double scale = arma::abs(K).max();
-        EXPECT_LT(arma::abs(K - K.t()).max(), 1e-14 * scale);
         // The upper face's rows and columns are never written: exactly 0.
         EXPECT_EQ(arma::abs(K.rows(12, 15)).max(), 0.0);
         EXPECT_EQ(arma::abs(K.cols(12, 15)).max(), 0.0);
-        const arma::mat Kaa = K.submat(0, 0, 7, 7), Kaw = K.submat(0, 8, 7, 11), Kww = K.submat(8, 8, 11, 11);
-        EXPECT_LT(arma::abs(Kaa - Kaw * arma::solve(Kww, Kaw.t()) - Kc).max(), 1e-12 * arma::abs(Kc).max());
+        const arma::mat Kaa = K.submat(0, 0, 7, 7), Kaw = K.submat(0, 8, 7, 11), Kwa = K.submat(8, 0, 11, 7),
+                        Kww = K.submat(8, 8, 11, 11);
+        EXPECT_LT(arma::abs(Kaa - Kaw * arma::solve(Kww, Kwa) - Kc).max(), 1e-12 * arma::abs(Kc).max());
         // At rest no internal force: every strain and jump is exactly 0, so is every product.
         EXPECT_EQ(arma::abs(full.vectors.vector(OVP_FEM_INTERNAL_FORCE_VECTOR)).max(), 0.0);
 

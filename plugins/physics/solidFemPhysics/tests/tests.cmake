@@ -89,6 +89,20 @@ if(TARGET solidFemPhysics_cap_tests)
     ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
 
+# The cap models' surface operations are final: a source whose classes
+# redeclare them compiles with an error on each of those lines only.
+if(ORVA_BUILD_TESTS)
+  add_library(solidFemPhysics_cap_operations_final OBJECT EXCLUDE_FROM_ALL
+    ${CMAKE_CURRENT_LIST_DIR}/OvpCapOperationsFinal.cpp)
+  target_link_libraries(solidFemPhysics_cap_operations_final PRIVATE solidFemPhysics orvaLib)
+  # Clang stops at its 20th error by default.
+  target_compile_options(solidFemPhysics_cap_operations_final PRIVATE $<$<CXX_COMPILER_ID:Clang>:-ferror-limit=0>)
+  add_test(NAME solidFemPhysics_cap_operations_final
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DTARGET=solidFemPhysics_cap_operations_final
+      -DSOURCE=${CMAKE_CURRENT_LIST_DIR}/OvpCapOperationsFinal.cpp -P ${CMAKE_CURRENT_LIST_DIR}/compileRefused.cmake)
+  set_tests_properties(solidFemPhysics_cap_operations_final PROPERTIES LABELS "unit;nofloat")
+endif()
+
 # The Lua user materials through one-element models.
 orva_test(solidFemPhysics_lua_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpLuaMaterialTests.cpp
   LINKS solidFemPhysics orvaLib)

@@ -419,9 +419,9 @@ bool OvpFemNLSolver::adaptativeTimeAbqs(bool converged, int iterations, double d
 {
     if (!converged)
         nextDt = dt * _options.DLTF;
-    else if (convergedRun <= int(_options.IncT))
+    else if (convergedRun <= qint64(_options.IncT))
         nextDt = dt;
-    else if (iterations > int(_options.IterationsL))
+    else if (iterations > qint64(_options.IterationsL))
         nextDt = dt * _options.DLTB;
     else if (dt * _options.DLTM > _options.timeMaxIncrement)
         nextDt = _options.timeMaxIncrement;
@@ -927,7 +927,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     int n = 0;
     bool done = false, quick = false;
     arma::Col<double> ratios, unused;
-    while (predicted == OvpFemPhysics::FemOk && n < int(_options.iterationsMax)) {
+    while (predicted == OvpFemPhysics::FemOk && n < qint64(_options.iterationsMax)) {
         // A stopped assembly cuts the attempt; an error fails the step.
         const FemResultType code = iterationResidual(h, theta, startForce, false);
         if (code == 1)
@@ -948,7 +948,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
                 return false;
             *converged = true;
             done = true;
-            quick = n <= int(_options.IterationsG);
+            quick = n <= qint64(_options.IterationsG);
             break;
         }
         setTransientSystem(h);
@@ -957,7 +957,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         _stepIncrement += _iterationIncrement;
         MaxErr(ratios, err, tolerance);
         if (std::isnan(norm(_stepIncrement)) ||
-            (_options.timeControl && n >= int(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))
+            (_options.timeControl && n >= qint64(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))
             break;
         ++n;
     }
@@ -1205,7 +1205,7 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
     int n = 0;
     bool done = false;
     double a = 1.0, c = 0.0;
-    while (predicted == OvpFemPhysics::FemOk && n < int(_options.iterationsMax)) {
+    while (predicted == OvpFemPhysics::FemOk && n < qint64(_options.iterationsMax)) {
         // Fully implicit: the residual takes the forces of the iterate only.
         const FemResultType code = iterationResidual(h, 1.0, startForce, false);
         if (code == 1)
@@ -1390,7 +1390,7 @@ double OvpFemNLSolver::evalTimeIncrementSize(int iterations, double stepStartTim
             proposal = dt;
         if (iterations >= 5)
             proposal = dt;
-        if (iterations >= int(_options.iterationsMax))
+        if (iterations >= qint64(_options.iterationsMax))
             proposal = 0.5 * dt;
     } else {
         _simulationData->setCurrentTime(stepStartTime, true);
@@ -1508,7 +1508,7 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
     bool done = false, rejected = false;
     double err = 0.0, tolerance = 0.0, localError = 0.0, last = 1.0e6, beforeLast = 1.0e6;
     arma::Col<double> ratios(numGroups(), arma::fill::zeros);
-    while (started == OvpFemPhysics::FemOk && n < int(_options.iterationsMax)) {
+    while (started == OvpFemPhysics::FemOk && n < qint64(_options.iterationsMax)) {
         const FemResultType code = iterationResidual(h, theta, startForce, true);
         if (code == 1)
             break;
@@ -1557,7 +1557,7 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
             _stepIncrement += _iterationIncrement;
         MaxErr(ratios, err, tolerance);
         if (std::isnan(norm(_stepIncrement)) ||
-            (n >= int(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))
+            (n >= qint64(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))
             break;
         ++n;
     }
@@ -1576,7 +1576,7 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
         OV_LOG(*_logger, InfoLevel, notReached.arg(next));
     } else {
         adaptativeTimeAbqs(true, n, dt, next, tolerance / (err == 0.0 ? 1.0 : err) / dt, _convergedInARow,
-                           _quickConvergence && n <= int(_options.IterationsG));
+                           _quickConvergence && n <= qint64(_options.IterationsG));
         OV_LOG(*_logger, InfoLevel, reached.arg(next));
     }
     *nextDt = next;

@@ -8,7 +8,24 @@
 
 #include <lauxlib.h>
 
+#include <cmath>
 #include <memory>
+
+double ovpFemRunStepArgument(lua_State* L, const char* callName, bool timeIncrement)
+{
+    const double v = luaL_checknumber(L, 2);
+    if (!std::isfinite(v))
+        OvLuakit::raise(L, ovpFemRunTr("Invalid step value %1 in call to %2(). Expecting a finite number.")
+                               .arg(v, 0, 'g', 15)
+                               .arg(QLatin1String(callName)));
+    // A time that runs back is no step; one that stands still is an
+    // instantaneous load change.
+    if (timeIncrement && v < 0.0)
+        OvLuakit::raise(L, ovpFemRunTr("Invalid time increment %1 in call to %2(). Expecting a number >= 0.")
+                               .arg(v, 0, 'g', 15)
+                               .arg(QLatin1String(callName)));
+    return v;
+}
 
 namespace {
 
@@ -67,7 +84,9 @@ int OvpFemRun::step(lua_State* L)
     auto* solver = dynamic_cast<OvpFemNLSolver*>(solverArgument(L));
     if (!solver)
         raiseInvalidHandle(L, "fem.step");
-    const double dt = luaL_checknumber(L, 2);
+    const int type = solver->options().solverType;
+    const double dt = ovpFemRunStepArgument(L, "fem.step", type != OvpFemNLSolver::StaticLinear &&
+                                                               type != OvpFemNLSolver::StaticNonlinear);
     const bool flag = lua_toboolean(L, 3);
     solver->setLuaState(L);
     double value = 0.0, c = 0.0;
@@ -108,7 +127,8 @@ int OvpFemRun::solverStep(lua_State* L)
     auto* solver = dynamic_cast<OvpFemNonLinearSolver*>(solverArgument(L));
     if (!solver)
         raiseInvalidHandle(L, "fem.solverStep");
-    const double dt = luaL_checknumber(L, 2);
+    const double dt = ovpFemRunStepArgument(L, "fem.solverStep", solver->options().solverType !=
+                                                                     OvpFemNonLinearSolver::StaticNonlinear);
     const bool details = lua_toboolean(L, 3);
     solver->setLuaState(L);
     double a = 0.0, c = 0.0;

@@ -18,6 +18,10 @@ inline QString ovpFemRunTr(const char* text)
     return QCoreApplication::translate("OvpFemRun", text);
 }
 
+// The step value at argument 2 of callName: a finite number, and not below
+// 0 when it is a time increment; raises the Lua error otherwise.
+double ovpFemRunStepArgument(lua_State* L, const char* callName, bool timeIncrement);
+
 // Physics (argument 1), numerical solver (2) and options (3) of a call;
 // raises the Lua error of a bad argument.
 struct OvpFemRunSolverArguments

@@ -8,12 +8,18 @@
 
 #include <QCoreApplication>
 
+#include <limits>
+
 namespace {
 
 QString tr(const char* text)
 {
     return QCoreApplication::translate("OvpFemSolverOptions", text);
 }
+
+// The solvers count steps, attempts and iterations in int.
+constexpr unsigned int countMax = std::numeric_limits<int>::max();
+constexpr OvLuakit::NumberRange intRange{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 
 bool isTable(const QVariant& v)
 {
@@ -84,21 +90,23 @@ void OvpFemSolverOptions::loadTolerance(LuaTable& table, OvSimulationData* simul
     const QVariant v = table.getField("tolerance");
     if (!v.isValid())
         return;
+    lua_State* L = table.env()->state();
     if (isTable(v)) {
         LuaTable t = v.value<LuaTable>();
         for (auto it = groups.begin(); it != groups.end(); ++it) {
             const QVariant g = t.getField(it.key());
-            if (g.isValid() && it.value() >= 0 && it.value() < tolerance.size())
-                tolerance[it.value()] = g.toDouble();
+            if (!g.isValid() || it.value() < 0 || it.value() >= tolerance.size())
+                continue;
+            const QByteArray key = "tolerance." + it.key().toUtf8();
+            tolerance[it.value()] = OvLuakit::checkNumberValue(L, g, key.constData(), OvLuakit::positiveNumber);
         }
         return;
     }
     bool ok = false;
-    const double all = v.toDouble(&ok);
+    v.toDouble(&ok);
     if (!ok || v.type() == QVariant::Bool)
-        OvLuakit::raise(table.env()->state(),
-                        tr("Invalid value for option field tolerance. Expecting a number or a table."));
-    tolerance.fill(all);
+        OvLuakit::raise(L, tr("Invalid value for option field tolerance. Expecting a number or a table."));
+    tolerance.fill(OvLuakit::checkNumberValue(L, v, "tolerance", OvLuakit::positiveNumber));
 }
 
 void OvpFemSolverOptions::loadConvergenceCriterion(LuaTable& table)
@@ -156,10 +164,10 @@ void OvpFemSolverOptions::loadFromTable(LuaTable& table, OvSimulationData* simul
     if (!prefix.isEmpty())
         resultAttributePrefix = prefix;
 
-    OvLuakit::checkAndLoadUnsignedOption(table, "stepsMax", &stepsMax);
-    OvLuakit::checkAndLoadUnsignedOption(table, "attemptsMax", &attemptsMax);
-    OvLuakit::checkAndLoadUnsignedOption(table, "iterationsMax", &iterationsMax);
-    OvLuakit::checkAndLoadUnsignedOption(table, "iterationsDesired", &iterationsDesired);
+    OvLuakit::checkAndLoadUnsignedOption(table, "stepsMax", &stepsMax, countMax);
+    OvLuakit::checkAndLoadUnsignedOption(table, "attemptsMax", &attemptsMax, countMax);
+    OvLuakit::checkAndLoadUnsignedOption(table, "iterationsMax", &iterationsMax, countMax);
+    OvLuakit::checkAndLoadUnsignedOption(table, "iterationsDesired", &iterationsDesired, countMax);
 
     loadConvergenceCriterion(table);
     loadTolerance(table, simulationData);
@@ -167,14 +175,19 @@ void OvpFemSolverOptions::loadFromTable(LuaTable& table, OvSimulationData* simul
     const QVariant disp = table.getField("dispControlData");
     if (isTable(disp)) {
         LuaTable d = disp.value<LuaTable>();
-        dispControlData = {int(d.getIndex(1).toDouble()), int(d.getIndex(2).toDouble())};
+        auto entry = [&](int i) {
+            const QVariant e = d.getIndex(i);
+            return e.isValid() ? int(OvLuakit::checkNumberValue(L, e, "dispControlData", intRange)) : 0;
+        };
+        dispControlData = {entry(1), entry(2)};
     }
 
-    OvLuakit::checkAndLoadDoubleOption(table, "loadMax", &loadMax);
-    OvLuakit::checkAndLoadDoubleOption(table, "loadMaxIncrement", &loadMaxIncrement);
+    OvLuakit::checkAndLoadDoubleOption(table, "loadMax", &loadMax, OvLuakit::positiveNumber);
+    OvLuakit::checkAndLoadDoubleOption(table, "loadMaxIncrement", &loadMaxIncrement, OvLuakit::nonNegativeNumber);
     OvLuakit::checkAndLoadDoubleOption(table, "loadPredictorIncrement", &loadPredictorIncrement);
     OvLuakit::checkAndLoadDoubleOption(table, "loadOld", &loadOld);
-    OvLuakit::checkAndLoadDoubleOption(table, "minDissipatedEnergy", &minDissipatedEnergy);
+    OvLuakit::checkAndLoadDoubleOption(table, "minDissipatedEnergy", &minDissipatedEnergy,
+                                       OvLuakit::nonNegativeNumber);
     OvLuakit::checkAndLoadDoubleOption(table, "initialEnergyIncrement", &initialEnergyIncrement);
     flag("loadAdjustStep", &loadAdjustStep);
     flag("normalFlow", &normalFlow);
@@ -182,21 +195,23 @@ void OvpFemSolverOptions::loadFromTable(LuaTable& table, OvSimulationData* simul
 
     OvLuakit::checkAndLoadDoubleOption(table, "timeMax", &timeMax);
     OvLuakit::checkAndLoadDoubleOption(table, "timeInitIncrement", &timeInitIncrement);
-    OvLuakit::checkAndLoadDoubleOption(table, "timeMinIncrement", &timeMinIncrement);
-    OvLuakit::checkAndLoadDoubleOption(table, "timeMaxIncrement", &timeMaxIncrement);
-    OvLuakit::checkAndLoadDoubleOption(table, "ITOL", &ITOL);
-    OvLuakit::checkAndLoadDoubleOption(table, "DTOL", &DTOL);
-    OvLuakit::checkAndLoadDoubleOption(table, "UTOL", &UTOL);
+    OvLuakit::checkAndLoadDoubleOption(table, "timeMinIncrement", &timeMinIncrement, OvLuakit::nonNegativeNumber);
+    OvLuakit::checkAndLoadDoubleOption(table, "timeMaxIncrement", &timeMaxIncrement, OvLuakit::positiveNumber);
+    OvLuakit::checkAndLoadDoubleOption(table, "ITOL", &ITOL, OvLuakit::positiveNumber);
+    OvLuakit::checkAndLoadDoubleOption(table, "DTOL", &DTOL, OvLuakit::positiveNumber);
+    OvLuakit::checkAndLoadDoubleOption(table, "UTOL", &UTOL, OvLuakit::positiveNumber);
     flag("timeAdjustStep", &timeAdjustStep);
     flag("skipLocalErrorCheck", &skipLocalErrorCheck);
 
-    OvLuakit::checkAndLoadDoubleOption(table, "DLTM", &DLTM);
-    OvLuakit::checkAndLoadDoubleOption(table, "DLTG", &DLTG);
-    OvLuakit::checkAndLoadDoubleOption(table, "DLTB", &DLTB);
-    OvLuakit::checkAndLoadDoubleOption(table, "DLTF", &DLTF);
-    OvLuakit::checkAndLoadUnsignedOption(table, "IncT", &IncT);
-    OvLuakit::checkAndLoadUnsignedOption(table, "IterationsL", &IterationsL);
-    OvLuakit::checkAndLoadUnsignedOption(table, "IterationsG", &IterationsG);
+    // The factors of the next time increment: growth, safety, and the two
+    // cuts, which must shrink it.
+    OvLuakit::checkAndLoadDoubleOption(table, "DLTM", &DLTM, OvLuakit::positiveNumber);
+    OvLuakit::checkAndLoadDoubleOption(table, "DLTG", &DLTG, OvLuakit::positiveNumber);
+    OvLuakit::checkAndLoadDoubleOption(table, "DLTB", &DLTB, OvLuakit::NumberRange{0.0, 1.0, true, false});
+    OvLuakit::checkAndLoadDoubleOption(table, "DLTF", &DLTF, OvLuakit::NumberRange{0.0, 1.0, true, true});
+    OvLuakit::checkAndLoadUnsignedOption(table, "IncT", &IncT, countMax);
+    OvLuakit::checkAndLoadUnsignedOption(table, "IterationsL", &IterationsL, countMax);
+    OvLuakit::checkAndLoadUnsignedOption(table, "IterationsG", &IterationsG, countMax);
     flag("timeControl", &timeControl);
 
     byName("type", solverTypeOptions(), &OvpFemSolverOptions::setSolverType);

@@ -7,6 +7,8 @@
 
 #include <lauxlib.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 OvpFemTransientSolver* OvpFemRun::transientSolverArgument(lua_State* L, const char* callName)
@@ -36,7 +38,7 @@ int OvpFemRun::initTransientSolver(lua_State* L)
 int OvpFemRun::transientStep(lua_State* L)
 {
     OvpFemTransientSolver* solver = transientSolverArgument(L, "fem.transientStep");
-    const double dt = luaL_checknumber(L, 2);
+    const double dt = ovpFemRunStepArgument(L, "fem.transientStep", true);
     const bool load = lua_toboolean(L, 3);
     if (solver->isLinear())
         OvLuakit::raise(L, ovpFemRunTr("Invalid call to fem.transientStep(): non linear solver."));
@@ -48,8 +50,14 @@ int OvpFemRun::transientStep(lua_State* L)
 int OvpFemRun::transientLinearStep(lua_State* L)
 {
     OvpFemTransientSolver* solver = transientSolverArgument(L, "fem.transientLinearStep");
-    const double dt = luaL_checknumber(L, 2);
-    const int iteration = int(luaL_checkinteger(L, 3));
+    const double dt = ovpFemRunStepArgument(L, "fem.transientLinearStep", true);
+    // A cast of what is no integer within int is undefined.
+    const double number = luaL_checknumber(L, 3);
+    if (!(number == std::trunc(number) && std::fabs(number) <= std::numeric_limits<int>::max()))
+        OvLuakit::raise(L, ovpFemRunTr("Invalid iteration %1 in call to fem.transientLinearStep(). Expecting an "
+                                       "integer.")
+                               .arg(number, 0, 'g', 15));
+    const int iteration = int(number);
     const bool load = lua_toboolean(L, 4);
     if (!solver->isLinear())
         OvLuakit::raise(L, ovpFemRunTr("Invalid call to fem.transientLinearStep(): linear solver."));
@@ -61,7 +69,7 @@ int OvpFemRun::transientLinearStep(lua_State* L)
 int OvpFemRun::transientLinearResidual(lua_State* L)
 {
     OvpFemTransientSolver* solver = transientSolverArgument(L, "fem.transientLinearResidual");
-    const double dt = luaL_checknumber(L, 2);
+    const double dt = ovpFemRunStepArgument(L, "fem.transientLinearResidual", true);
     const bool details = lua_toboolean(L, 3);
     if (!solver->isLinear())
         OvLuakit::raise(L, ovpFemRunTr("Invalid call to fem.transientLinearResidual(): linear solver."));

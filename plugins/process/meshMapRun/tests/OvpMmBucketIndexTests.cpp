@@ -437,7 +437,11 @@ TEST(BucketConstruction, ValueRangesAreRefused)
         const char* key;
         QVariant value;
     } cases[] = {{"capacity", 0}, {"gridStartingSize", 0}, {"nRefineMax", -1}, {"ruleSet", 2},
-                 {"ruleSet", 0}, {"gridStartingSize", 50000}};
+                 {"ruleSet", 0}, {"gridStartingSize", 50000},
+                 // what is no integer within int, rather than read as 0 or wrapped
+                 {"nRefineMax", QStringLiteral("x")}, {"nRefineMax", QVariantMap()}, {"capacity", true},
+                 {"capacity", std::nan("")}, {"capacity", HUGE_VAL}, {"capacity", 1e300},
+                 {"capacity", 2147483648.0}, {"ruleSet", 4294967298.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         OvpMmGaussBucketIndex index(nullptr, mesh.get(), testLogger(), opts({{c.key, c.value}}));

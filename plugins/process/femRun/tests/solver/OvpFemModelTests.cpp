@@ -168,6 +168,37 @@ TEST(FemModel, ArgumentErrorsNameTheCall)
     ASSERT_TRUE(model.run()) << model.log();
 }
 
+// The step value of every step function: finite, never a time that runs
+// back, an iteration that is an integer within int.
+TEST(FemModel, StepValuesAreRefusedNamingTheCall)
+{
+    Model model;
+    ASSERT_TRUE(model.load(barModel(4),
+                           expectError +
+                               "local t = fem.initTransientSolver('heat', 'ns', {}, true)\n"
+                               "expectError('Invalid step value nan in call to fem.transientLinearStep(). Expecting "
+                               "a finite number.', fem.transientLinearStep, t, 0/0, 1)\n"
+                               "expectError('Invalid time increment -1 in call to fem.transientLinearStep(). "
+                               "Expecting a number >= 0.', fem.transientLinearStep, t, -1, 1)\n"
+                               "expectError('Invalid iteration 2.5 in call to fem.transientLinearStep(). Expecting "
+                               "an integer.', fem.transientLinearStep, t, 1, 2.5)\n"
+                               "expectError('Invalid iteration 4294967297 in call to fem.transientLinearStep(). "
+                               "Expecting an integer.', fem.transientLinearStep, t, 1, 2^32 + 1)\n"
+                               "expectError('Invalid step value inf in call to fem.transientLinearResidual(). "
+                               "Expecting a finite number.', fem.transientLinearResidual, t, 1/0)\n"
+                               "fem.release(t)\n"
+                               "local n = fem.init('heat', 'ns', { type = 'transient nonlinear' })\n"
+                               "expectError('Invalid time increment -0.5 in call to fem.step(). Expecting a number "
+                               ">= 0.', fem.step, n, -0.5)\n"
+                               "fem.release(n)\n"
+                               "local s = fem.init('heat', 'ns', { type = 'static linear', stepsMax = 1 })\n"
+                               "expectError('Invalid step value -inf in call to fem.step(). Expecting a finite "
+                               "number.', fem.step, s, -1/0)\n"
+                               "fem.release(s)\n"))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+}
+
 TEST(FemModel, AHarnessEndedInsideAnotherLeavesItsLogCapture)
 {
     Model outer;

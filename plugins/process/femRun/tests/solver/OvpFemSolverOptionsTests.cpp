@@ -143,4 +143,59 @@ TEST_F(FemOptionsTest, ErrorTexts)
     }
 }
 
+// Every numeric key against the values a script may pass by mistake: a
+// refusal names the key, an accepted value is stored as read (integers
+// rounded).
+TEST_F(FemOptionsTest, NumericKeysRefuseWhatIsOutOfTheirRange)
+{
+    const char* values[] = {"-1", "0", "0.5", "1", "2.5", "0/0", "1/0", "-1/0", "1e300", "2^31", "2^32 + 1",
+                            "true", "'x'"};
+    // One character per value: + accepted, - refused.
+    const char* count = "-++++--------";
+    const char* integer = "+++++--------";
+    const char* positive = "--+++---+++--";
+    const char* nonNegative = "-++++---+++--";
+    const char* finite = "+++++---+++--";
+    const struct {
+        const char* key;
+        const char* accepted;
+    } keys[] = {
+        {"stepsMax", count}, {"attemptsMax", count}, {"iterationsMax", count}, {"iterationsDesired", count},
+        {"IncT", count}, {"IterationsL", count}, {"IterationsG", count},
+        {"numThreads", integer}, {"numTasks", integer},
+        {"loadMax", positive}, {"timeMaxIncrement", positive}, {"ITOL", positive}, {"DTOL", positive},
+        {"UTOL", positive}, {"DLTM", positive}, {"DLTG", positive}, {"tolerance", positive},
+        {"loadMaxIncrement", nonNegative}, {"minDissipatedEnergy", nonNegative}, {"timeMinIncrement", nonNegative},
+        {"loadPredictorIncrement", finite}, {"loadOld", finite}, {"initialEnergyIncrement", finite},
+        {"timeMax", finite}, {"timeInitIncrement", finite},
+        {"DLTB", "--++---------"}, {"DLTF", "--+----------"},
+    };
+    for (const auto& k : keys) {
+        for (size_t v = 0; v < std::size(values); ++v) {
+            const QString fields = QStringLiteral("%1 = %2").arg(QLatin1String(k.key), QLatin1String(values[v]));
+            OvpFemSolverOptions o;
+            QString error;
+            const bool ok = load(fields, o, &error);
+            EXPECT_EQ(ok, k.accepted[v] == '+') << fields.toStdString() << ": " << error.toStdString();
+            if (!ok) {
+                EXPECT_TRUE(error.contains(QLatin1String(k.key))) << error.toStdString();
+            }
+        }
+    }
+    // the group form of tolerance reads each group alike
+    OvpFemSolverOptions o;
+    QString error;
+    EXPECT_FALSE(load(QStringLiteral("tolerance = {u = 0/0}"), o, &error));
+    EXPECT_EQ(error, QStringLiteral("Invalid value for option field tolerance.u.  Expecting a number"));
+    EXPECT_FALSE(load(QStringLiteral("tolerance = {p = -1e-8}"), o, &error));
+    EXPECT_EQ(error, QStringLiteral("Invalid value -1e-08 for option field tolerance.p.  Expecting a number in (0, inf)."));
+    EXPECT_FALSE(load(QStringLiteral("dispControlData = {1/0, 2}"), o, &error));
+    EXPECT_EQ(error, QStringLiteral("Invalid value for option field dispControlData.  Expecting a number"));
+    // what is accepted is what was asked, rounded for a count
+    ASSERT_TRUE(load(QStringLiteral("iterationsMax = 2147483647, attemptsMax = 2.5, DLTF = 0.5"), o));
+    EXPECT_EQ(o.iterationsMax, 2147483647u);
+    EXPECT_EQ(o.attemptsMax, 3u);
+    EXPECT_EQ(o.DLTF, 0.5);
+}
+
 }  // namespace
