@@ -875,4 +875,101 @@ TEST(TmMonolithic, DamageTangentMatchesCentralDifferences)
     }
 }
 
+// A damaging TM block stepped by the second solver beside a heat physics
+// on the same mesh (field T, held 0 on the left and 1 on the right),
+// stepped by a solver of its own: the block heated from 20 K to 30, 40 and
+// 35 K, the heat physics stepped between. One run takes a step of the block
+// with its right side at 520 K between, which damages it and does not
+// converge in the iterations allowed, so it is taken back, and a step of the heat solver
+// follows before the block's is taken again: its acceptance must leave the
+// block's history (the mechanical sub-physics' stresses and damage among
+// it, which the coupled physics claims) where the block's own solver put
+// it, so that both runs end with the same histories.
+TEST(TmMonolithic, HistoryBesideAnotherSolverOutlivesARejectedStep)
+{
+    const QByteArray heat =
+        "BoundaryCondition{ id = 'ends', type = 'node temperature', mesh = 'm', properties = { { id = 'T', "
+        "unit = 'K' } }, nodeValues = { {1, 0}, {2, 1}, {3, 1}, {4, 0} } }\n"
+        "PhysicalMethod{ id = 'diff', typeName = 'HeatFemPhysics.heat', type = 'fem', mesh = 'm', "
+        "boundaryConditions = { 'ends' } }\n";
+    const QByteArray solvers =
+        "local options = { incrementsStrategy = 'load control', iterationsStrategy = 'load control', "
+        "loadPredictorIncrement = 0.5, loadMaxIncrement = 0.5, loadMax = 10, tolerance = 1e-10 } "
+        // The block's steps take one iteration at most; a damaging one more.
+        "local tm = fem.solverInit('tm', 'ns', { incrementsStrategy = 'load control', iterationsStrategy = "
+        "'load control', loadPredictorIncrement = 1, loadMaxIncrement = 0, iterationsMax = 2, attemptsMax = 1, "
+        "tolerance = 1e-10, resultAttributePrefix = 'femTm' }) "
+        "local diff = fem.solverInit('diff', 'ns', options) "
+        "local hot = modelData:boundaryCondition('hot'):propertyAccessor('T') "
+        "local function heat(T, right) for row = 1, 4 do hot:setValue(row, (row == 2 or row == 3) and right or T) end "
+        "fem.update(tm) end "
+        "local function block(n, T) heat(T, T) fem.solverStep(tm, n) end ";
+    const QByteArray uninterrupted =
+        "block(1, 30) fem.solverStep(diff, 1) fem.solverStep(diff, 2) block(2, 40) block(3, 35) "
+        "fem.solverStep(diff, 3)";
+    const QByteArray interrupted =
+        "block(1, 30) fem.solverStep(diff, 1) "
+        "heat(30, 520) assert(not pcall(fem.solverStep, tm, 2), 'the hot step converged') "
+        "fem.solverStep(diff, 2) block(2, 40) block(3, 35) fem.solverStep(diff, 3)";
+    Block b;
+    b.diffusionFirst = true;
+    b.restraint = kFreeInY2;
+    // Mechanical damage from kappa = 1e-3 (past some 40 K of heating); none
+    // of the temperature.
+    b.constants += ", " + QByteArray(kDamage) + ", Td0 = 2000, TDLaw = 1, R0 = 1e-3";
+    QByteArray text = b.text() + heat;
+    text.replace("materials = 'elastic'", "materials = 'isotropicTMDamage'");
+    // Per Gauss value with history, its states 0 and 1 at every point;
+    // then the heat physics' field.
+    std::vector<std::vector<double>> runs[2];
+    QStringList history;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "uninterrupted" : "interrupted");
+        MonolithicModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(text, solvers + (run == 0 ? uninterrupted : interrupted))))
+            << m.log();
+        ASSERT_TRUE(m.run()) << m.log();
+        auto* tm = dynamic_cast<OvpFemPhysicsCoupled*>(m.data()->solutionData()->physics().value("tm"));
+        ASSERT_NE(tm, nullptr);
+        // The mechanical sub-physics' history is the coupled physics' too.
+        for (const OvpFemPhysicsCommon* aux : tm->auxPhysics())
+            for (const QString& id : aux->historyValues())
+                EXPECT_TRUE(tm->historyValues().contains(id)) << id.toStdString();
+        EXPECT_TRUE(tm->historyValues().contains(QStringLiteral("S")));
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        const OvCell* cell = mesh->cell(0);
+        history.clear();
+        for (const QString& id : mesh->gaussAttributeIds()) {
+            if (mesh->gaussAttributeInfo(id)->history() < 0)
+                continue;
+            history << id;
+            for (int state : {0, 1}) {
+                std::unique_ptr<OvGaussAccessor> a(
+                    mesh->gaussAttributeAccessor(id, state, false, Unit(), mesh->logger()));
+                ASSERT_NE(a, nullptr) << id.toStdString();
+                std::vector<double> values;
+                for (int ip = 0; ip < a->numPoints(cell); ++ip) {
+                    const double* v = a->valueAt(cell, ip, nullptr);
+                    values.insert(values.end(), v, v + a->accessor()->valueSize());
+                }
+                runs[run].push_back(values);
+            }
+        }
+        std::vector<double> T;
+        for (int n = 0; n < 4; ++n)
+            T.push_back(m.node("T", n)[0]);
+        runs[run].push_back(T);
+    }
+    ASSERT_TRUE(history.contains(QStringLiteral("S"))) << history.join(' ').toStdString();
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t k = 0; k < runs[0].size(); ++k) {
+        ASSERT_EQ(runs[0][k].size(), runs[1][k].size()) << k;
+        for (size_t i = 0; i < runs[0][k].size(); ++i)
+            EXPECT_NEAR(runs[1][k][i], runs[0][k][i], 1e-9 * (1.0 + std::abs(runs[0][k][i])))
+                << (k / 2 < size_t(history.size()) ? history[int(k / 2)].toStdString() + " state " + std::to_string(k % 2)
+                                                    : std::string("T"))
+                << " entry " << i;
+    }
+}
+
 }  // namespace

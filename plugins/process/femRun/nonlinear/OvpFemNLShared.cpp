@@ -2,8 +2,13 @@
 
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
+#include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvCellAccessor.h"
+#include "model/OvGaussAccessor.h"
 #include "model/OvGaussValueSet.h"
+#include "model/OvValueAccessor.h"
 #include "model/OvStateVar.h"
 #include "model/OvValueInfo.h"
 #include "model/OvSimulationData.h"
@@ -16,7 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <memory>
 #include <new>
 
 namespace OvpFemNLShared {
@@ -150,6 +155,132 @@ QStringList historySets(const QList<OvValueSet*>& sets, const QList<OvValueSet*>
     return ids;
 }
 
+enum class SetKind { Node, Cell, Gauss };
+
+// The storage entries of a value on cells: the cells' own (Cell), their
+// points' (Gauss) or their nodes' less those of the cells in exclude (Node).
+QVector<int> entriesOn(const OvElementMesh& mesh, SetKind kind, const QString& id, const std::vector<int>& cells,
+                       const std::vector<char>& exclude, const OvLogCategory& logger)
+{
+    QVector<int> entries;
+    if (kind == SetKind::Cell) {
+        std::unique_ptr<OvCellAccessor> a(mesh.cellAttributeAccessor(id, 0, false, Unit(), logger));
+        for (int c = 0; a && c < int(cells.size()); ++c)
+            entries << a->queryIndex(mesh.cell(cells[c]));
+    } else if (kind == SetKind::Gauss) {
+        std::unique_ptr<OvGaussAccessor> a(mesh.gaussAttributeAccessor(id, 0, false, Unit(), logger));
+        for (int c = 0; a && c < int(cells.size()); ++c) {
+            const OvCell* cell = mesh.cell(cells[c]);
+            for (int ip = 0; ip < a->numPoints(cell); ++ip)
+                entries << a->queryIndex(cell, ip);
+        }
+    } else {
+        std::unique_ptr<OvValueAccessor> a(mesh.nodeValueAccessor(id, 0, false, Unit(), logger));
+        if (!a)
+            return entries;
+        QSet<int> excluded;
+        for (int c = 0; c < int(exclude.size()); ++c)
+            if (exclude[c])
+                for (int k = 0; k < mesh.cell(c)->numNodes(); ++k)
+                    excluded << mesh.toLinearGhostIndex(mesh.cell(c)->nodeIndex(k));
+        QSet<int> seen;
+        for (int c : cells)
+            for (int k = 0; k < mesh.cell(c)->numNodes(); ++k) {
+                const int node = mesh.toLinearGhostIndex(mesh.cell(c)->nodeIndex(k));
+                const int index = a->adjustLinearIndex(node, &mesh);
+                if (index >= 0 && !excluded.contains(node) && !seen.contains(node)) {
+                    seen << node;
+                    entries << index;
+                }
+            }
+    }
+    return entries;
+}
+
+// The storage accessor of one state of a value, owned while it lives.
+class StateAccess
+{
+public:
+    StateAccess(const OvElementMesh& mesh, SetKind kind, const QString& id, int state, const OvLogCategory& logger)
+    {
+        if (kind == SetKind::Node)
+            _node.reset(mesh.nodeValueAccessor(id, state, false, Unit(), logger));
+        else if (kind == SetKind::Cell)
+            _proxy.reset(mesh.cellAttributeAccessor(id, state, false, Unit(), logger));
+        else
+            _proxy.reset(mesh.gaussAttributeAccessor(id, state, false, Unit(), logger));
+    }
+    OvValueAccessor* get() const { return _node ? _node.get() : _proxy ? _proxy->accessor() : nullptr; }
+
+private:
+    std::unique_ptr<OvValueAccessor> _node;
+    std::unique_ptr<OvAccessorProxy> _proxy;
+};
+
+bool saveWhole(OvElementMesh& mesh, SetKind kind, const QString& id, const OvLogCategory& logger)
+{
+    switch (kind) {
+    case SetKind::Node:
+        return mesh.saveNodeValueState(id, OvValueSet::Copy, logger);
+    case SetKind::Cell:
+        return mesh.saveCellAttributeState(id, OvValueSet::Copy, logger);
+    default:
+        return mesh.saveGaussAttributeState(id, OvValueSet::Copy, logger);
+    }
+}
+
+// Saves the value's state whole, then puts the earlier states of entries
+// back as they were: those entries keep their history where it was.
+bool saveKeeping(OvElementMesh& mesh, SetKind kind, const QString& id, const QVector<int>& entries,
+                 const OvLogCategory& logger)
+{
+    const int states = kind == SetKind::Node   ? mesh.numNodeValueStates(id)
+                       : kind == SetKind::Cell ? mesh.numCellAttributeStates(id)
+                                               : mesh.numGaussAttributeStates(id);
+    struct Entry
+    {
+        std::vector<double> value;
+        QString function;
+    };
+    std::vector<std::vector<Entry>> kept(std::max(states, 1));
+    for (int s = 1; s < states; ++s) {
+        const StateAccess access(mesh, kind, id, s, logger);
+        OvValueAccessor* a = access.get();
+        if (!a)
+            return false;
+        for (int e : entries) {
+            Entry entry;
+            if (a->isFunction(e)) {
+                entry.function = a->functionId(e);
+            } else {
+                const double* v = a->valueAt(e, nullptr);
+                entry.value.assign(v, v + a->valueSize());
+            }
+            kept[s].push_back(std::move(entry));
+        }
+    }
+    if (!saveWhole(mesh, kind, id, logger))
+        return false;
+    for (int s = 1; s < states; ++s) {
+        const StateAccess access(mesh, kind, id, s, logger);
+        OvValueAccessor* a = access.get();
+        if (!a)
+            return false;
+        QString error;
+        for (int k = 0; k < entries.size(); ++k) {
+            const Entry& entry = kept[s][k];
+            const bool ok = entry.function.isEmpty() ? a->setValue(entries[k], entry.value.data())
+                                                     : a->setFunctionFromName(entries[k], entry.function, error);
+            if (!ok) {
+                OV_LOG(logger, ErrorLevel,
+                       tr("Error keeping the history of '%1' that another solver accepts: %2").arg(id, error));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void MeshRegistration::set(OvElementMesh* mesh, const OvpFemAssembler& assembler,
@@ -157,14 +288,31 @@ void MeshRegistration::set(OvElementMesh* mesh, const OvpFemAssembler& assembler
 {
     clear();
     _values.clear();
+    _physics.clear();
     for (const auto& stateVar : assembler.stateVars())
         _values << stateVar.first->id();
-    for (const OvpFemPhysics* p : physics)
+    for (const OvpFemPhysics* p : physics) {
+        _physics << p;
         for (const QString& id : p->historyValues())
             _values << id;
+    }
     QMutexLocker lock(&registryMutex());
     _mesh = mesh;
     registry()[mesh] << this;
+}
+
+std::vector<char> MeshRegistration::cellMask(const OvElementMesh& mesh) const
+{
+    std::vector<char> mask(std::max(mesh.numCells(), 0), 0);
+    for (const OvpFemPhysics* p : _physics) {
+        const OvCellGroupSet* set = p->meshGroupSet();
+        for (int i = 0; set && i < set->numCells(); ++i) {
+            const int c = set->cell(i)->id();
+            if (c >= 0 && c < int(mask.size()))
+                mask[c] = 1;
+        }
+    }
+    return mask;
 }
 
 void MeshRegistration::clear()
@@ -181,27 +329,58 @@ void MeshRegistration::clear()
 
 bool MeshRegistration::saveState(OvElementMesh& mesh, const OvLogCategory& logger) const
 {
-    QSet<QString> others;
+    // The values only others accept, and per value shared with others the
+    // cells that only they step.
+    QSet<QString> theirs;
+    QHash<QString, std::vector<char>> sharedCells;
+    std::vector<char> mine;
     {
         QMutexLocker lock(&registryMutex());
-        for (const MeshRegistration* r : registry().value(&mesh))
-            if (r != this)
-                others += r->_values;
+        for (const MeshRegistration* r : registry().value(&mesh)) {
+            if (r == this)
+                continue;
+            std::vector<char> cells;
+            for (const QString& id : r->_values) {
+                if (!_values.contains(id)) {
+                    theirs << id;
+                    continue;
+                }
+                if (mine.empty())
+                    mine = cellMask(mesh);
+                if (cells.empty())
+                    cells = r->cellMask(mesh);
+                std::vector<char>& only = sharedCells[id];
+                only.resize(mine.size(), 0);
+                for (size_t c = 0; c < mine.size(); ++c)
+                    only[c] = only[c] || (cells[c] && !mine[c]);
+            }
+        }
     }
-    others -= _values;
-    if (others.isEmpty())
+    QHash<QString, std::vector<int>> kept;
+    for (auto it = sharedCells.cbegin(); it != sharedCells.cend(); ++it)
+        for (int c = 0; c < int(it.value().size()); ++c)
+            if (it.value()[c])
+                kept[it.key()].push_back(c);
+    if (theirs.isEmpty() && kept.isEmpty())
         return mesh.saveState(OvValueSet::Copy, logger);
+    auto save = [&](const QString& id, SetKind kind) {
+        if (theirs.contains(id))
+            return true;
+        const auto it = kept.constFind(id);
+        return it == kept.cend() ? saveWhole(mesh, kind, id, logger)
+                                 : saveKeeping(mesh, kind, id, entriesOn(mesh, kind, id, *it, mine, logger), logger);
+    };
     for (const QString& id : historySets(mesh.nodeValueSets(), mesh.ghostNodeValueSets()))
-        if (!others.contains(id) && !mesh.saveNodeValueState(id, OvValueSet::Copy, logger))
+        if (!save(id, SetKind::Node))
             return false;
     for (const QString& id : historySets(mesh.cellValueSets()))
-        if (!others.contains(id) && !mesh.saveCellAttributeState(id, OvValueSet::Copy, logger))
+        if (!save(id, SetKind::Cell))
             return false;
     QList<OvValueSet*> gauss;
     for (OvGaussValueSet* set : mesh.gaussValueSets())
         gauss << set;
     for (const QString& id : historySets(gauss))
-        if (!others.contains(id) && !mesh.saveGaussAttributeState(id, OvValueSet::Copy, logger))
+        if (!save(id, SetKind::Gauss))
             return false;
     return true;
 }
@@ -417,8 +596,18 @@ int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int 
     return equations;
 }
 
+QString ratioLine(int group, const char* label, double ratio)
+{
+    return QStringLiteral("group  : %1 %2 : %3%4")
+        .arg(group, 2, 10, QLatin1Char('0'))
+        .arg(QString::fromLatin1(label))
+        .arg(ratio < 0.0 ? QString() : QStringLiteral("+"))
+        .arg(ratio, 0, 'e', 2);
+}
+
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
-               const char* label, arma::Col<double>& ratios, const arma::Col<double>* residual)
+               const char* label, arma::Col<double>& ratios, const OvLogCategory& logger,
+               const arma::Col<double>* residual)
 {
     const int groups = tolerance.size();
     ratios.zeros(groups);
@@ -431,9 +620,8 @@ bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const
         else
             ratios(g) = std::sqrt(num(g)) / (den(g) == 0.0 ? 1.0 : std::sqrt(den(g)));
         ok = ok && std::isfinite(ratios(g)) && ratios(g) < tolerance[g];
-        std::printf("group  : %02d %s : %+4.2e\n", g, label, ratios(g));
+        OV_LOG(logger, ExtInfoLevel, ratioLine(g, label, ratios(g)));
     }
-    std::fflush(stdout);
     return ok;
 }
 
@@ -454,32 +642,32 @@ bool tested(int equations, const arma::Col<double>& v)
 }
 
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
-               const arma::Col<double>& Fe, arma::Col<double>& ratios)
+               const arma::Col<double>& Fe, arma::Col<double>& ratios, const OvLogCategory& logger)
 {
     arma::Col<double> a, b;
     const int equations = groupSums(assembler, R, tolerance.size(), a);
     groupSums(assembler, Fe, tolerance.size(), b);
-    return ratioTest(a, b, tolerance, "erro_load", ratios) && tested(equations, R);
+    return ratioTest(a, b, tolerance, "erro_load", ratios, logger) && tested(equations, R);
 }
 
 bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
                     const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
-                    const char* label, arma::Col<double>& ratios)
+                    const char* label, arma::Col<double>& ratios, const OvLogCategory& logger)
 {
     arma::Col<double> a, b, residual;
     const int equations = groupSums(assembler, v, tolerance.size(), a);
     groupSums(assembler, w, tolerance.size(), b);
     loadRatios(assembler, tolerance.size(), R, Fe, residual);
-    return ratioTest(a, b, tolerance, label, ratios, &residual) && tested(equations, v);
+    return ratioTest(a, b, tolerance, label, ratios, logger, &residual) && tested(equations, v);
 }
 
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
                  const arma::Col<double>& R, const arma::Col<double>& Fe, const arma::Col<double>& du,
-                 const arma::Col<double>& dU)
+                 const arma::Col<double>& dU, const OvLogCategory& logger)
 {
     arma::Col<double> ratios;
-    return criterion == 0 ? loadError(assembler, tolerance, R, Fe, ratios)
-                          : incrementError(assembler, tolerance, du, dU, R, Fe, "erro_disp", ratios);
+    return criterion == 0 ? loadError(assembler, tolerance, R, Fe, ratios, logger)
+                          : incrementError(assembler, tolerance, du, dU, R, Fe, "erro_disp", ratios, logger);
 }
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType)
@@ -488,8 +676,6 @@ bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int so
     return true;
 }
 
-namespace {
-
 QString optionName(const char** names, int index)
 {
     for (int i = 0; names[i]; ++i)
@@ -497,6 +683,8 @@ QString optionName(const char** names, int index)
             return QString::fromLatin1(names[i]);
     return QString::number(index);
 }
+
+namespace {
 
 bool refused(const OvLogCategory& logger, const QString& text)
 {

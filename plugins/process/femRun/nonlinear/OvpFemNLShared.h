@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class OvElementMesh;
 class OvLogCategory;
@@ -69,10 +70,12 @@ struct StepClock
 
 // A nonlinear solver's entry among those that step one mesh, with the
 // values its steps accept (the assembler's state variables and the history
-// values of its physics); removed with it. Alone on its mesh a solver saves
-// the whole mesh state; beside others it leaves the values only they accept,
-// so that none accepts another's history (a pending step, a rejected
-// evaluation).
+// values of its physics) and the physics whose cells it steps; removed with
+// it. Alone on its mesh a solver saves the whole mesh state; beside others
+// it leaves the values only they accept, and of a value it shares with
+// another the entries on the cells (their points and nodes) that only the
+// other steps, so that none accepts another's history (a pending step, a
+// rejected evaluation).
 class MeshRegistration
 {
 public:
@@ -87,8 +90,12 @@ public:
     bool saveState(OvElementMesh& mesh, const OvLogCategory& logger) const;
 
 private:
+    // 1 for each mesh cell of the physics' groups.
+    std::vector<char> cellMask(const OvElementMesh& mesh) const;
+
     OvElementMesh* _mesh = nullptr;
     QSet<QString> _values;
+    QList<const OvpFemPhysics*> _physics;
 };
 
 // Accepts the state of a step: x read back from the state variables, the
@@ -173,12 +180,15 @@ void setElementSets(OvpFemVectorSet& vectors, OvpFemMatrixSet& matrices, bool ex
 int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int groups, arma::Col<double>& sums);
 
 // ratios[g] = sqrt(num[g]) / sqrt(den[g]) (a den of exactly 0 counts as 1:
-// the test is then absolute), printed with label; true when every group is
+// the test is then absolute), logged with label; true when every group is
 // below its tolerance. For an increment test (residual given) a group whose
 // num and den are both 0 has no ratio, nothing moved: residual[g], its load
 // ratio, stands in. A ratio that is not finite fails its group.
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
-               const char* label, arma::Col<double>& ratios, const arma::Col<double>* residual = nullptr);
+               const char* label, arma::Col<double>& ratios, const OvLogCategory& logger,
+               const arma::Col<double>* residual = nullptr);
+// The trace line of one group's ratio.
+QString ratioLine(int group, const char* label, double ratio);
 
 // Whether a test summed equations of v, or v has none (every dof
 // prescribed: nothing to iterate); a test that skipped every equation
@@ -191,21 +201,25 @@ void loadRatios(const OvpFemAssembler& assembler, int groups, const arma::Col<do
 
 // The residual R against the external forces Fe, group by group.
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
-               const arma::Col<double>& Fe, arma::Col<double>& ratios);
+               const arma::Col<double>& Fe, arma::Col<double>& ratios, const OvLogCategory& logger);
 // An increment v against its reference w, group by group (the correction
 // du against the step increment dU for the displacement test): where both
 // are 0 the residual R against Fe decides, so that a step nothing moved in
 // converges only in equilibrium.
 bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,
                     const arma::Col<double>& w, const arma::Col<double>& R, const arma::Col<double>& Fe,
-                    const char* label, arma::Col<double>& ratios);
+                    const char* label, arma::Col<double>& ratios, const OvLogCategory& logger);
 
 // Criterion 0 ("load") tests the residual, any other the increment.
 bool convergence(const OvpFemAssembler& assembler, const QVector<double>& tolerance, int criterion,
                  const arma::Col<double>& R, const arma::Col<double>& Fe, const arma::Col<double>& du,
-                 const arma::Col<double>& dU);
+                 const arma::Col<double>& dU, const OvLogCategory& logger);
 
 bool fillStateControlMapDataTransientSolver(QMap<QString, QVariant>* map, int solverType);
+
+// The name at index of a null-terminated option name list, the number
+// itself past its end.
+QString optionName(const char** names, int index);
 
 // Whether a state dump can restore the steps of solverType (static and
 // transient nonlinear ones); logged naming the type when not.

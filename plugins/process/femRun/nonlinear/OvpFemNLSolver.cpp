@@ -17,12 +17,28 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 using OvpFemNLShared::norm;
 using OvpFemNLShared::sign;
+
+namespace {
+
+// Why the transient steps cut down to the limits stop.
+QString minIncrementText(double dt, double minimum)
+{
+    return OvpFemNLSolver::tr("The time increment %1 fell below timeMinIncrement (%2).").arg(dt).arg(minimum);
+}
+
+QString attemptsText(double attempts, unsigned attemptsMax)
+{
+    return OvpFemNLSolver::tr("The step did not converge in %1 attempts (attemptsMax = %2).")
+        .arg(attempts)
+        .arg(attemptsMax);
+}
+
+}  // namespace
 
 OvpFemNLSolver::OvpFemNLSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
                                const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
@@ -259,8 +275,7 @@ bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma
 
 bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
 {
-    std::printf("step: %04d\n", int(_runCount));
-    std::fflush(stdout);
+    OV_LOG(*_logger, ExtInfoLevel, tr("step: %1").arg(_runCount, 4, 10, QLatin1Char('0')));
     setElementSets(true, false, true, false, false);
     if (prepareMatrices(true) != OvpFemPhysics::FemOk)
         return false;
@@ -285,8 +300,7 @@ bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
         !OvpFemNLShared::calcDerivedResults(_physics, false) ||
         assembleSets(false, true, false, false, false) != OvpFemPhysics::FemOk || !saveInternalForceAttributes(_x))
         return fail();
-    std::printf("converged step: %04d\n", int(_runCount));
-    std::fflush(stdout);
+    OV_LOG(*_logger, ExtInfoLevel, tr("converged step: %1").arg(_runCount, 4, 10, QLatin1Char('0')));
     *value = _options.load;
     *converged = true;
     return true;
@@ -785,8 +799,7 @@ void OvpFemNLSolver::setTransientSystem2(double dt)
 
 bool OvpFemNLSolver::transientLinearSolver(double dt)
 {
-    std::printf("step: %04d\n", int(_runCount));
-    std::fflush(stdout);
+    OV_LOG(*_logger, ExtInfoLevel, tr("step: %1").arg(_runCount, 4, 10, QLatin1Char('0')));
     // Matrices and forces count time in the physics' unit, the simulation in its own.
     const double h = timeConvert(dt), theta = _options.integrationWeight;
     if (assembleSets(true, false, true, true, false) != OvpFemPhysics::FemOk)
@@ -961,13 +974,11 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         _convergedInARow = 0;
         rollBack();
         if (dt < _options.timeMinIncrement) {
-            std::printf("Erro: dt < timeMinIncrement\n");
-            std::fflush(stdout);
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement));
             return false;
         }
         if (_attempts > _options.attemptsMax) {
-            std::printf("Erro: attempt > _attemptsMax\n");
-            std::fflush(stdout);
+            OV_LOG(*_logger, ErrorLevel, attemptsText(_attempts, _options.attemptsMax));
             return false;
         }
     }
@@ -997,8 +1008,7 @@ bool OvpFemNLSolver::stepNonlinearAut(double dt, double* nextDt)
 
 bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
 {
-    std::printf("step: %04d\n", int(_runCount));
-    std::fflush(stdout);
+    OV_LOG(*_logger, ExtInfoLevel, tr("step: %1").arg(_runCount, 4, 10, QLatin1Char('0')));
     if (!(dt > 0.0)) {
         OV_LOG(*_logger, ErrorLevel, tr("The time increment must be positive (%1).").arg(dt));
         return false;
@@ -1233,13 +1243,11 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
         _x = repeat && _runCount != 1 ? _stepStartState : x0;
         rollBack();
         if (dt < _options.timeMinIncrement) {
-            std::printf("Erro: dt < timeMinIncrement\n");
-            std::fflush(stdout);
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement));
             return false;
         }
         if (_attempts > _options.attemptsMax) {
-            std::printf("Erro: attempt > _attemptsMax\n");
-            std::fflush(stdout);
+            OV_LOG(*_logger, ErrorLevel, attemptsText(_attempts, _options.attemptsMax));
             return false;
         }
         next = dt * std::max(g, 0.25);
@@ -1272,19 +1280,19 @@ bool OvpFemNLSolver::convergenceDC(arma::Col<double>& ratios)
 
 bool OvpFemNLSolver::LoadError(arma::Col<double>& ratios)
 {
-    return OvpFemNLShared::loadError(*_assembler, _options.tolerance, _r, _stepForce, ratios);
+    return OvpFemNLShared::loadError(*_assembler, _options.tolerance, _r, _stepForce, ratios, *_logger);
 }
 
 bool OvpFemNLSolver::DispError(arma::Col<double>& ratios)
 {
     return OvpFemNLShared::incrementError(*_assembler, _options.tolerance, _iterationIncrement, _stepIncrement, _r,
-                                          _stepForce, "erro_disp", ratios);
+                                          _stepForce, "erro_disp", ratios, *_logger);
 }
 
 bool OvpFemNLSolver::VelocityError(arma::Col<double>& ratios)
 {
     return OvpFemNLShared::incrementError(*_assembler, _options.tolerance, _stepIncrement, _x + _stepIncrement, _r,
-                                          _stepForce, "erro_disp", ratios);
+                                          _stepForce, "erro_disp", ratios, *_logger);
 }
 
 bool OvpFemNLSolver::MaxVal(arma::Col<double>& out, const arma::Col<double>& v)
@@ -1314,9 +1322,8 @@ bool OvpFemNLSolver::FluxError(arma::Col<double>& ratios)
             d = 0.001;
         ok = ok && (dU(g) == 0.0 && du(g) == 0.0 ? residual(g) < _options.tolerance[g] : du(g) <= d * dU(g));
         ratios(g) = du(g) / dU(g) == 0.0 ? 1.0 : dU(g);
-        std::printf("group  : %02d erro_load : %+4.2e\n", g, ratios(g));
+        OV_LOG(*_logger, ExtInfoLevel, OvpFemNLShared::ratioLine(g, "erro_load", ratios(g)));
     }
-    std::fflush(stdout);
     return ok;
 }
 
@@ -1581,15 +1588,13 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
         rollBack();
         if (dt < _options.timeMinIncrement) {
             OV_LOG(*_logger, InfoLevel, limit.arg(t0));
-            std::printf("Erro: dt < timeMinIncrement\n");
-            std::fflush(stdout);
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement));
             return false;
         }
         if (_attempts > _options.attemptsMax) {
             OV_LOG(*_logger, InfoLevel,
                    tr("Convergence to max attempts  increase is not possible!.... finished at time: = %1 \n").arg(t0));
-            std::printf("Erro: attempt > _attemptsMax\n");
-            std::fflush(stdout);
+            OV_LOG(*_logger, ErrorLevel, attemptsText(_attempts, _options.attemptsMax));
             return false;
         }
     }

@@ -9,11 +9,10 @@
 #include "mesh/OvElementMesh.h"
 #include "model/OvNumSolver.h"
 #include "model/OvSimulationData.h"
+#include "solver/OvpFemSolverOptions.h"
 #include "solver/OvSolverMatrix.h"
 #include "thread/OvThreadManager.h"
 #include "utils/OvVectorUtils.h"
-
-#include <cstdio>
 
 OvpFemNonLinearSolver::OvpFemNonLinearSolver(OvElementMesh* mesh, OvSimulationData* simulationData,
                                              const QList<OvpFemPhysics*>& physics, OvNumSolver* numSolver,
@@ -30,6 +29,16 @@ bool OvpFemNonLinearSolver::init()
     const int type = _options.solverType;
     if (!OvpFemNLShared::optionsAccepted(_options, *_logger, false, false, type == TransientAutomatic))
         return false;
+    if (type != StaticNonlinear && type != TransientNonlinear && type != TransientAutomatic) {
+        const char** names = OvpFemSolverOptions::solverTypeOptions();
+        QStringList stepped;
+        for (int t : {StaticNonlinear, TransientNonlinear, TransientAutomatic})
+            stepped << QStringLiteral("'%1'").arg(OvpFemNLShared::optionName(names, t));
+        OV_LOG(*_logger, ErrorLevel,
+               tr("fem.solverStep can not step a solver of type '%1'; it steps %2.")
+                   .arg(OvpFemNLShared::optionName(names, type), stepped.join(QStringLiteral(", "))));
+        return false;
+    }
     if (_mesh->numActiveCells() == 0) {
         _initialized = true;
         return true;
@@ -130,7 +139,7 @@ void OvpFemNonLinearSolver::setElementSets(bool externalForces, bool internalFor
 bool OvpFemNonLinearSolver::convergence()
 {
     return OvpFemNLShared::convergence(*_assembler, _options.tolerance, _options.convergenceCriterion, _r,
-                                       _stepForce, _du, _deltaU);
+                                       _stepForce, _du, _deltaU, *_logger);
 }
 
 bool OvpFemNonLinearSolver::update()
@@ -226,8 +235,7 @@ bool OvpFemNonLinearSolver::geostatic()
         return false;
     if (!_assembler)
         return true;
-    std::printf("step: Geostatic\n");
-    std::fflush(stdout);
+    OV_LOG(*_logger, ExtInfoLevel, tr("step: Geostatic"));
     _deltaU.zeros();
     setElementSets(true, false, false, false, false);
     if (prepareMatrices(false) != OvpFemPhysics::FemOk)

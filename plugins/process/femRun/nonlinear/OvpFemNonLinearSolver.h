@@ -92,6 +92,8 @@ private:
     // x with the previous prescribed values into the state: where a
     // transient step starts from.
     bool saveStartState();
+    // values (one per fixed dof) into the state's prescribed entries.
+    bool writeFixedState(const arma::Col<double>& values);
     // R = dt (Fe - Fi) of the last transient assembly.
     void transientResidual();
     // The rate at the start of an automatic step, from a short step tau.

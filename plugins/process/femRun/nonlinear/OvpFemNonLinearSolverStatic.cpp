@@ -146,6 +146,22 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             return false;
         _acceptPending = false;
     }
+    // The prescribed values of the state, which a rejected attempt puts back
+    // (its iterates wrote the moved ones): a retry then moves them from
+    // there once.
+    arma::Col<double> startFixed(_assembler->numFixedDof());
+    if (!_assembler->loadFixedData(startFixed))
+        return false;
+    // Without it a retry would start from where no step ended: the step fails.
+    auto takeBack = [&]() {
+        *outLoad = _options.loadOld;
+        const bool restored = restore();
+        if (restored && writeFixedState(startFixed))
+            return true;
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Error taking back static step %1: the state it started from could not be written back.").arg(n));
+        return false;
+    };
     // The prescribed values moved since the state act on the free equations
     // through K's fixed columns; under prescribed displacement the reference
     // solution already carries them.
@@ -177,20 +193,14 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         _loadIncrement = _stepLoadIncrement = _options.loadPredictorIncrement;
         _totalLoad = _options.load;
         _stepEndU.zeros(_x.n_elem);
-        _arcLength = norm(uF) * std::abs(_stepLoadIncrement);
     } else {
         const double p = loadPredictor();
         // Nothing of the step was accepted yet: the level stays the last one.
         if (_controlFailed)
             return false;
         _loadIncrement = _stepLoadIncrement = sign(p) * std::min(std::abs(p), _options.loadMaxIncrement);
-        _arcLength = _options.incrementsStrategy == 3
-                         ? std::sqrt(arma::dot(_stepForce, _stepForce) + arma::dot(uF, uF)) * std::abs(_loadIncrement)
-                         : norm(uF) * std::abs(_loadIncrement);
-        if (_options.loadMax <= _options.load + _loadIncrement) {
+        if (_options.loadMax <= _options.load + _loadIncrement)
             _loadIncrement = _stepLoadIncrement = _options.loadMax - _options.load;
-            _arcLength = norm(uF) * std::abs(_loadIncrement);
-        }
     }
     // The converged state of the last step, when not accepted yet (a dump
     // accepts it, a rejected attempt leaves the accepted one).
@@ -198,11 +208,15 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         return false;
     _acceptPending = false;
     const QString stepLabel = QString::number(n);
+    const double FF = arma::dot(_stepForce, _stepForce);
     for (unsigned k = 0; k < _options.attemptsMax; ++k) {
-        const double halving = std::pow(2.0, double(k));
-        _loadIncrement = _stepLoadIncrement / halving;
-        _arcLength /= halving;
+        _loadIncrement = _stepLoadIncrement / std::pow(2.0, double(k));
         _deltaU = _loadIncrement * uF + movePredictor;
+        // The arc-length constraint holds at the increment the iterations
+        // start from, the move of the prescribed values included, in the
+        // form the corrector keeps (spherical: with the load term).
+        _arcLength = std::sqrt(arma::dot(_deltaU, _deltaU) +
+                               (_options.iterationsStrategy == 4 ? FF * _loadIncrement * _loadIncrement : 0.0));
         _du = _deltaU;
         if (_options.newtonRaphsonMode != 0)
             _referenceUIter = uF;
@@ -220,8 +234,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             if (code == FemResultType(1))
                 break;
             if (code != OvpFemPhysics::FemOk || !isFinite(_r, ResidualVector)) {
-                restore();
-                *outLoad = _options.loadOld;
+                takeBack();
                 return false;
             }
             if (convergence()) {
@@ -231,8 +244,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             if (!solveLinearSystem(K, _stepForce, _referenceUIter))
                 break;
             if (!solveLinearSystem(K, _r, _residualU)) {
-                restore();
-                *outLoad = _options.loadOld;
+                takeBack();
                 return false;
             }
             _loadCorrection = loadCorrector();
@@ -247,8 +259,8 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
             _deltaU += _du;
         }
         if (!converged) {
-            restore();
-            *outLoad = _options.loadOld;
+            if (!takeBack())
+                return false;
             if (k + 1 >= _options.attemptsMax) {
                 OV_LOG(*_logger, ErrorLevel, tr("\tSolution not founded in step %1!").arg(stepLabel));
                 return false;

@@ -17,7 +17,6 @@
 #include "unit/Unit.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -92,6 +91,11 @@ bool OvpFemNonLinearSolver::saveStartState()
     arma::Col<double> values(previous.size());
     for (int i = 0; i < previous.size(); ++i)
         values(i) = previous[i];
+    return writeFixedState(values);
+}
+
+bool OvpFemNonLinearSolver::writeFixedState(const arma::Col<double>& values)
+{
     for (const auto& stateVar : _assembler->stateVars())
         if (!_assembler->saveResultDataToFixedDofs(values, stateVar.first->baseDof(), stateVar.second, false))
             return false;
@@ -126,17 +130,17 @@ bool OvpFemNonLinearSolver::convergenceNew() const
         const double a = std::sqrt(A(j));
         // Where nothing moved (0 / 0) the residual decides.
         const double d = D(j) == 0.0 && E(j) == 0.0 ? a / b : std::sqrt(D(j));
-        if (j == 1) {
-            std::printf("\tresidual force error      : %+4.2e\n", a / b);
-            std::printf("\tincrem displacement error : %+4.2e\n", d / e);
-        } else if (j == 2) {
-            std::printf("\tresidual volume flux error: %+4.2e\n", a / b);
-            std::printf("\tincrem pore pressure error: %+4.2e\n", d / e);
+        if (j == 1 || j == 2) {
+            OV_LOG(*_logger, ExtInfoLevel,
+                   (j == 1 ? tr("\tresidual force error      : %1") : tr("\tresidual volume flux error: %1"))
+                       .arg(a / b, 0, 'e', 2));
+            OV_LOG(*_logger, ExtInfoLevel,
+                   (j == 1 ? tr("\tincrem displacement error : %1") : tr("\tincrem pore pressure error: %1"))
+                       .arg(d / e, 0, 'e', 2));
         }
         force = force && a < b * _options.tolerance[j];
         increment = increment && d < e * _options.tolerance[j];
     }
-    std::fflush(stdout);
     return _options.convergenceCriterion == 0 ? force : increment;
 }
 
@@ -154,8 +158,7 @@ double OvpFemNonLinearSolver::calcLocalError(arma::Col<double> a, arma::Col<doub
 
 bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
 {
-    std::printf("step: %04d\n", int(_runCount));
-    std::fflush(stdout);
+    OV_LOG(*_logger, ExtInfoLevel, tr("step: %1").arg(_runCount, 4, 10, QLatin1Char('0')));
     const double t0 = _simulationData->currentTime(), previous0 = _simulationData->previousTime();
     _deltaU.zeros();
     _du.zeros();
@@ -168,15 +171,23 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
                .arg(_simulationData->timeUnit().name()));
     // A step that is not taken leaves the state and the time it started
     // from: the prescribed values too, from which a retry moves them again.
+    // A state that can not be put back fails the step: a retry would start
+    // from the new prescribed values and move them twice.
     auto rollBack = [&]() {
-        saveStartState();
+        const bool saved = saveStartState();
         setSimulationTime(t0, previous0);
+        if (!saved)
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Error taking back the transient step from t = %1 %2: the state it started from could not be "
+                      "written back.")
+                       .arg(t0)
+                       .arg(_simulationData->timeUnit().name()));
+        return saved;
     };
     // A stopped assembly asks for a quarter of the increment, an error fails the step.
     auto assemblyFailed = [&](FemResultType code) {
-        rollBack();
         *outNextDt = 0.25 * dt;
-        return code == FemResultType(1);
+        return rollBack() && code == FemResultType(1);
     };
     if (!updateBC(dt, -1, true)) {
         setSimulationTime(t0, previous0);
@@ -216,8 +227,7 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
             return assemblyFailed(code);
         OvLogMemoryUsage(*_logger, tr("at step_transient_nonlinear after prepareMatrices(Fi)"));
         transientResidual();
-        std::printf("\titeration: %04d\n", int(i));
-        std::fflush(stdout);
+        OV_LOG(*_logger, ExtInfoLevel, tr("\titeration: %1").arg(i, 4, 10, QLatin1Char('0')));
         if (convergenceNew()) {
             converged = true;
             if (!saveInternalForceAttributes())
@@ -240,8 +250,7 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
         return true;
     }
     *outNextDt = 0.25 * dt;
-    rollBack();
-    return 0.25 * dt > _options.timeMinIncrement;
+    return rollBack() && 0.25 * dt > _options.timeMinIncrement;
 }
 
 bool OvpFemNonLinearSolver::initialRate(double tau)
@@ -271,8 +280,7 @@ bool OvpFemNonLinearSolver::initialRate(double tau)
 
 bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNextDt)
 {
-    std::printf("step: %04d\n", int(_runCount));
-    std::fflush(stdout);
+    OV_LOG(*_logger, ExtInfoLevel, tr("step: %1").arg(_runCount, 4, 10, QLatin1Char('0')));
     const QString unit = _simulationData->timeUnit().name();
     const double t0 = _simulationData->currentTime(), previous0 = _simulationData->previousTime();
     OV_LOG(*_logger, InfoLevel, tr("Solving FEM automatic nonlinear step at t = %1 %2").arg(t0).arg(unit));

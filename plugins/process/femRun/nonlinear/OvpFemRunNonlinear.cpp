@@ -29,27 +29,31 @@ double ovpFemRunStepArgument(lua_State* L, const char* callName, bool timeIncrem
 
 namespace {
 
-// A new solver of the call's arguments, initialised and handed to Lua;
-// both nonlinear solvers report under the name of fem.init.
-template <class Solver>
-int pushNewSolver(lua_State* L, OvSimulationData* simulationData, const OvLogCategory& logger)
+QString executionError(const char* callName)
 {
-    const OvpFemRunSolverArguments a(L, simulationData, "fem.init()");
+    return ovpFemRunTr("Error executing %1()").arg(QString::fromLatin1(callName));
+}
+
+// A new solver of the call's arguments, initialised and handed to Lua.
+template <class Solver>
+int pushNewSolver(lua_State* L, OvSimulationData* simulationData, const OvLogCategory& logger, const char* callName)
+{
+    const OvpFemRunSolverArguments a(L, simulationData, (QByteArray(callName) + "()").constData());
     std::unique_ptr<Solver> solver(new Solver(a.mesh, simulationData, a.physics, a.numSolver, a.options, logger));
     solver->setLuaState(L);
     if (!solver->init()) {
         solver.reset();
-        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.init()"));
+        OvLuakit::raise(L, executionError(callName));
     }
     LuaProxy::pushObject(L, new OvpFemRunSolverHandle(solver.release()));
     return 1;
 }
 
 // What both geostatic functions answer: true, or the error of a failed step.
-int geostaticResult(lua_State* L, bool ok)
+int geostaticResult(lua_State* L, bool ok, const char* callName)
 {
     if (!ok)
-        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.geostatic()"));
+        OvLuakit::raise(L, executionError(callName));
     lua_pushboolean(L, 1);
     return 1;
 }
@@ -72,7 +76,7 @@ int OvpFemRun::run(lua_State* L)
 
 int OvpFemRun::init(lua_State* L)
 {
-    return pushNewSolver<OvpFemNLSolver>(L, simulationData(), logger());
+    return pushNewSolver<OvpFemNLSolver>(L, simulationData(), logger(), "fem.init");
 }
 
 int OvpFemRun::step(lua_State* L)
@@ -89,7 +93,7 @@ int OvpFemRun::step(lua_State* L)
     bool b = false;
     int d = 1;
     if (!solver->runStep(dt, &value, &b, &c, &d, flag))
-        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.step()"));
+        OvLuakit::raise(L, executionError("fem.step"));
     lua_pushnumber(L, value);
     lua_pushboolean(L, b);
     lua_pushnumber(L, c);
@@ -110,28 +114,28 @@ int OvpFemRun::geostatic(lua_State* L)
         displacement = OvLuakit::toText(L, 2);
     }
     solver->setLuaState(L);
-    return geostaticResult(L, solver->geostatic(displacement, attribute));
+    return geostaticResult(L, solver->geostatic(displacement, attribute), "fem.geostatic");
 }
 
 int OvpFemRun::solverInit(lua_State* L)
 {
-    return pushNewSolver<OvpFemNonLinearSolver>(L, simulationData(), logger());
+    return pushNewSolver<OvpFemNonLinearSolver>(L, simulationData(), logger(), "fem.solverInit");
 }
 
 int OvpFemRun::solverStep(lua_State* L)
 {
     auto* solver = dynamic_cast<OvpFemNonLinearSolver*>(solverArgument(L));
     if (!solver)
-        raiseInvalidHandle(L, "fem.step");
-    const double dt = ovpFemRunStepArgument(L, "fem.step", solver->options().solverType !=
-                                                               OvpFemNonLinearSolver::StaticNonlinear);
+        raiseInvalidHandle(L, "fem.solverStep");
+    const double dt = ovpFemRunStepArgument(L, "fem.solverStep", solver->options().solverType !=
+                                                                     OvpFemNonLinearSolver::StaticNonlinear);
     const bool details = lua_toboolean(L, 3);
     solver->setLuaState(L);
     double a = 0.0, c = 0.0;
     bool b = false;
     int d = 1;
     if (!solver->step(dt, &a, &b, details ? &c : nullptr, details ? &d : nullptr, details))
-        OvLuakit::raise(L, ovpFemRunTr("Error executing fem.step()"));
+        OvLuakit::raise(L, executionError("fem.solverStep"));
     if (b && !solver->pos())
         OvLuakit::raise(L, ovpFemRunTr("Error executing pos-processing algorithm fem.pos()"));
     lua_pushnumber(L, a);
@@ -147,7 +151,7 @@ int OvpFemRun::solverGeostatic(lua_State* L)
 {
     auto* solver = dynamic_cast<OvpFemNonLinearSolver*>(solverArgument(L));
     if (!solver)
-        raiseInvalidHandle(L, "fem.geostatic");
+        raiseInvalidHandle(L, "fem.solverGeostatic");
     solver->setLuaState(L);
-    return geostaticResult(L, solver->geostatic());
+    return geostaticResult(L, solver->geostatic(), "fem.solverGeostatic");
 }

@@ -99,6 +99,10 @@ bool OvpFemPhysicsCoupled::checkAndLoadAttributeAccessors(LuaTable& nodeAttribut
         if (!p->checkAndLoadAttributeAccessors(nodeAttributes, gaussAttributes))
             return false;
         _dofForceAttributes << p->dofForceAttributes();
+        // The solver steps the auxiliary physics through this one: its
+        // history is this physics' to accept.
+        for (const QString& id : p->historyValues())
+            addHistoryValue(id);
     }
     return OvpFemPhysicsCommon::checkAndLoadAttributeAccessors(nodeAttributes, gaussAttributes);
 }

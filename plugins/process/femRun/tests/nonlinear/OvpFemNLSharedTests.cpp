@@ -1,5 +1,6 @@
 // What the two nonlinear solvers share: the predictor and corrector
-// formulas against values worked out by hand, and the limit of the dense
+// formulas against values worked out by hand, the residual and increment
+// tests where they can measure nothing, and the limit of the dense
 // quasi-Newton modes in the init of either solver.
 
 #include "OvLogCapture.h"
@@ -9,9 +10,12 @@
 #include "nonlinear/OvpFemNLSolver.h"
 #include "nonlinear/OvpFemNonLinearSolver.h"
 
+#include "assembly/OvpFemAssembler.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -88,6 +92,41 @@ TEST_F(SharedNonlinearTest, LoadCorrectionsOfTheCommonStrategies)
         EXPECT_NEAR(OvpFemNLShared::loadCorrection(c.strategy, path, dxt, dxr, R, 0.1, c.energy, root), c.correction,
                     1e-14)
             << c.strategy << " " << c.energy;
+}
+
+TEST_F(SharedNonlinearTest, TestsThatMeasureNothingFail)
+{
+    // Three free equations of one group: a ratio that is not a number, or
+    // a test over no equation, converges nothing.
+    makeBar(3, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 0.0, 0.0);
+    _physics->fixed = {{0, 0.0}};
+    OvpFemNonLinearSolver solver(_mesh, &_sim, _list, &_numSolver, options(0, 0), solverLogger());
+    ASSERT_TRUE(solver.init());
+    const OvpFemAssembler& a = *solver.assembler();
+    ASSERT_EQ(a.numDof(), 3);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const arma::vec Fe = {1.0, 1.0, 1.0}, small = {1e-9, 0.0, 0.0};
+    const QVector<double> one = {1e-5}, none;
+    arma::vec ratios;
+    const OvLogCategory& log = solverLogger();
+    EXPECT_TRUE(OvpFemNLShared::loadError(a, one, small, Fe, ratios, log));
+    EXPECT_TRUE(OvpFemNLShared::incrementError(a, one, small, Fe, small, Fe, "d", ratios, log));
+    for (double bad : {nan, inf}) {
+        const arma::vec R = {bad, 0.0, 0.0};
+        EXPECT_FALSE(OvpFemNLShared::loadError(a, one, R, Fe, ratios, log)) << bad;
+        EXPECT_FALSE(OvpFemNLShared::incrementError(a, one, R, Fe, small, Fe, "d", ratios, log)) << bad;
+    }
+    // A reference that is not a number gives no ratio either.
+    const arma::vec undefined = {nan, 0.0, 0.0};
+    EXPECT_FALSE(OvpFemNLShared::incrementError(a, one, small, undefined, small, Fe, "d", ratios, log));
+    // No group to test: nothing of the residual or of the increment was measured.
+    EXPECT_FALSE(OvpFemNLShared::loadError(a, none, small, Fe, ratios, log));
+    EXPECT_FALSE(OvpFemNLShared::incrementError(a, none, small, Fe, small, Fe, "d", ratios, log));
+    EXPECT_FALSE(OvpFemNLShared::convergence(a, none, 0, small, Fe, small, Fe, log));
+    EXPECT_FALSE(OvpFemNLShared::convergence(a, none, 1, small, Fe, small, Fe, log));
+    // Nothing to iterate passes.
+    const arma::vec empty;
+    EXPECT_TRUE(OvpFemNLShared::tested(0, empty));
 }
 
 TEST_F(SharedNonlinearTest, DenseModesAreRefusedAboveTheirLimit)

@@ -5,6 +5,7 @@
 // functions.
 
 #include "OvLogCapture.h"
+#include "OvpLoggedConvergence.h"
 #include "OvpNonlinearTestRig.h"
 #include "OvpTransientTestPhysics.h"
 
@@ -289,11 +290,27 @@ TEST_F(NonLinearSolverTest, AutomaticSubIncrementsFollowTheDecay)
     EXPECT_NEAR(midNode[2], midNode[0], 1e-10);
 }
 
+// A solver whose state can not be written back after its convergence test
+// (its solution vector lost): the only way its start state fails to save.
+class UnsavableSolver : public OvpFemNonLinearSolver
+{
+public:
+    using OvpFemNonLinearSolver::OvpFemNonLinearSolver;
+    bool convergenceNew() const override
+    {
+        const_cast<UnsavableSolver*>(this)->_x.reset();
+        return false;
+    }
+};
+
 TEST_F(NonLinearSolverTest, UnconvergedTransientStepIsTakenBack)
 {
     // One iteration does not settle k(T): the step returns a quarter of dt,
-    // true while that is above timeMinIncrement, with the time and state it started from.
-    for (double dt : {0.1, 4e-3}) {
+    // true while that is above timeMinIncrement, with the time and state it
+    // started from. A step that could not write its start state back fails
+    // with a message instead of proposing a retry from the moved prescribed
+    // values.
+    auto unsettled = [this]() {
         makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
         _physics->fixed = {{0, 0.0}, {4, 0.0}};
         _sim.setCurrentTime(0.0, false);
@@ -301,7 +318,10 @@ TEST_F(NonLinearSolverTest, UnconvergedTransientStepIsTakenBack)
         o.solverType = OvpFemNonLinearSolver::TransientNonlinear;
         o.iterationsMax = 1;
         o.timeMinIncrement = 1e-3;
-        auto solver = newSolver(o);
+        return o;
+    };
+    for (double dt : {0.1, 4e-3}) {
+        auto solver = newSolver(unsettled());
         ASSERT_TRUE(solver->init());
         double next = 0.0;
         EXPECT_EQ(step(*solver, dt, &next), dt > 4e-3) << dt;
@@ -310,6 +330,17 @@ TEST_F(NonLinearSolverTest, UnconvergedTransientStepIsTakenBack)
         EXPECT_EQ(nodeT(2), 0.0);
         reset(solver);
     }
+    const OvpFemSolverOptions o = unsettled();
+    UnsavableSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(solver.init());
+    OvLogCapture log("plugin.FemRun");
+    double next = 0.0;
+    EXPECT_FALSE(solver.step(0.1, &next, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(_sim.currentTime(), 0.0);
+    bool reported = false;
+    for (const QString& text : log.texts())
+        reported = reported || text.startsWith(QStringLiteral("Error taking back the transient step from t = 0 "));
+    EXPECT_TRUE(reported) << log.texts().join('|').toStdString();
 }
 
 TEST_F(NonLinearSolverTest, AutomaticSubIncrementRefusals)
@@ -659,30 +690,59 @@ TEST_F(NonLinearSolverTest, PosRunsTheCrackHooksWhenTracking)
 
 TEST_F(NonLinearSolverTest, FemFunctionsOfTheSecondSolver)
 {
-    makeSpring(2.0, 1e6, 1.0);
+    // A cubic spring (limit force 1.54): the steps take Newton iterations.
+    makeSpring(2.0, 2.0, 1.0);
     FemScript script(&_sim, _physicsObject.release());
-    ASSERT_TRUE(script.run("s = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'nl', "
+    ASSERT_TRUE(script.run("s = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'nl', tolerance = 1e-12, "
                            "loadPredictorIncrement = 0.5, incrementsStrategy = 'load control', "
                            "iterationsStrategy = 'load control'}) "
-                           "assert(select('#', fem.solverStep(s, 1)) == 1) "
-                           "local a, c, b, d = fem.solverStep(s, 2, true) "
-                           "assert(math.abs(a - 0.6) < 1e-12, a) assert(c == 0, c) assert(b == false) assert(d == 1, d) "
-                           "assert(math.type == nil or math.type(d) == 'integer') "
-                           "assert(fem.solverGeostatic(s) == true) "
+                           "assert(select('#', fem.solverStep(s, 1)) == 1)"))
+        << script.error.toStdString();
+    // The details of a step are the values the call preset (error 0, one
+    // iteration), whatever its log says.
+    {
+        OvLogCapture log("plugin.FemRun");
+        ASSERT_TRUE(script.run("local a, err, b, its = fem.solverStep(s, 2, true) "
+                               "assert(math.abs(a - 0.6) < 1e-12, a) assert(b == false) "
+                               "assert(err == 0, err) assert(its == 1, its) "
+                               "assert(math.type == nil or math.type(its) == 'integer')"))
+            << script.error.toStdString();
+        const LoggedConvergence logged = loggedConvergence(log, 2);
+        EXPECT_GT(logged.iteration, 1) << log.texts().join('|').toStdString();
+        EXPECT_GT(logged.ratio, 0.0);
+    }
+    ASSERT_TRUE(script.run("assert(fem.solverGeostatic(s) == true) "
                            "n = fem.init('heat', 'dense', {resultAttributePrefix = 'n1'})"))
         << script.error.toStdString();
     script.expectRefused({
         {"fem.step(s, 1)", "Invalid solver parameter in call to fem.step()"},
         {"fem.geostatic(s)", "Invalid solver parameter in call to fem.geostatic()"},
-        {"fem.solverStep(n, 1)", "Invalid solver parameter in call to fem.step()"},
-        {"fem.solverGeostatic(n)", "Invalid solver parameter in call to fem.geostatic()"},
-        {"fem.release(s) fem.solverStep(s, 1)", "Invalid solver parameter in call to fem.step()"},
+        {"fem.solverStep(n, 1)", "Invalid solver parameter in call to fem.solverStep()"},
+        {"fem.solverGeostatic(n)", "Invalid solver parameter in call to fem.solverGeostatic()"},
+        {"fem.release(s) fem.solverStep(s, 1)", "Invalid solver parameter in call to fem.solverStep()"},
         {"fem.solverInit('heat', 'dense', {resultAttributePrefix = 'x', attemptsMax = 0})",
-         "Error executing fem.init()"},
-        {"t = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'y', type = 'transient linear'}) "
+         "Error executing fem.solverInit()"},
+        {"fem.solverInit('nothing', 'dense')",
+         "Physics object 'nothing' not found or not of FEM physics type in call to fem.solverInit()"},
+        {"t = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'y', iterationsMax = 0, attemptsMax = 1}) "
          "fem.solverStep(t, 1)",
-         "Error executing fem.step()"},
+         "Error executing fem.solverStep()"},
     });
+    // A type its step can not run is refused at init, naming the type and those it steps.
+    for (const char* type : {"static linear", "transient linear", "state"}) {
+        OvLogCapture log("plugin.FemRun");
+        EXPECT_FALSE(script.run(QStringLiteral("fem.solverInit('heat', 'dense', {resultAttributePrefix = 'z', "
+                                               "type = '%1'})")
+                                    .arg(QLatin1String(type))
+                                    .toLatin1()
+                                    .constData()));
+        EXPECT_TRUE(script.error.endsWith(QStringLiteral("Error executing fem.solverInit()"))) << script.error.toStdString();
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("fem.solverStep can not step a solver of type '%1'; it steps "
+                                                        "'static nonlinear', 'transient nonlinear', 'transient "
+                                                        "automatic time step'.")
+                                             .arg(QLatin1String(type))))
+            << log.texts().join('|').toStdString();
+    }
 }
 
 }  // namespace

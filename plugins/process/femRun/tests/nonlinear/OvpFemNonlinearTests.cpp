@@ -3,6 +3,7 @@
 // spring traced by arc length; attempts, refusals and the fem functions.
 
 #include "OvLogCapture.h"
+#include "OvpLoggedConvergence.h"
 #include "OvpFemTestSupport.h"
 #include "OvpNonlinearTestPhysics.h"
 #include "OvpNonlinearTestRig.h"
@@ -678,19 +679,30 @@ void MaxwellBarTest::retryAtAnotherTime()
 
 TEST_F(NonlinearTest, FemFunctionsOfTheNonlinearSolver)
 {
-    makeSpring(2.0, 1e6, 1.0);
+    // A cubic spring (limit force 1.54): the steps take Newton iterations.
+    makeSpring(2.0, 2.0, 1.0);
     // fem.run keeps a prescribed value: u(0) = 1, force 1 on k = 2 gives u(1) = 1.5.
     _physics->fixed = {{0, 1.0}};
     FemScript script(&_sim, _physicsObject.release());
     ASSERT_TRUE(script.run("fem.run('heat', 'dense')")) << script.error.toStdString();
     EXPECT_NEAR(nodeT(1), 1.5, 1e-9);
-    ASSERT_TRUE(script.run("s = fem.init('heat', 'dense', {resultAttributePrefix = 'nl', loadPredictorIncrement = 0.5, "
+    ASSERT_TRUE(script.run("s = fem.init('heat', 'dense', {resultAttributePrefix = 'nl', tolerance = 1e-12, loadPredictorIncrement = 0.5, "
                     "incrementsStrategy = 'load control', iterationsStrategy = 'load control'}) "
                     "local a, b, c, d = fem.step(s, 1) "
-                    "assert(select('#', fem.step(s, 2)) == 4) "
-                    "assert(a == 0.5 and b == true and c == 0 and d == 1) "
-                    "assert(fem.geostatic(s, 'T') == true) "
-                    "ls = fem.initLinearSolver('heat', 'dense')"))
+                    "assert(a == 0.5 and b == true) "
+                    "assert(math.type == nil or math.type(d) == 'integer')"))
+        << script.error.toStdString();
+    // A static step leaves the error and the iteration count at 0 and 1,
+    // whatever its log says; the transient steps report theirs.
+    {
+        OvLogCapture log("plugin.FemRun");
+        ASSERT_TRUE(script.run("err, its = select(3, fem.step(s, 2)) assert(err == 0, err) assert(its == 1, its)"))
+            << script.error.toStdString();
+        const LoggedConvergence logged = loggedConvergence(log, 2);
+        EXPECT_GT(logged.iteration, 1) << log.texts().join('|').toStdString();
+        EXPECT_GT(logged.ratio, 0.0);
+    }
+    ASSERT_TRUE(script.run("assert(fem.geostatic(s, 'T') == true) ls = fem.initLinearSolver('heat', 'dense')"))
         << script.error.toStdString();
     script.expectRefused({
         {"fem.step(ls, 1)", "Invalid solver parameter in call to fem.step()"},

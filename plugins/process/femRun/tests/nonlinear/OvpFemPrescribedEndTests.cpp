@@ -5,6 +5,7 @@
 // one mesh, each accepting its own creep history.
 
 #include "OvLogCapture.h"
+#include "OvpLoggedConvergence.h"
 #include "OvpNonlinearTestRig.h"
 
 #include "nonlinear/OvpFemNLSolver.h"
@@ -38,6 +39,9 @@ public:
             u(_mesh->nodeValueAccessor("T", Unit(), log));
         const int a = e->nodeIndex(0), b = e->nodeIndex(1), i = e->id();
         const double h = coord->value(b)[0] - coord->value(a)[0], strain = (*u->value(b) - *u->value(a)) / h;
+        // A rejected evaluation: the assembly fails at the failIn-th element from now.
+        if (failIn > 0 && --failIn == 0)
+            return FemError;
         const double A = 2 * i < _mesh->numCells() ? A1 : A2, old = _mesh->old.strain[i];
         // Monotonic loading: the accumulated plastic strain is |old|.
         const double trial = E * (strain - old), f = std::abs(trial) - (Sy + H * std::abs(old));
@@ -56,6 +60,7 @@ public:
     }
 
     double E = 100.0, Sy = 1.0, H = 10.0, A1 = 1.0, A2 = 2.0;
+    int failIn = 0;
 
 private:
     HistoryBarMesh* _mesh;
@@ -85,23 +90,31 @@ public:
 };
 
 // Maxwell elements on the state variable of the same name, their stress and
-// strain kept in cell attributes with history ("<name>Stress", "<name>Strain"):
-// sigma = (sigma_old + E (eps - eps_old)) / (1 + E dt / eta), the previous
-// state read from the accepted one.
+// strain kept in cell attributes with history ("<values>Stress",
+// "<values>Strain", values the name unless given; made by the first physics
+// that names them): sigma = (sigma_old + E (eps - eps_old)) / (1 + E dt /
+// eta), the previous state read from the accepted one. On the cells of
+// group, every cell without one.
 class CellMaxwellPhysics : public OvpDiffusionTestPhysics
 {
 public:
-    CellMaxwellPhysics(OvSimulationData* sim, SimMesh* mesh, const QString& name, double E, double eta)
+    CellMaxwellPhysics(OvSimulationData* sim, SimMesh* mesh, const QString& name, double E, double eta,
+                       const QString& values = QString(), int group = -1)
         : OvpDiffusionTestPhysics(sim, name, mesh, sim->modelData()->stateVars().value(name)->baseDof(), E, 0.0),
           _sim(sim), _mesh(mesh), _name(name), _E(E), _eta(eta)
     {
+        if (group >= 0)
+            setMeshGroupSet(mesh->cellGroupSet({group}, false));
+        const QString prefix = values.isEmpty() ? name : values;
         for (const QString& what : {QStringLiteral("Stress"), QStringLiteral("Strain")}) {
-            auto* info = new OvValueInfo(name + what, what, Unit(), OV_VK_CELL_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
-            info->setHistory(2);
-            mesh->addCellAttributeSet(info);
-            addHistoryValue(name + what);
+            if (!mesh->cellAttributeIds().contains(prefix + what)) {
+                auto* info = new OvValueInfo(prefix + what, what, Unit(), OV_VK_CELL_ATTRIBUTE, OV_DIM_SCALAR, 1, 1);
+                info->setHistory(2);
+                mesh->addCellAttributeSet(info);
+            }
+            addHistoryValue(prefix + what);
             for (int state : {0, 1})
-                _history.emplace_back(mesh->cellAttributeAccessor(name + what, state, true, Unit(), solverLogger()));
+                _history.emplace_back(mesh->cellAttributeAccessor(prefix + what, state, true, Unit(), solverLogger()));
         }
     }
 
@@ -190,24 +203,24 @@ protected:
                           : first->update(OvpFemAssembler::FullUpdate, error);
         }
     };
-    Solver newSolver(bool second, const OvpFemSolverOptions& o)
+    Solver newSolver(bool second, const OvpFemSolverOptions& o) { return newSolver(second, o, _list); }
+    Solver newSolver(bool second, const OvpFemSolverOptions& o, const QList<OvpFemPhysics*>& physics)
     {
         Solver s;
         if (second)
-            s.second.reset(new OvpFemNonLinearSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+            s.second.reset(new OvpFemNonLinearSolver(_mesh, &_sim, physics, &_numSolver, o, solverLogger()));
         else
-            s.first.reset(new OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+            s.first.reset(new OvpFemNLSolver(_mesh, &_sim, physics, &_numSolver, o, solverLogger()));
         return s;
     }
-    // The iteration a step's convergence line names, -1 without one.
-    static int convergedIteration(const OvLogCapture& log, int step)
+    Solver maxwellSolver(bool second, const QList<OvpFemPhysics*>& physics, const QString& prefix)
     {
-        const QString head = QStringLiteral("Step %1 converged in iteration ").arg(step);
-        for (const QString& text : log.texts())
-            if (text.startsWith(head))
-                return text.mid(head.size()).section(QLatin1Char(' '), 0, 0).toInt();
-        return -1;
+        // Each solver's result attributes of its own.
+        OvpFemSolverOptions o = heldLoad(0);
+        o.resultAttributePrefix = prefix;
+        return newSolver(second, o, physics);
     }
+    static int convergedIteration(const OvLogCapture& log, int step) { return loggedConvergence(log, step).iteration; }
     void reset(Solver& s)
     {
         s.first.reset();
@@ -292,60 +305,108 @@ TEST_F(PrescribedEndTest, AStepInWhichNothingMovesConvergesOnlyInEquilibrium)
     }
 }
 
+TEST_F(PrescribedEndTest, AStepTakenBackMovesThePrescribedEndOnceAgain)
+{
+    // An elastic bar whose end moves from u to 2 u: the step fails in the
+    // assembly of its first iterate (after the predictor's four elements)
+    // and is taken back, its prescribed end too, so that the retry moves
+    // the end from u once more and is in equilibrium at its prediction, as
+    // the step would have been.
+    const double u = 0.01;
+    for (const auto& c : kSolversAndTests) {
+        if (c.criterion != 0)
+            continue;
+        PlasticBarPhysics* bar = makePlasticBar(4, u);
+        bar->Sy = 1e10;
+        Solver solver = newSolver(c.second, heldLoad(c.criterion));
+        ASSERT_TRUE(c.second ? solver.second->init() : solver.first->init()) << c.name;
+        ASSERT_TRUE(solver.step(1)) << c.name;
+        bar->fixed = {{0, 0.0}, {4, 2.0 * u}};
+        ASSERT_TRUE(solver.update()) << c.name;
+        bar->failIn = 5;
+        {
+            OvLogCapture quiet("plugin.FemRun");
+            ASSERT_FALSE(solver.step(2)) << c.name;
+        }
+        OvLogCapture log("plugin.FemRun");
+        ASSERT_TRUE(solver.step(2)) << c.name;
+        EXPECT_EQ(convergedIteration(log, 2), 0) << c.name << ": " << log.texts().join('|').toStdString();
+        const double N = bar->E * 2.0 * u / (1.0 / bar->A1 + 1.0 / bar->A2);
+        EXPECT_NEAR(nodeT(2), N / (bar->E * bar->A1), 1e-9 * u) << c.name;
+        reset(solver);
+    }
+}
+
 TEST_F(PrescribedEndTest, TwoSolversOnOneMeshEachAcceptTheirOwnHistory)
 {
-    // Two Maxwell bars on one mesh, T and P, each stepped by its own solver
-    // of either kind, the strain eps0 prescribed from t = dt on and held:
-    // backward Euler gives sigma_n = E eps0 / (1 + E dt / eta)^n at t = n dt.
-    // At t = 2 dt the T step fails after its first evaluation, the P step
-    // goes on, and the T step is taken again: the P solver's acceptance must
-    // leave the T history where T's own solver accepted it.
+    // Two Maxwell bars on one mesh, each stepped by its own solver of either
+    // kind, the strain eps0 prescribed from t = dt on and held: backward
+    // Euler gives sigma_n = E eps0 / (1 + E dt / eta)^n at t = n dt. At
+    // t = 2 dt the first bar's step fails after its first evaluation, the
+    // second's goes on, and the first is taken again: the second solver's
+    // acceptance must leave the first bar's history where its own solver
+    // accepted it. The bars are either two fields (T and P) on the same two
+    // cells with values of their own, or one field on two cell groups of two
+    // cells each writing the same values.
     const double E = 2.0, eta = 3.0, eps0 = 0.01, dt = 0.5, relax = 1.0 + E * dt / eta;
-    for (const auto& kinds : {std::pair<bool, bool>{false, false}, {true, true}, {false, true}}) {
-        makeBarMesh(2, 2.0, new CellHistoryMesh(1, &_sim));
-        auto info = [] { return new OvValueInfo("P", "P", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1); };
-        _sim.modelData()->addStateVar(new OvStateVar(info()));
-        _mesh->addNodeValueSet(info(), -1, -1);
-        std::unique_ptr<CellMaxwellPhysics> physics[2] = {
-            std::unique_ptr<CellMaxwellPhysics>(new CellMaxwellPhysics(&_sim, _mesh, "T", E, eta)),
-            std::unique_ptr<CellMaxwellPhysics>(new CellMaxwellPhysics(&_sim, _mesh, "P", E, eta))};
-        Solver solvers[2];
-        QList<OvpFemPhysics*> lists[2] = {{physics[0].get()}, {physics[1].get()}};
-        _sim.setCurrentTime(0.0, false);
-        for (int k = 0; k < 2; ++k) {
-            physics[k]->fixed = {{0, 0.0}, {2, 2.0 * eps0}};
-            // Each solver's result attributes of its own.
-            OvpFemSolverOptions o = heldLoad(0);
-            o.resultAttributePrefix = k == 0 ? QStringLiteral("femT") : QStringLiteral("femP");
-            const bool second = k == 0 ? kinds.first : kinds.second;
-            if (second)
-                solvers[k].second.reset(new OvpFemNonLinearSolver(_mesh, &_sim, lists[k], &_numSolver, o, solverLogger()));
-            else
-                solvers[k].first.reset(new OvpFemNLSolver(_mesh, &_sim, lists[k], &_numSolver, o, solverLogger()));
-            ASSERT_TRUE(second ? solvers[k].second->init() : solvers[k].first->init());
-        }
-        const std::string name = std::string(kinds.first ? "second" : "first") + "/" + (kinds.second ? "second" : "first");
-        for (int n = 1; n <= 2; ++n) {
-            _sim.setCurrentTime(n * dt, true);
-            if (n == 2) {
-                physics[0]->failNext = true;
-                OvLogCapture quiet("plugin.FemRun");
-                ASSERT_FALSE(solvers[0].step(n)) << name;
+    for (bool sharedValues : {false, true}) {
+        for (const auto& kinds : {std::pair<bool, bool>{false, false}, {true, true}, {false, true}}) {
+            auto* mesh = new CellHistoryMesh(1, &_sim);
+            std::unique_ptr<CellMaxwellPhysics> physics[2];
+            // The nodes and cells of each bar.
+            int firstNode[2] = {0, 0}, firstCell[2] = {0, 0};
+            if (sharedValues) {
+                // Cells 0, 1 and 3, 4 of five; cell 2 joins them in no group.
+                makeBarMesh(5, 5.0, mesh);
+                const int groups[2] = {mesh->addGroup("left", {0, 1}), mesh->addGroup("right", {3, 4})};
+                for (int k = 0; k < 2; ++k) {
+                    physics[k].reset(new CellMaxwellPhysics(&_sim, _mesh, "T", E, eta, "bar", groups[k]));
+                    firstNode[k] = firstCell[k] = 3 * k;
+                }
+            } else {
+                makeBarMesh(2, 2.0, mesh);
+                auto info = [] {
+                    return new OvValueInfo("P", "P", Unit(), OV_VK_NODE_STATE_VARIABLE, OV_DIM_SCALAR, 1, 1);
+                };
+                _sim.modelData()->addStateVar(new OvStateVar(info()));
+                _mesh->addNodeValueSet(info(), -1, -1);
+                physics[0].reset(new CellMaxwellPhysics(&_sim, _mesh, "T", E, eta));
+                physics[1].reset(new CellMaxwellPhysics(&_sim, _mesh, "P", E, eta));
             }
-            for (int k : {1, 0}) {
-                ASSERT_TRUE(solvers[k].step(n)) << name << " solver " << k << " step " << n;
-                for (int cell = 0; cell < 2; ++cell)
-                    EXPECT_NEAR(physics[k]->stress(_mesh->cell(cell)), E * eps0 / std::pow(relax, n), 1e-12 * E * eps0)
-                        << name << " solver " << k << " step " << n << " cell " << cell;
+            Solver solvers[2];
+            QList<OvpFemPhysics*> lists[2] = {{physics[0].get()}, {physics[1].get()}};
+            _sim.setCurrentTime(0.0, false);
+            for (int k = 0; k < 2; ++k) {
+                physics[k]->fixed = {{firstNode[k], 0.0}, {firstNode[k] + 2, 2.0 * eps0}};
+                const bool second = k == 0 ? kinds.first : kinds.second;
+                solvers[k] = maxwellSolver(second, lists[k], QStringLiteral("fem%1").arg(k));
+                ASSERT_TRUE(second ? solvers[k].second->init() : solvers[k].first->init());
             }
+            const std::string name = std::string(sharedValues ? "shared values, " : "own values, ") +
+                                     (kinds.first ? "second" : "first") + "/" + (kinds.second ? "second" : "first");
+            for (int n = 1; n <= 2; ++n) {
+                _sim.setCurrentTime(n * dt, true);
+                if (n == 2) {
+                    physics[0]->failNext = true;
+                    OvLogCapture quiet("plugin.FemRun");
+                    ASSERT_FALSE(solvers[0].step(n)) << name;
+                }
+                for (int k : {1, 0}) {
+                    ASSERT_TRUE(solvers[k].step(n)) << name << " solver " << k << " step " << n;
+                    for (int cell = firstCell[k]; cell < firstCell[k] + 2; ++cell)
+                        EXPECT_NEAR(physics[k]->stress(_mesh->cell(cell)), E * eps0 / std::pow(relax, n),
+                                    1e-12 * E * eps0)
+                            << name << " solver " << k << " step " << n << " cell " << cell;
+                }
+            }
+            for (Solver& s : solvers) {
+                s.first.reset();
+                s.second.reset();
+            }
+            for (auto& p : physics)
+                p.reset();
+            clearModel();
         }
-        for (Solver& s : solvers) {
-            s.first.reset();
-            s.second.reset();
-        }
-        for (auto& p : physics)
-            p.reset();
-        clearModel();
     }
 }
 

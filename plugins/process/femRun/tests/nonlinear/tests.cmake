@@ -23,15 +23,23 @@ if(TARGET femRun_transient_benchmarks)
     ${CMAKE_CURRENT_LIST_DIR}/../solver ${PROJECT_SOURCE_DIR}/core/mesh/tests ${CMAKE_CURRENT_SOURCE_DIR})
 endif()
 
-# The triaxial path of the elastic solid through either nonlinear solver,
-# run by orva with the shipped plugins; the model fails the run when its
-# stresses miss the closed form.
+# Model files run by orva with the shipped plugins, one run per value of a
+# user parameter; the model fails the run when its results miss the
+# reference: the triaxial path of the elastic solid through either
+# nonlinear solver (closed form), arc-length steps of both solvers under a
+# moved prescribed value (each other's load factors), and two solid physics
+# on two cell groups of one mesh (the run without a rejected step).
 if(ORVA_BUILD_TESTS AND TARGET orva)
-  foreach(solver first second)
-    add_test(NAME femRun_triaxial_${solver}
+  foreach(run "triaxial solver first" "triaxial solver second" "arcLength form cylindrical"
+              "arcLength form spherical" "groupedBlocks solver second")
+    separate_arguments(run)
+    list(GET run 0 model)
+    list(GET run 1 key)
+    list(GET run 2 value)
+    add_test(NAME femRun_${model}_${value}
       COMMAND sh -c "mkdir -p \"$1\" && \"$0\" -o \"$1\" -u \"$2\" \"$3\""
-              $<TARGET_FILE:orva> ${CMAKE_CURRENT_BINARY_DIR}/triaxial-${solver} "{solver = '${solver}'}"
-              ${CMAKE_CURRENT_LIST_DIR}/triaxial.lua)
-    set_tests_properties(femRun_triaxial_${solver} PROPERTIES LABELS process)
+              $<TARGET_FILE:orva> ${CMAKE_CURRENT_BINARY_DIR}/${model}-${value} "{${key} = '${value}'}"
+              ${CMAKE_CURRENT_LIST_DIR}/${model}.lua)
+    set_tests_properties(femRun_${model}_${value} PROPERTIES LABELS process)
   endforeach()
 endif()

@@ -205,9 +205,13 @@ private:
         thread_local arma::vec nat, N;
         e->fillNodeMatrix(_coord.get(), X, true, FILL_NODES);
         const int n = e->numNodes();
+        // A type the solver left out of this assembly comes back empty.
+        if (K && K->is_empty())
+            K = nullptr;
         if (K)
             K->zeros();
         F.zeros();
+        const bool load = !F.is_empty();
         for (int p = 0; p < rule->numPoints(); ++p) {
             double w = 0.0;
             rule->integrationPoint(p, nat, &w);
@@ -218,7 +222,7 @@ private:
             const int dim = int(dNc.n_cols);
             const int c = _components;
             for (int a = 0; a < n; ++a) {
-                for (int q = 0; q < c; ++q)
+                for (int q = 0; load && q < c; ++q)
                     F(a * c + q) += f * s * N(a);
                 for (int b = 0; K && b < n; ++b) {
                     double g = 0.0;

@@ -199,6 +199,19 @@ TEST(FemModel, StepValuesAreRefusedNamingTheCall)
     ASSERT_TRUE(model.run()) << model.log();
 }
 
+TEST(FemModel, NewtonStepsOfAPhysicsWithoutInternalForcesFailWithoutCrashing)
+{
+    // The diffusion physics gives K and Fe only: the iterations, which leave
+    // Fe out of their assemblies, never balance it, and the step fails.
+    Model model;
+    ASSERT_TRUE(model.load(barModel(4), expectError +
+                                            "local s = fem.solverInit('heat', 'ns', {incrementsStrategy = 'load "
+                                            "control', iterationsStrategy = 'load control', attemptsMax = 1})\n"
+                                            "expectError('Error executing fem.solverStep()', fem.solverStep, s, 1)\n"))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+}
+
 TEST(FemModel, AHarnessEndedInsideAnotherLeavesItsLogCapture)
 {
     Model outer;
