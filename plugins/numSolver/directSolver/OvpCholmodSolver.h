@@ -7,6 +7,12 @@
 // OvpSupernodalSolve's (SuperLU's LU runs on one). Whatever it cannot take (values not symmetric, not
 // positive definite, ill-conditioned, any CHOLMOD failure) it reports, and
 // the caller solves the system by LU, which keeps its own reports.
+// It keeps the analysis while the stored pattern is the same and the factor
+// while the values are too: the same matrix solved again, as a nonlinear
+// solver's iteration solves it for two right-hand sides, costs one solve.
+
+#include <memory>
+#include <mutex>
 
 class OvpCholmodSolver
 {
@@ -37,7 +43,15 @@ public:
         // Wall seconds of the ordering and symbolic factorisation, of the
         // numeric factorisation, and of the condition estimate and the solve.
         double analysisSeconds = 0.0, factorSeconds = 0.0, solveSeconds = 0.0;
+        // Whether this solve analysed and factorised, or took the kept
+        // analysis or factor (then its seconds are 0).
+        bool analysed = false, factorised = false;
     };
+
+    OvpCholmodSolver();
+    ~OvpCholmodSolver();
+    OvpCholmodSolver(const OvpCholmodSolver&) = delete;
+    OvpCholmodSolver& operator=(const OvpCholmodSolver&) = delete;
 
     // The floating-point operations of the factorisation per BLAS thread:
     // below two of them (the hex8 cube up to 20^3 cells, 1.2e10 operations)
@@ -54,9 +68,18 @@ public:
     // in memory); x is written only when solved, rhs is not changed. From
     // multifrontalFlops operations of the factorisation, or on more than
     // one thread, the multifrontal factorisation, on one thread too (below,
-    // CHOLMOD's). Throws std::bad_alloc when the copies do not fit in
-    // memory.
-    static Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
-                         const double* values, const double* rhs, double* x, int blasThreads,
-                         double multifrontalFlops = 2.0 * flopsPerBlasThread);
+    // CHOLMOD's). The same matrix again (pattern and every value's bits)
+    // takes the kept factor and condition estimate, the same pattern the
+    // kept analysis; a solution has the same bits either way. One solve at
+    // a time. Throws std::bad_alloc when the copies do not fit in memory.
+    Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
+                  const double* values, const double* rhs, double* x, int blasThreads,
+                  double multifrontalFlops = 2.0 * flopsPerBlasThread);
+
+private:
+    struct Kept;
+    // The system of the last solve and its analysis, and its factor where
+    // that factorisation succeeded; null after a refusal.
+    std::unique_ptr<Kept> _kept;
+    std::mutex _mutex;
 };
