@@ -257,9 +257,11 @@ bool OvpDirectSolver::solveDense(OvSolverMatrix* A, const arma::Col<double>& rhs
     if (rhs.n_elem != M.n_rows)
         return refuse(tr("The right-hand side has %1 entries for %2 equations.").arg(rhs.n_elem).arg(M.n_rows));
     // Square systems without the least-squares fallback, so that a singular
-    // one fails; rectangular ones are least-squares problems.
+    // one fails; rectangular ones are least-squares problems. On one BLAS
+    // thread: OpenBLAS's factorisations sum in another order on each thread
+    // count, and the bits of a solution must not follow the worker threads.
     arma::Col<double> solution;
-    const OvpBlasThreads threads(OvpBlasThreads::denseThreads());
+    const OvpBlasThreads threads(1);
     const bool ok = M.is_square() ? arma::solve(solution, M, rhs, arma::solve_opts::no_approx)
                                   : arma::solve(solution, M, rhs);
     if (ok)
