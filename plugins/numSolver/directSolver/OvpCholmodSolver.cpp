@@ -6,7 +6,6 @@
 #include "OvpSupernodalSolve.h"
 
 #include "thread/OvPhaseThreads.h"
-#include "utils/OvAvailableMemory.h"
 
 #include <omp.h>
 #include <suitesparse/cholmod.h>
@@ -21,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // LAPACK's 1-norm estimator (reverse communication), as SuperLU's dgscon uses it.
@@ -199,9 +199,9 @@ struct Session {
 // speed. CHOLMOD's own factorisation needs little more than the factor (the
 // hex8 cube at 60^3 cells: a factor of 10.1 GB, the updates of eight
 // threads 5.3 GB more).
-bool fitsInMemory(const cholmod_factor& L, double updateBytes)
+bool fitsInMemory(const cholmod_factor& L, double updateBytes, const OvAvailableMemory::Reader& read)
 {
-    const OvAvailableMemory memory;
+    const OvAvailableMemory memory = read ? OvAvailableMemory(read) : OvAvailableMemory();
     const double bytes = 8.0 * double(L.xsize) + updateBytes;
     return memory.known() && bytes < 0.9 * memory.available() && bytes < 0.6 * memory.total();
 }
@@ -301,7 +301,7 @@ struct OvpCholmodSolver::Kept {
     }
 };
 
-OvpCholmodSolver::OvpCholmodSolver() = default;
+OvpCholmodSolver::OvpCholmodSolver(OvAvailableMemory::Reader memory) : _memory(std::move(memory)) {}
 OvpCholmodSolver::~OvpCholmodSolver() = default;
 
 OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned long long* colPtr,
@@ -421,14 +421,14 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         return std::max(multifrontal.peakBytes(team), solver.peakBytes(2, team) + estimateBytes);
     };
     int team = out.blasThreads;
-    if (team > 1 && !fitsInMemory(L, workBytes(team)))
+    if (team > 1 && !fitsInMemory(L, workBytes(team), _memory))
         team = 1;
     const bool multifrontalPath = out.blasThreads > 1 || out.flops >= multifrontalFlops;
     out.workBytes = multifrontalPath ? workBytes(team) : solver.peakBytes(2, 1) + estimateBytes;
     out.factorised = true;
     {
         bool factorised = false;
-        if (multifrontalPath && fitsInMemory(L, out.workBytes)) {
+        if (multifrontalPath && fitsInMemory(L, out.workBytes, _memory)) {
             const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, L, c, threads, team);
             if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
                 out.result = NotPositiveDefinite;

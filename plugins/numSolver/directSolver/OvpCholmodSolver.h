@@ -11,6 +11,8 @@
 // while the values are too: the same matrix solved again, as a nonlinear
 // solver's iteration solves it for two right-hand sides, costs one solve.
 
+#include "utils/OvAvailableMemory.h"
+
 #include <memory>
 #include <mutex>
 
@@ -48,7 +50,8 @@ public:
         bool analysed = false, factorised = false;
     };
 
-    OvpCholmodSolver();
+    // memory: the files the memory rule reads (empty: the real ones).
+    explicit OvpCholmodSolver(OvAvailableMemory::Reader memory = {});
     ~OvpCholmodSolver();
     OvpCholmodSolver(const OvpCholmodSolver&) = delete;
     OvpCholmodSolver& operator=(const OvpCholmodSolver&) = delete;
@@ -82,4 +85,5 @@ private:
     // that factorisation succeeded; null after a refusal.
     std::unique_ptr<Kept> _kept;
     std::mutex _mutex;
+    OvAvailableMemory::Reader _memory;
 };

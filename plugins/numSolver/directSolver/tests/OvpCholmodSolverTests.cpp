@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -517,6 +518,35 @@ TEST_F(CholmodSolver, KeepsTheFactorOfTheSameMatrixAndTheAnalysisOfItsPattern)
                 EXPECT_LT(arma::norm(S.M * x - *steps[k].rhs, "inf"), 1e-10 * arma::norm(*steps[k].rhs, "inf"));
             }
         }
+}
+
+// The memory rule on readings of the host's memory: with room the
+// multifrontal factorisation on the threads asked, without (the factor and
+// the updates above what is available) CHOLMOD's on the BLAS threads; the
+// chosen solution either way.
+TEST_F(CholmodSolver, WithoutMemoryForTheUpdatesCholmodFactorises)
+{
+    const System K = nodeBlockSystem(13, true);
+    const arma::vec exact = chosenSolution(K.n);
+    const arma::vec rhs = K.M * exact;
+    const struct {
+        const char* meminfo;
+        bool multifrontal;
+    } cases[] = {{"MemTotal: 1000000000 kB\nMemAvailable: 1000000000 kB\n", true},
+                 {"MemTotal: 1000000000 kB\nMemAvailable: 1000 kB\n", false},
+                 {"MemTotal: 1000 kB\nMemAvailable: 1000 kB\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meminfo);
+        OvpCholmodSolver solver([&](const std::string& path) {
+            return path == "/proc/meminfo" ? std::string(c.meminfo) : std::string();
+        });
+        arma::vec x;
+        const OvpCholmodSolver::Outcome out = K.cholesky(solver, rhs, x, 3, true);
+        ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+        EXPECT_EQ(out.subtrees > 0, c.multifrontal);
+        EXPECT_EQ(out.blasThreads, 3);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-11);
+    }
 }
 
 // Where CHOLMOD analyses the equations themselves (a scalar field) it reads
