@@ -213,21 +213,23 @@ int OvpCholmodSolver::factorThreads(double flops, int limit)
     return OvPhaseThreads::forWorkNow(flops, flopsPerBlasThread, limit);
 }
 
-// What a solve leaves for the next: the stored pattern it analysed (and
-// where CHOLMOD analysed the equations themselves, the upper triangle's
-// non-zeros it read, stored zeros left out), the analysis, and where the
-// factorisation succeeded the values, the factor, its scaling and its
-// condition estimate. "Same matrix" is a comparison with these copies, the
-// values bit for bit: sound whatever wrote the caller's arrays (the
-// matrices have several write paths and no common counter), and a pass
-// over the entries against the factorisation's many; the copies come on
-// top of the factor between solves (some 12 bytes an entry).
+// What a solve leaves for the next: the analysis with what it was made of
+// (the blocks and their graph, or where CHOLMOD analysed the equations
+// themselves, the upper triangle's non-zeros, stored zeros left out), and
+// where the factorisation succeeded the stored pattern and the values it
+// factorised, the factor, its scaling and its condition estimate. "Same
+// matrix" is a comparison with these copies, the values bit for bit: sound
+// whatever wrote the caller's arrays (the matrices have several write paths
+// and no common counter), and a pass over the entries against the
+// factorisation's many; the copies come on top of the factor between
+// solves (some 12 bytes an entry).
 struct OvpCholmodSolver::Kept {
     Session session;
     std::vector<unsigned long long> colPtr;
     std::vector<uint32_t> rows;
     std::vector<Index> upperPtr, upperInd;
     bool blockOrdering = false;
+    OvpBlockAnalysis blocks;
     long long factorEntries = 0;
     double flops = 0.0;
     std::unique_ptr<OvpSupernodalSolve> solver;
@@ -316,31 +318,34 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     }
     const std::lock_guard<std::mutex> lock(_mutex);
     const SerialOpenMP serial;
-    // The kept analysis holds for the same stored pattern, the kept factor
-    // for the same values as well.
-    if (_kept && !_kept->samePattern(n, colPtr, rows))
-        _kept.reset();
-    if (_kept && _kept->numeric) {
-        if (_kept->sameValues(values))
-            return _kept->solve(n, rhs, x);
-        _kept->dropFactor();
-    }
-    std::unique_ptr<Kept> kept = std::move(_kept);
-    bool analyse = !kept;
-    if (analyse)
-        kept = std::make_unique<Kept>();
-    // The block analysis reads A's structure alone: on a large system it
-    // runs beside the copies and the symmetry check, and the session is its
-    // own until then.
+    // The kept factor holds for the same stored pattern and values; the
+    // kept analysis for the same blocks and graph of blocks, or where the
+    // equations were analysed themselves, the same non-zeros (below).
+    const bool samePattern = _kept && _kept->samePattern(n, colPtr, rows);
+    if (samePattern && _kept->numeric && _kept->sameValues(values))
+        return _kept->solve(n, rhs, x);
+    std::unique_ptr<Kept> kept = std::move(_kept), fresh;
+    if (kept)
+        kept->dropFactor();
+    // The blocks read A's structure alone: on a large system they are found
+    // (and where the kept analysis' differ, ordered and analysed) beside the
+    // copies and the symmetry check, and the new session is their own until
+    // then.
+    enum { NoBlocks, KeptBlocks, NewBlocks };
     OvpBlockAnalysis blocks;
-    auto analyseBlocks = [&] {
-        if (!blocks.order(n, colPtr, rows))
-            return false;
-        kept->session.factor = blocks.analyse(kept->session.common);
-        return true;
+    auto analyseBlocks = [&]() -> int {
+        if (!blocks.find(n, colPtr, rows))
+            return NoBlocks;
+        if (kept && kept->blockOrdering && blocks.sameBlocks(kept->blocks))
+            return KeptBlocks;
+        if (!blocks.order())
+            return NoBlocks;
+        fresh = std::make_unique<Kept>();
+        fresh->session.factor = blocks.analyse(fresh->session.common);
+        return NewBlocks;
     };
-    std::future<bool> ordered;
-    if (analyse && n >= orderingBesideCopies && OvpBlasThreads::denseThreads() > 1) {
+    std::future<int> ordered;
+    if (n >= orderingBesideCopies && OvpBlasThreads::denseThreads() > 1) {
         try {
             ordered = std::async(std::launch::async, analyseBlocks);
         } catch (const std::system_error&) {
@@ -376,29 +381,28 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    // CHOLMOD's analysis of the equations read the non-zeros: a stored zero
+    const int found = ordered.valid() ? ordered.get() : analyseBlocks();
+    // CHOLMOD's analysis of the equations reads the non-zeros: a stored zero
     // that is one no more, or the reverse, is another pattern.
-    bool tryBlocks = true;
-    if (!analyse && !kept->blockOrdering && !kept->sameUpper(u)) {
+    const bool analyse = found == NewBlocks || !kept || (found == NoBlocks && (kept->blockOrdering || !kept->sameUpper(u)));
+    if (found == NewBlocks) {
+        kept = std::move(fresh);
+        kept->blockOrdering = true;
+        kept->factorEntries = static_cast<long long>(blocks.entries());
+        kept->flops = blocks.flops();
+        kept->blocks = std::move(blocks);
+    } else if (analyse) {
         kept = std::make_unique<Kept>();
-        analyse = true;
-        tryBlocks = false;
+        cholmod_common& c = kept->session.common;
+        c.method[0].ordering = CHOLMOD_METIS;
+        kept->session.factor = cholmod_l_analyze(&A, &c);
+        kept->factorEntries = static_cast<long long>(c.lnz);
+        kept->flops = c.fl;
     }
     if (analyse) {
-        Kept& k = *kept;
-        k.blockOrdering = tryBlocks && (ordered.valid() ? ordered.get() : analyseBlocks());
-        if (k.blockOrdering) {
-            k.factorEntries = static_cast<long long>(blocks.entries());
-            k.flops = blocks.flops();
-        } else {
-            k.session.common.method[0].ordering = CHOLMOD_METIS;
-            k.session.factor = cholmod_l_analyze(&A, &k.session.common);
-            k.factorEntries = static_cast<long long>(k.session.common.lnz);
-            k.flops = k.session.common.fl;
-        }
-        if (!k.session.factor || k.session.common.status < CHOLMOD_OK)
+        if (!kept->session.factor || kept->session.common.status < CHOLMOD_OK)
             return out;
-        k.solver = std::make_unique<OvpSupernodalSolve>(*k.session.factor);
+        kept->solver = std::make_unique<OvpSupernodalSolve>(*kept->session.factor);
     }
     out.analysed = analyse;
     kept->fill(out);
@@ -489,12 +493,11 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // The factor kept for the same matrix, the analysis for its pattern.
     if (Kept::keepable(n)) {
         Kept& k = *kept;
-        if (analyse) {
+        if (!samePattern || analyse)
             k.keepPattern(n, colPtr, rows);
-            if (!k.blockOrdering) {
-                k.upperPtr = std::move(u.ptr);
-                k.upperInd = std::move(u.ind);
-            }
+        if (analyse && !k.blockOrdering) {
+            k.upperPtr = std::move(u.ptr);
+            k.upperInd = std::move(u.ind);
         }
         u.val = std::vector<double>();
         k.values.assign(values + colPtr[0], values + colPtr[n]);

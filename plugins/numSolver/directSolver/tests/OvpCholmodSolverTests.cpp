@@ -467,8 +467,8 @@ bool sameBits(const arma::vec& a, const arma::vec& b)
 
 // One solver through a sequence of systems, as a nonlinear analysis gives
 // them: the same matrix again takes the kept factor, one value changed
-// (a symmetric pair) factorises on the kept analysis, another stored
-// pattern, or a refusal, analyses anew. Each solution has the bits a new
+// (a symmetric pair) or a few stored zeros dropped factorise on the kept
+// analysis, other blocks, or a refusal, analyse anew. Each solution has the bits a new
 // solver gives, on CHOLMOD's factorisation and on the multifrontal one.
 TEST_F(CholmodSolver, KeepsTheFactorOfTheSameMatrixAndTheAnalysisOfItsPattern)
 {
@@ -477,6 +477,21 @@ TEST_F(CholmodSolver, KeepsTheFactorOfTheSameMatrixAndTheAnalysisOfItsPattern)
     changed.M(5, 4) *= 0.5;
     changed.M(4, 5) *= 0.5;
     changed.M.sync();
+    // The first stored zero of the first column dropped, and its partner:
+    // the same blocks and graph of blocks, so the same analysis.
+    arma::uword zero = 0;
+    for (auto e = K.M.begin_col(0); e != K.M.end_col(0) && zero == 0; ++e)
+        if (*e == 0.0)
+            zero = e.row();
+    ASSERT_GT(zero, 0u);
+    std::vector<PoissonEntry> entries;
+    for (auto e = K.M.begin(); e != K.M.end(); ++e)
+        if (!((e.col() == 0 && e.row() == zero) || (e.col() == zero && e.row() == 0)))
+            entries.push_back({int(e.row()), int(e.col()), *e});
+    const System fewerZeros(K.n, entries);
+    ASSERT_LT(fewerZeros.M.n_nonzero, K.M.n_nonzero);
+    // Every stored zero dropped: a node's columns share too few rows to
+    // make one block.
     const System other = nodeBlockSystem(9, false);
     // Shifted past K's smallest eigenvalue (some 37), not its smallest
     // diagonal entry (768): a pivot fails.
@@ -494,6 +509,8 @@ TEST_F(CholmodSolver, KeepsTheFactorOfTheSameMatrixAndTheAnalysisOfItsPattern)
                  {&changed, &rhs, OvpCholmodSolver::Solved, false, true},
                  {&changed, &rhs2, OvpCholmodSolver::Solved, false, false},
                  {&K, &rhs2, OvpCholmodSolver::Solved, false, true},
+                 {&fewerZeros, &rhs, OvpCholmodSolver::Solved, false, true},
+                 {&fewerZeros, &rhs2, OvpCholmodSolver::Solved, false, false},
                  {&other, &rhs, OvpCholmodSolver::Solved, true, true},
                  {&indefinite, &rhs, OvpCholmodSolver::NotPositiveDefinite, true, true},
                  {&indefinite, &rhs, OvpCholmodSolver::NotPositiveDefinite, true, true},
