@@ -56,10 +56,11 @@ public:
     OvpCholmodSolver(const OvpCholmodSolver&) = delete;
     OvpCholmodSolver& operator=(const OvpCholmodSolver&) = delete;
 
-    // The floating-point operations of the factorisation per BLAS thread:
-    // below two of them (the hex8 cube up to 20^3 cells, 1.2e10 operations)
-    // a team of BLAS threads made it slower than one thread.
-    static constexpr double flopsPerBlasThread = 1.5e10;
+    // The floating-point operations of the factorisation per thread: from
+    // two of them (the hex8 cube from 13^3 cells, 1e9 operations) the
+    // multifrontal factorisation on two threads beats CHOLMOD's on one, and
+    // on four twice so at 14^3; below, the team costs more than it gives.
+    static constexpr double flopsPerBlasThread = 5e8;
     // The BLAS threads of a factorisation of that many operations, at most
     // limit: 1 below two grains, and no more than the processors idle now.
     static int factorThreads(double flops, int limit);
