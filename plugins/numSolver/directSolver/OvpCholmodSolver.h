@@ -57,7 +57,7 @@ public:
     OvpCholmodSolver& operator=(const OvpCholmodSolver&) = delete;
 
     // The floating-point operations of the factorisation per thread: from
-    // two of them (the hex8 cube from 13^3 cells, 1e9 operations) the
+    // two of them (1e9 operations: the hex8 cube from 13^3 cells) the
     // multifrontal factorisation on two threads beats CHOLMOD's on one, and
     // on four twice so at 14^3; below, the team costs more than it gives.
     static constexpr double flopsPerBlasThread = 5e8;
