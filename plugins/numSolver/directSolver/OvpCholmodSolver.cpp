@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -490,25 +491,30 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         std::copy(solution.begin(), solution.end(), x);
         out.solveSeconds = std::chrono::duration<double>(Clock::now() - factorised).count();
     }
-    // The factor kept for the same matrix, the analysis for its pattern.
+    // The factor kept for the same matrix, the analysis for its pattern;
+    // where the copies do not fit, nothing is kept.
     if (Kept::keepable(n)) {
-        Kept& k = *kept;
-        if (!samePattern || analyse)
-            k.keepPattern(n, colPtr, rows);
-        if (analyse && !k.blockOrdering) {
-            k.upperPtr = std::move(u.ptr);
-            k.upperInd = std::move(u.ind);
-        }
         u.val = std::vector<double>();
-        k.values.assign(values + colPtr[0], values + colPtr[n]);
-        k.scale = std::move(s);
-        k.result = out.result;
-        k.rcond = out.rcond;
-        k.threads = out.blasThreads;
-        k.subtrees = out.subtrees;
-        k.workBytes = out.workBytes;
-        k.numeric = true;
-        _kept = std::move(kept);
+        try {
+            Kept& k = *kept;
+            if (!samePattern || analyse)
+                k.keepPattern(n, colPtr, rows);
+            if (analyse && !k.blockOrdering) {
+                k.upperPtr = std::move(u.ptr);
+                k.upperInd = std::move(u.ind);
+            }
+            k.values.assign(values + colPtr[0], values + colPtr[n]);
+            k.scale = std::move(s);
+            k.result = out.result;
+            k.rcond = out.rcond;
+            k.threads = out.blasThreads;
+            k.subtrees = out.subtrees;
+            k.workBytes = out.workBytes;
+            k.numeric = true;
+            _kept = std::move(kept);
+        } catch (const std::bad_alloc&) {
+            // Solved all the same.
+        }
     }
     return out;
 }
