@@ -385,7 +385,8 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     const int found = ordered.valid() ? ordered.get() : analyseBlocks();
     // CHOLMOD's analysis of the equations reads the non-zeros: a stored zero
     // that is one no more, or the reverse, is another pattern.
-    const bool analyse = found == NewBlocks || !kept || (found == NoBlocks && (kept->blockOrdering || !kept->sameUpper(u)));
+    const bool analyse =
+        found == NewBlocks || !kept || (found == NoBlocks && (kept->blockOrdering || !kept->sameUpper(u)));
     if (found == NewBlocks) {
         kept = std::move(fresh);
         kept->blockOrdering = true;
