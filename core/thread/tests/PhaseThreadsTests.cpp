@@ -176,3 +176,23 @@ TEST(PhaseThreads, CountsOnlyTheProcessorsOfItsMask)
     EXPECT_GT(withSpinners, 0) << "busy processors outside the mask counted (the mask idle in " << without
                                << " of 40 readings without them)";
 }
+
+// Pinned to a strict subset of its processors (one of two on a small CI
+// machine, and all but one), the estimate counts that subset at most,
+// however idle the rest of the machine is.
+TEST(PhaseThreads, PinnedToSomeOfItsProcessorsCountsThoseAtMost)
+{
+    const std::vector<int> all = ownProcessors();
+    if (all.size() < 2)
+        GTEST_SKIP() << "needs two processors, has " << all.size();
+    const cpu_set_t original = setOf(all);
+    for (size_t m : {size_t(1), all.size() - 1}) {
+        SCOPED_TRACE(::testing::Message() << m << " of " << all.size() << " processors");
+        const cpu_set_t pinned = setOf(std::vector<int>(all.begin(), all.begin() + long(m)));
+        ASSERT_EQ(sched_setaffinity(0, sizeof(pinned), &pinned), 0);
+        for (int reading = 0; reading < 3; ++reading)
+            EXPECT_LE(OvPhaseThreads::idleProcessors(), int(m));
+        EXPECT_LE(OvPhaseThreads::forWorkNow(1e6, 1.0, 1000), int(m));
+        sched_setaffinity(0, sizeof(original), &original);
+    }
+}

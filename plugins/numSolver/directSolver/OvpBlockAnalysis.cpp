@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-bool OvpBlockAnalysis::order(Index n, const unsigned long long* colPtr, const unsigned long long* rows)
+bool OvpBlockAnalysis::find(Index n, const unsigned long long* colPtr, const unsigned long long* rows)
 {
     _n = n;
     // Blocks: runs of consecutive columns of A with nearly the same rows,
@@ -101,6 +101,17 @@ bool OvpBlockAnalysis::order(Index n, const unsigned long long* colPtr, const un
     }
     _xadj[size_t(blocks)] = kept;
     _adjncy.resize(size_t(kept));
+    return true;
+}
+
+bool OvpBlockAnalysis::sameBlocks(const OvpBlockAnalysis& other) const
+{
+    return _n == other._n && _start == other._start && _xadj == other._xadj && _adjncy == other._adjncy;
+}
+
+bool OvpBlockAnalysis::order()
+{
+    const Index blocks = Index(_start.size()) - 1;
     // METIS's own index type, vertices weighted by their equations.
     std::vector<idx_t> xadj(_xadj.begin(), _xadj.end()), adjncy(_adjncy.begin(), _adjncy.end());
     std::vector<idx_t> weight(static_cast<size_t>(blocks));

@@ -19,10 +19,14 @@ public:
     using Index = SuiteSparse_long;
 
     // Finds the blocks of the n x n structure (compressed columns, both
-    // triangles, rows ascending) and orders their graph; false when the
-    // blocks are too few (under two equations a block), the rows are out of
-    // order, or METIS refuses the graph.
-    bool order(Index n, const unsigned long long* colPtr, const unsigned long long* rows);
+    // triangles, rows ascending) and their graph; false when the blocks are
+    // too few (under two equations a block) or the rows are out of order.
+    bool find(Index n, const unsigned long long* colPtr, const unsigned long long* rows);
+    // Whether the two found the same blocks and graph: then their orderings
+    // and analyses are the same too, whatever the rows of A they came from.
+    bool sameBlocks(const OvpBlockAnalysis& other) const;
+    // Orders the graph of the blocks found; false when METIS refuses it.
+    bool order();
 
     // CHOLMOD's supernodal symbolic factor of the equations from the blocks
     // ordered above, for the factorisations and solves of c; null when

@@ -6,7 +6,6 @@
 #include "OvpSupernodalSolve.h"
 
 #include "thread/OvPhaseThreads.h"
-#include "utils/OvAvailableMemory.h"
 
 #include <omp.h>
 #include <suitesparse/cholmod.h>
@@ -14,10 +13,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // LAPACK's 1-norm estimator (reverse communication), as SuperLU's dgscon uses it.
@@ -164,9 +168,19 @@ struct SerialOpenMP {
     int saved;
 };
 
-// Frees CHOLMOD's objects and its workspace at the end of the scope.
+// CHOLMOD's objects and its workspace, freed with it.
 struct Session {
-    Session() { cholmod_l_start(&common); }
+    Session()
+    {
+        cholmod_l_start(&common);
+        common.print = 0;
+        common.supernodal = CHOLMOD_SUPERNODAL;
+        common.quick_return_if_not_posdef = 1;
+        // Nested dissection by METIS, as the LU path orders it: of the graph
+        // of the node blocks where the equations come in blocks, else of A's.
+        common.nmethods = 1;
+        common.postorder = 1;
+    }
     ~Session()
     {
         cholmod_l_free_factor(&factor, &common);
@@ -186,9 +200,9 @@ struct Session {
 // speed. CHOLMOD's own factorisation needs little more than the factor (the
 // hex8 cube at 60^3 cells: a factor of 10.1 GB, the updates of eight
 // threads 5.3 GB more).
-bool fitsInMemory(const cholmod_factor& L, double updateBytes)
+bool fitsInMemory(const cholmod_factor& L, double updateBytes, const OvAvailableMemory::Reader& read)
 {
-    const OvAvailableMemory memory;
+    const OvAvailableMemory memory = read ? OvAvailableMemory(read) : OvAvailableMemory();
     const double bytes = 8.0 * double(L.xsize) + updateBytes;
     return memory.known() && bytes < 0.9 * memory.available() && bytes < 0.6 * memory.total();
 }
@@ -200,6 +214,99 @@ int OvpCholmodSolver::factorThreads(double flops, int limit)
     return OvPhaseThreads::forWorkNow(flops, flopsPerBlasThread, limit);
 }
 
+// What a solve leaves for the next: the analysis with what it was made of
+// (the blocks and their graph, or where CHOLMOD analysed the equations
+// themselves, the upper triangle's non-zeros, stored zeros left out), and
+// where the factorisation succeeded the stored pattern and the values it
+// factorised, the factor, its scaling and its condition estimate. "Same
+// matrix" is a comparison with these copies, the values bit for bit: sound
+// whatever wrote the caller's arrays (the matrices have several write paths
+// and no common counter), and a pass over the entries against the
+// factorisation's many; the copies come on top of the factor between
+// solves (some 12 bytes an entry).
+struct OvpCholmodSolver::Kept {
+    Session session;
+    std::vector<unsigned long long> colPtr;
+    std::vector<uint32_t> rows;
+    std::vector<Index> upperPtr, upperInd;
+    bool blockOrdering = false;
+    OvpBlockAnalysis blocks;
+    long long factorEntries = 0;
+    double flops = 0.0;
+    std::unique_ptr<OvpSupernodalSolve> solver;
+
+    bool numeric = false;
+    std::vector<double> values, scale;
+    Result result = Failed;
+    double rcond = 0.0, workBytes = 0.0;
+    int threads = 1, subtrees = 0;
+
+    // Rows in 32 bits hold every system the driver passes (SuperLU's
+    // limit); a larger one is not kept.
+    static bool keepable(long long n) { return n <= std::numeric_limits<uint32_t>::max(); }
+
+    bool samePattern(long long n, const unsigned long long* ptr, const unsigned long long* ind) const
+    {
+        if (colPtr.size() != size_t(n) + 1 || !std::equal(colPtr.begin(), colPtr.end(), ptr))
+            return false;
+        const unsigned long long* from = ind + ptr[0];
+        return std::equal(rows.begin(), rows.end(), from, [](uint32_t a, unsigned long long b) { return a == b; });
+    }
+    bool sameValues(const double* x) const
+    {
+        return std::memcmp(values.data(), x + colPtr[0], values.size() * sizeof(double)) == 0;
+    }
+    bool sameUpper(const Upper& u) const { return upperPtr == u.ptr && upperInd == u.ind; }
+
+    void keepPattern(long long n, const unsigned long long* ptr, const unsigned long long* ind)
+    {
+        colPtr.assign(ptr, ptr + n + 1);
+        rows.assign(ind + ptr[0], ind + ptr[n]);
+    }
+    void dropFactor()
+    {
+        numeric = false;
+        values = std::vector<double>();
+    }
+    void fill(Outcome& out) const
+    {
+        out.factorEntries = factorEntries;
+        out.flops = flops;
+        out.blockOrdering = blockOrdering;
+    }
+
+    // The solve of the kept factor as the condition estimate's first pass
+    // makes it, the system's right-hand side the second column beside the
+    // estimate's first vector: the same bits as that solve.
+    Outcome solve(long long n, const double* rhs, double* x) const
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        Outcome out;
+        fill(out);
+        out.result = result;
+        out.rcond = rcond;
+        out.blasThreads = threads;
+        out.subtrees = subtrees;
+        out.workBytes = workBytes;
+        if (result != Solved)
+            return out;
+        const OvpBlasThreads blas(1);
+        std::vector<double> w(static_cast<size_t>(2 * n));
+        const double first = 1.0 / double(n);  // dlacn2's
+        for (Index i = 0; i < n; ++i)
+            w[size_t(i)] = first / scale[size_t(i)];
+        std::copy(rhs, rhs + n, w.begin() + n);
+        solver->solve(w.data(), 2, threads);
+        std::copy(w.begin() + n, w.end(), x);
+        out.solveSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return out;
+    }
+};
+
+OvpCholmodSolver::OvpCholmodSolver(OvAvailableMemory::Reader memory) : _memory(std::move(memory)) {}
+OvpCholmodSolver::~OvpCholmodSolver() = default;
+
 OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned long long* colPtr,
                                                   const unsigned long long* rows, const double* values,
                                                   const double* rhs, double* x, int blasThreads,
@@ -210,27 +317,35 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         out.result = Solved;
         return out;
     }
+    const std::lock_guard<std::mutex> lock(_mutex);
     const SerialOpenMP serial;
-    Session session;
-    cholmod_common& c = session.common;
-    c.print = 0;
-    c.supernodal = CHOLMOD_SUPERNODAL;
-    c.quick_return_if_not_posdef = 1;
-    // Nested dissection by METIS, as the LU path orders it: of the graph of
-    // the node blocks where the equations come in blocks, else of A's.
-    c.nmethods = 1;
-    c.postorder = 1;
-    // The block analysis reads A's structure alone: on a large system it
-    // runs beside the copies and the symmetry check, and c is its own
-    // until then.
+    // The kept factor holds for the same stored pattern and values; the
+    // kept analysis for the same blocks and graph of blocks, or where the
+    // equations were analysed themselves, the same non-zeros (below).
+    const bool samePattern = _kept && _kept->samePattern(n, colPtr, rows);
+    if (samePattern && _kept->numeric && _kept->sameValues(values))
+        return _kept->solve(n, rhs, x);
+    std::unique_ptr<Kept> kept = std::move(_kept), fresh;
+    if (kept)
+        kept->dropFactor();
+    // The blocks read A's structure alone: on a large system they are found
+    // (and where the kept analysis' differ, ordered and analysed) beside the
+    // copies and the symmetry check, and the new session is their own until
+    // then.
+    enum { NoBlocks, KeptBlocks, NewBlocks };
     OvpBlockAnalysis blocks;
-    auto analyseBlocks = [&] {
-        if (!blocks.order(n, colPtr, rows))
-            return false;
-        session.factor = blocks.analyse(c);
-        return true;
+    auto analyseBlocks = [&]() -> int {
+        if (!blocks.find(n, colPtr, rows))
+            return NoBlocks;
+        if (kept && kept->blockOrdering && blocks.sameBlocks(kept->blocks))
+            return KeptBlocks;
+        if (!blocks.order())
+            return NoBlocks;
+        fresh = std::make_unique<Kept>();
+        fresh->session.factor = blocks.analyse(fresh->session.common);
+        return NewBlocks;
     };
-    std::future<bool> ordered;
+    std::future<int> ordered;
     if (n >= orderingBesideCopies && OvpBlasThreads::denseThreads() > 1) {
         try {
             ordered = std::async(std::launch::async, analyseBlocks);
@@ -267,20 +382,37 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    out.blockOrdering = ordered.valid() ? ordered.get() : analyseBlocks();
-    if (out.blockOrdering) {
-        out.factorEntries = static_cast<long long>(blocks.entries());
-        out.flops = blocks.flops();
-    } else {
+    const int found = ordered.valid() ? ordered.get() : analyseBlocks();
+    // CHOLMOD's analysis of the equations reads the non-zeros: a stored zero
+    // that is one no more, or the reverse, is another pattern.
+    const bool analyse =
+        found == NewBlocks || !kept || (found == NoBlocks && (kept->blockOrdering || !kept->sameUpper(u)));
+    if (found == NewBlocks) {
+        kept = std::move(fresh);
+        kept->blockOrdering = true;
+        kept->factorEntries = static_cast<long long>(blocks.entries());
+        kept->flops = blocks.flops();
+        kept->blocks = std::move(blocks);
+    } else if (analyse) {
+        kept = std::make_unique<Kept>();
+        cholmod_common& c = kept->session.common;
         c.method[0].ordering = CHOLMOD_METIS;
-        session.factor = cholmod_l_analyze(&A, &c);
-        out.factorEntries = static_cast<long long>(c.lnz);
-        out.flops = c.fl;
+        kept->session.factor = cholmod_l_analyze(&A, &c);
+        kept->factorEntries = static_cast<long long>(c.lnz);
+        kept->flops = c.fl;
     }
+    if (analyse) {
+        if (!kept->session.factor || kept->session.common.status < CHOLMOD_OK)
+            return out;
+        kept->solver = std::make_unique<OvpSupernodalSolve>(*kept->session.factor);
+    }
+    out.analysed = analyse;
+    kept->fill(out);
+    cholmod_common& c = kept->session.common;
+    cholmod_factor& L = *kept->session.factor;
+    const OvpSupernodalSolve& solver = *kept->solver;
     const Clock::time_point analysed = Clock::now();
-    out.analysisSeconds = std::chrono::duration<double>(analysed - start).count();
-    if (!session.factor || c.status < CHOLMOD_OK)
-        return out;
+    out.analysisSeconds = analyse ? std::chrono::duration<double>(analysed - start).count() : 0.0;
     out.blasThreads = blasThreads > 0 ? blasThreads : factorThreads(out.flops, OvpBlasThreads::denseThreads());
     // From multifrontalFlops (or asked for several threads) the multifrontal
     // factorisation on the BLAS threads, or on one where its arrays and the
@@ -288,22 +420,22 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // every thread setting gives one thread, and where not even one
     // thread's arrays fit, CHOLMOD factorises (its own order of sums).
     OvpBlasThreads threads(out.blasThreads);
-    const OvpSupernodalCholesky multifrontal(*session.factor, u.ind.size());
-    const OvpSupernodalSolve solver(*session.factor);
+    const OvpSupernodalCholesky multifrontal(L, u.ind.size());
     // The condition estimate's vectors and signs, and the solution.
     const double estimateBytes = 36.0 * double(n);
     auto workBytes = [&](int team) {
         return std::max(multifrontal.peakBytes(team), solver.peakBytes(2, team) + estimateBytes);
     };
     int team = out.blasThreads;
-    if (team > 1 && !fitsInMemory(*session.factor, workBytes(team)))
+    if (team > 1 && !fitsInMemory(L, workBytes(team), _memory))
         team = 1;
     const bool multifrontalPath = out.blasThreads > 1 || out.flops >= multifrontalFlops;
     out.workBytes = multifrontalPath ? workBytes(team) : solver.peakBytes(2, 1) + estimateBytes;
+    out.factorised = true;
     {
         bool factorised = false;
-        if (multifrontalPath && fitsInMemory(*session.factor, out.workBytes)) {
-            const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, *session.factor, c, threads, team);
+        if (multifrontalPath && fitsInMemory(L, out.workBytes, _memory)) {
+            const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, L, c, threads, team);
             if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
                 out.result = NotPositiveDefinite;
                 return out;
@@ -317,13 +449,13 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         // A small system, too little memory for the updates, or out of
         // memory on the way: CHOLMOD's factorisation.
         if (!factorised)
-            factorised = cholmod_l_factorize(&A, session.factor, &c) && c.status >= CHOLMOD_OK;
+            factorised = cholmod_l_factorize(&A, &L, &c) && c.status >= CHOLMOD_OK;
         out.factorSeconds = std::chrono::duration<double>(Clock::now() - analysed).count();
         if (!factorised)
             return out;
     }
     const Clock::time_point factorised = Clock::now();
-    if (c.status == CHOLMOD_NOT_POSDEF || session.factor->minor < size_t(n)) {
+    if (c.status == CHOLMOD_NOT_POSDEF || L.minor < size_t(n)) {
         out.result = NotPositiveDefinite;
         return out;
     }
@@ -355,14 +487,35 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     const double norm = scaledNorm(n, colPtr, rows, values, s);
     out.rcond = norm > 0.0 && inverseNorm > 0.0 ? 1.0 / (norm * inverseNorm) : 0.0;
     // SuperLU's working precision, below which it reports the system singular.
-    if (!(out.rcond >= 0.5 * std::numeric_limits<double>::epsilon())) {
-        out.result = IllConditioned;
-        return out;
+    out.result = out.rcond >= 0.5 * std::numeric_limits<double>::epsilon() ? Solved : IllConditioned;
+    if (out.result == Solved) {
+        std::copy(solution.begin(), solution.end(), x);
+        out.solveSeconds = std::chrono::duration<double>(Clock::now() - factorised).count();
     }
-    if (solution.empty())
-        return out;
-    std::copy(solution.begin(), solution.end(), x);
-    out.solveSeconds = std::chrono::duration<double>(Clock::now() - factorised).count();
-    out.result = Solved;
+    // The factor kept for the same matrix, the analysis for its pattern;
+    // where the copies do not fit, nothing is kept.
+    if (Kept::keepable(n)) {
+        u.val = std::vector<double>();
+        try {
+            Kept& k = *kept;
+            if (!samePattern || analyse)
+                k.keepPattern(n, colPtr, rows);
+            if (analyse && !k.blockOrdering) {
+                k.upperPtr = std::move(u.ptr);
+                k.upperInd = std::move(u.ind);
+            }
+            k.values.assign(values + colPtr[0], values + colPtr[n]);
+            k.scale = std::move(s);
+            k.result = out.result;
+            k.rcond = out.rcond;
+            k.threads = out.blasThreads;
+            k.subtrees = out.subtrees;
+            k.workBytes = out.workBytes;
+            k.numeric = true;
+            _kept = std::move(kept);
+        } catch (const std::bad_alloc&) {
+            // Solved all the same.
+        }
+    }
     return out;
 }

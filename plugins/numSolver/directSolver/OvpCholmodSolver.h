@@ -7,6 +7,14 @@
 // OvpSupernodalSolve's (SuperLU's LU runs on one). Whatever it cannot take (values not symmetric, not
 // positive definite, ill-conditioned, any CHOLMOD failure) it reports, and
 // the caller solves the system by LU, which keeps its own reports.
+// It keeps the analysis while the stored pattern is the same and the factor
+// while the values are too: the same matrix solved again, as a nonlinear
+// solver's iteration solves it for two right-hand sides, costs one solve.
+
+#include "utils/OvAvailableMemory.h"
+
+#include <memory>
+#include <mutex>
 
 class OvpCholmodSolver
 {
@@ -37,12 +45,22 @@ public:
         // Wall seconds of the ordering and symbolic factorisation, of the
         // numeric factorisation, and of the condition estimate and the solve.
         double analysisSeconds = 0.0, factorSeconds = 0.0, solveSeconds = 0.0;
+        // Whether this solve analysed and factorised, or took the kept
+        // analysis or factor (then its seconds are 0).
+        bool analysed = false, factorised = false;
     };
 
-    // The floating-point operations of the factorisation per BLAS thread:
-    // below two of them (the hex8 cube up to 20^3 cells, 1.2e10 operations)
-    // a team of BLAS threads made it slower than one thread.
-    static constexpr double flopsPerBlasThread = 1.5e10;
+    // memory: the files the memory rule reads (empty: the real ones).
+    explicit OvpCholmodSolver(OvAvailableMemory::Reader memory = {});
+    ~OvpCholmodSolver();
+    OvpCholmodSolver(const OvpCholmodSolver&) = delete;
+    OvpCholmodSolver& operator=(const OvpCholmodSolver&) = delete;
+
+    // The floating-point operations of the factorisation per thread: from
+    // two of them (1e9 operations: the hex8 cube from 13^3 cells) the
+    // multifrontal factorisation on two threads beats CHOLMOD's on one, and
+    // on four twice so at 14^3; below, the team costs more than it gives.
+    static constexpr double flopsPerBlasThread = 5e8;
     // The BLAS threads of a factorisation of that many operations, at most
     // limit: 1 below two grains, and no more than the processors idle now.
     static int factorThreads(double flops, int limit);
@@ -54,9 +72,19 @@ public:
     // in memory); x is written only when solved, rhs is not changed. From
     // multifrontalFlops operations of the factorisation, or on more than
     // one thread, the multifrontal factorisation, on one thread too (below,
-    // CHOLMOD's). Throws std::bad_alloc when the copies do not fit in
-    // memory.
-    static Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
-                         const double* values, const double* rhs, double* x, int blasThreads,
-                         double multifrontalFlops = 2.0 * flopsPerBlasThread);
+    // CHOLMOD's). The same matrix again (pattern and every value's bits)
+    // takes the kept factor and condition estimate, the same pattern the
+    // kept analysis; a solution has the same bits either way. One solve at
+    // a time. Throws std::bad_alloc when the copies do not fit in memory.
+    Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
+                  const double* values, const double* rhs, double* x, int blasThreads,
+                  double multifrontalFlops = 2.0 * flopsPerBlasThread);
+
+private:
+    struct Kept;
+    // The system of the last solve and its analysis, and its factor where
+    // that factorisation succeeded; null after a refusal.
+    std::unique_ptr<Kept> _kept;
+    std::mutex _mutex;
+    OvAvailableMemory::Reader _memory;
 };

@@ -141,7 +141,7 @@ bool OvpDirectSolver::solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arm
     }
 }
 
-bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const
+bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x)
 {
     const bool armadilloMode = _options.mode() == armadilloMatrix;
     auto* own = armadilloMode ? dynamic_cast<OvArmadilloSparseSolverMatrix*>(A) : nullptr;
@@ -194,21 +194,27 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
     // threads chosen by its size; whatever it refuses is solved by LU,
     // whose reports stand for both.
     if (A->symmetric() && _ordering == OvpSuperLUSolver::Automatic) {
-        const OvpCholmodSolver::Outcome cholesky = OvpCholmodSolver::solve(
-            n, colPtr, rows, values, rhs.memptr(), solution.memptr(), 0);
-        OV_LOG(logger(), TraceLevel,
-               tr("DirectSolver: Cholesky factorisation of %1 equations: %2 entries, %3 operations, %4 BLAS "
-                  "threads, %7 subtrees side by side, %9 MB beside the factor; analysis %5 s, factorisation %6 s, "
-                  "condition estimate and solve %8 s.")
-                   .arg(n)
-                   .arg(cholesky.factorEntries)
-                   .arg(cholesky.flops, 0, 'g', 3)
-                   .arg(cholesky.blasThreads)
-                   .arg(cholesky.analysisSeconds, 0, 'f', 3)
-                   .arg(cholesky.factorSeconds, 0, 'f', 3)
-                   .arg(cholesky.subtrees)
-                   .arg(cholesky.solveSeconds, 0, 'f', 3)
-                   .arg(cholesky.workBytes / 1e6, 0, 'f', 0));
+        const OvpCholmodSolver::Outcome cholesky =
+            _cholesky.solve(n, colPtr, rows, values, rhs.memptr(), solution.memptr(), 0);
+        if (cholesky.factorised)
+            OV_LOG(logger(), TraceLevel,
+                   tr("DirectSolver: Cholesky factorisation of %1 equations: %2 entries, %3 operations, %4 BLAS "
+                      "threads, %7 subtrees side by side, %9 MB beside the factor; analysis %5, "
+                      "factorisation %6 s, condition estimate and solve %8 s.")
+                       .arg(n)
+                       .arg(cholesky.factorEntries)
+                       .arg(cholesky.flops, 0, 'g', 3)
+                       .arg(cholesky.blasThreads)
+                       .arg(cholesky.analysed ? tr("%1 s").arg(cholesky.analysisSeconds, 0, 'f', 3) : tr("kept"))
+                       .arg(cholesky.factorSeconds, 0, 'f', 3)
+                       .arg(cholesky.subtrees)
+                       .arg(cholesky.solveSeconds, 0, 'f', 3)
+                       .arg(cholesky.workBytes / 1e6, 0, 'f', 0));
+        else if (cholesky.result == OvpCholmodSolver::Solved)
+            OV_LOG(logger(), TraceLevel,
+                   tr("DirectSolver: Solve of %1 equations by the kept Cholesky factor: %2 s.")
+                       .arg(n)
+                       .arg(cholesky.solveSeconds, 0, 'f', 3));
         if (cholesky.result == OvpCholmodSolver::Solved) {
             x = std::move(solution);
             return true;
@@ -251,9 +257,11 @@ bool OvpDirectSolver::solveDense(OvSolverMatrix* A, const arma::Col<double>& rhs
     if (rhs.n_elem != M.n_rows)
         return refuse(tr("The right-hand side has %1 entries for %2 equations.").arg(rhs.n_elem).arg(M.n_rows));
     // Square systems without the least-squares fallback, so that a singular
-    // one fails; rectangular ones are least-squares problems.
+    // one fails; rectangular ones are least-squares problems. On one BLAS
+    // thread: OpenBLAS's factorisations sum in another order on each thread
+    // count, and the bits of a solution must not follow the worker threads.
     arma::Col<double> solution;
-    const OvpBlasThreads threads(OvpBlasThreads::denseThreads());
+    const OvpBlasThreads threads(1);
     const bool ok = M.is_square() ? arma::solve(solution, M, rhs, arma::solve_opts::no_approx)
                                   : arma::solve(solution, M, rhs);
     if (ok)

@@ -4,8 +4,10 @@
 // sparse ones by CHOLMOD's Cholesky factorisation when symmetric and
 // positive definite, else by SuperLU's LU, dense ones by LAPACK through
 // Armadillo.
-// Nothing changes after loading, so solves may run on any thread.
+// Solves may run on any thread; the Cholesky factor kept for the next solve
+// of the same matrix is taken by one at a time.
 
+#include "OvpCholmodSolver.h"
 #include "OvpSuperLUSolver.h"
 
 #include "model/OvNumSolver.h"
@@ -37,11 +39,12 @@ public:
     OvpSuperLUSolver::Ordering ordering() const { return _ordering; }
 
 private:
-    bool solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const;
+    bool solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x);
     bool solveDense(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const;
     bool refuse(const QString& what) const;
 
     bool _sparse = true;
     OvSparseMatrixOptions _options;
     OvpSuperLUSolver::Ordering _ordering = OvpSuperLUSolver::Automatic;
+    OvpCholmodSolver _cholesky;
 };

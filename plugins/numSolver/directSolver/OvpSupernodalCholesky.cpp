@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -301,16 +302,32 @@ bool factorFrontsInTiles(std::deque<Front>& fronts, OvpThreadTeam& team)
             ++running;
             const bool skip = failed;
             lock.unlock();
-            const int info = skip ? 0 : execute(task);
+            // A task that throws stops the rest as a failed pivot does, the
+            // team rethrowing it once every thread has left.
+            std::exception_ptr error;
+            int info = 0;
+            try {
+                info = skip ? 0 : execute(task);
+            } catch (...) {
+                error = std::current_exception();
+            }
             lock.lock();
             --running;
             const size_t before = ready.size();
-            if (!failed)
-                complete(task, info);
+            try {
+                if (!failed && !error)
+                    complete(task, info);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error)
+                failed = true;
             if (failed)
                 ready = {};
             if (ready.size() > before || (ready.empty() && running == 0))
                 wake.notify_all();
+            if (error)
+                std::rethrow_exception(error);
         }
     });
     return !failed;
@@ -633,14 +650,9 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             w.map.resize(size_t(n));
         copyA(team, work);
         team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
-            // On a helper thread an exception would end the process.
-            try {
-                for (Index k : _tree.subtrees[t])
-                    if (!stop)
-                        factorSupernode(k, work[size_t(thread)]);
-            } catch (const std::bad_alloc&) {
-                fail(OutOfMemory, n);
-            }
+            for (Index k : _tree.subtrees[t])
+                if (!stop)
+                    factorSupernode(k, work[size_t(thread)]);
         });
         Releaser releaser;
         for (const std::vector<Index>& nodes : _levels)

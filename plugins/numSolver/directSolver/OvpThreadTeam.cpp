@@ -1,6 +1,7 @@
 #include "OvpThreadTeam.h"
 
 #include <system_error>
+#include <utility>
 
 OvpThreadTeam::OvpThreadTeam(int threads)
 {
@@ -32,6 +33,7 @@ void OvpThreadTeam::run(size_t count, const Job& job)
             job(i, 0);
         return;
     }
+    _error = nullptr;
     {
         const std::lock_guard<std::mutex> lock(_mutex);
         _job = &job;
@@ -44,12 +46,23 @@ void OvpThreadTeam::run(size_t count, const Job& job)
     work(0);
     std::unique_lock<std::mutex> lock(_mutex);
     _done.wait(lock, [this] { return _busy == 0; });
+    if (_error)
+        std::rethrow_exception(std::exchange(_error, nullptr));
 }
 
 void OvpThreadTeam::work(int thread)
 {
-    for (size_t i = _next++; i < _count; i = _next++)
-        (*_job)(i, thread);
+    try {
+        for (size_t i = _next++; i < _count; i = _next++)
+            (*_job)(i, thread);
+    } catch (...) {
+        // On a helper an exception would end the process; the items left
+        // are given to no one.
+        _next = _count;
+        const std::lock_guard<std::mutex> lock(_mutex);
+        if (!_error)
+            _error = std::current_exception();
+    }
 }
 
 void OvpThreadTeam::serve(int thread)

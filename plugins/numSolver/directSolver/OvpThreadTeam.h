@@ -1,12 +1,15 @@
 #pragma once
 // The threads of one factorisation or solve, started once: run() gives the
 // items of a loop to every thread, the calling one included, and returns
-// when all are done. A pool of our own, so that every BLAS call runs on the
+// when all are done. An exception of a job, on any thread, stops the items
+// not yet begun and leaves run() on the calling thread once the others are
+// done, so that the solve reports it. A pool of our own, so that every BLAS call runs on the
 // thread that makes it and no OpenMP or OpenBLAS team spins beside it.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -27,6 +30,7 @@ public:
     int size() const { return int(_helpers.size()) + 1; }
 
     // job(item, thread) for items 0 .. count - 1, thread in [0, size()).
+    // Throws the first exception a job threw.
     void run(size_t count, const Job& job);
 
 private:
@@ -39,6 +43,7 @@ private:
     const Job* _job = nullptr;
     size_t _count = 0;
     std::atomic<size_t> _next{0};
+    std::exception_ptr _error;  // the first a job threw, under the mutex
     int _busy = 0;
     unsigned _generation = 0;
     bool _quit = false;

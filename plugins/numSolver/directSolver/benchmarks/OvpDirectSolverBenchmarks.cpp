@@ -196,8 +196,8 @@ void PoissonCholmod(benchmark::State& state, int threads)
     arma::vec x(static_cast<size_t>(n));
     OvpCholmodSolver::Outcome out;
     for (auto _ : state) {
-        out = OvpCholmodSolver::solve(n, A->layout()->linePtr(), A->layout()->indices(), A->values(), p.rhs.memptr(),
-                                      x.memptr(), threads);
+        out = OvpCholmodSolver().solve(n, A->layout()->linePtr(), A->layout()->indices(), A->values(),
+                                       p.rhs.memptr(), x.memptr(), threads);
         if (out.result != OvpCholmodSolver::Solved)
             state.SkipWithError("CHOLMOD failed");
     }

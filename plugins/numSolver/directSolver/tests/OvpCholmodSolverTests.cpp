@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,8 +47,16 @@ struct System {
     OvpCholmodSolver::Outcome cholesky(const arma::vec& rhs, arma::vec& x, int threads = 1,
                                        bool multifrontal = false) const
     {
-        return OvpCholmodSolver::solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), threads,
-                                       multifrontal ? 0.0 : 2.0 * OvpCholmodSolver::flopsPerBlasThread);
+        OvpCholmodSolver solver;
+        return cholesky(solver, rhs, x, threads, multifrontal);
+    }
+    // By a solver that may keep the factor of an earlier solve.
+    OvpCholmodSolver::Outcome cholesky(OvpCholmodSolver& solver, const arma::vec& rhs, arma::vec& x, int threads = 1,
+                                       bool multifrontal = false) const
+    {
+        x.set_size(arma::uword(n));
+        return solver.solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), threads,
+                            multifrontal ? 0.0 : 2.0 * OvpCholmodSolver::flopsPerBlasThread);
     }
     int lu(const arma::vec& rhs, arma::vec& x) const
     {
@@ -449,6 +458,143 @@ TEST_F(CholmodSolver, TheSolutionHasTheSameBitsOnAnyThreads)
             EXPECT_EQ(std::memcmp(x.memptr(), one.memptr(), sizeof(double) * one.n_elem), 0);
         }
     }
+}
+
+bool sameBits(const arma::vec& a, const arma::vec& b)
+{
+    return a.n_elem == b.n_elem && std::memcmp(a.memptr(), b.memptr(), sizeof(double) * a.n_elem) == 0;
+}
+
+// One solver through a sequence of systems, as a nonlinear analysis gives
+// them: the same matrix again takes the kept factor, one value changed
+// (a symmetric pair) or a few stored zeros dropped factorise on the kept
+// analysis, other blocks, or a refusal, analyse anew. Each solution has the bits a new
+// solver gives, on CHOLMOD's factorisation and on the multifrontal one.
+TEST_F(CholmodSolver, KeepsTheFactorOfTheSameMatrixAndTheAnalysisOfItsPattern)
+{
+    const System K = nodeBlockSystem(9, true);
+    System changed = K;
+    changed.M(5, 4) *= 0.5;
+    changed.M(4, 5) *= 0.5;
+    changed.M.sync();
+    // The first stored zero of the first column dropped, and its partner:
+    // the same blocks and graph of blocks, so the same analysis.
+    arma::uword zero = 0;
+    for (auto e = K.M.begin_col(0); e != K.M.end_col(0) && zero == 0; ++e)
+        if (*e == 0.0)
+            zero = e.row();
+    ASSERT_GT(zero, 0u);
+    std::vector<PoissonEntry> entries;
+    for (auto e = K.M.begin(); e != K.M.end(); ++e)
+        if (!((e.col() == 0 && e.row() == zero) || (e.col() == zero && e.row() == 0)))
+            entries.push_back({int(e.row()), int(e.col()), *e});
+    const System fewerZeros(K.n, entries);
+    ASSERT_LT(fewerZeros.M.n_nonzero, K.M.n_nonzero);
+    // Every stored zero dropped: a node's columns share too few rows to
+    // make one block.
+    const System other = nodeBlockSystem(9, false);
+    // Shifted past K's smallest eigenvalue (some 37), not its smallest
+    // diagonal entry (768): a pivot fails.
+    const System indefinite = nodeBlockSystem(9, true, 100.0);
+    const arma::vec exact = chosenSolution(K.n), second = arma::reverse(exact);
+    const arma::vec rhs = K.M * exact, rhs2 = K.M * second;
+    const struct {
+        const System* system;
+        const arma::vec* rhs;
+        OvpCholmodSolver::Result result;
+        bool analysed, factorised;
+    } steps[] = {{&K, &rhs, OvpCholmodSolver::Solved, true, true},
+                 {&K, &rhs2, OvpCholmodSolver::Solved, false, false},
+                 {&K, &rhs, OvpCholmodSolver::Solved, false, false},
+                 {&changed, &rhs, OvpCholmodSolver::Solved, false, true},
+                 {&changed, &rhs2, OvpCholmodSolver::Solved, false, false},
+                 {&K, &rhs2, OvpCholmodSolver::Solved, false, true},
+                 {&fewerZeros, &rhs, OvpCholmodSolver::Solved, false, true},
+                 {&fewerZeros, &rhs2, OvpCholmodSolver::Solved, false, false},
+                 {&other, &rhs, OvpCholmodSolver::Solved, true, true},
+                 {&indefinite, &rhs, OvpCholmodSolver::NotPositiveDefinite, true, true},
+                 {&indefinite, &rhs, OvpCholmodSolver::NotPositiveDefinite, true, true},
+                 {&K, &rhs, OvpCholmodSolver::Solved, true, true},
+                 {&K, &rhs2, OvpCholmodSolver::Solved, false, false}};
+    for (int threads : {1, 3})
+        for (bool multifrontal : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, multifrontal " << multifrontal);
+            OvpCholmodSolver solver;
+            for (size_t k = 0; k < sizeof(steps) / sizeof(steps[0]); ++k) {
+                SCOPED_TRACE(::testing::Message() << "step " << k);
+                const System& S = *steps[k].system;
+                arma::vec x, alone;
+                const OvpCholmodSolver::Outcome out = S.cholesky(solver, *steps[k].rhs, x, threads, multifrontal);
+                ASSERT_EQ(out.result, steps[k].result);
+                EXPECT_EQ(out.analysed, steps[k].analysed);
+                EXPECT_EQ(out.factorised, steps[k].factorised);
+                if (out.result != OvpCholmodSolver::Solved)
+                    continue;
+                ASSERT_EQ(S.cholesky(*steps[k].rhs, alone, threads, multifrontal).result, OvpCholmodSolver::Solved);
+                EXPECT_TRUE(sameBits(x, alone));
+                EXPECT_LT(arma::norm(S.M * x - *steps[k].rhs, "inf"), 1e-10 * arma::norm(*steps[k].rhs, "inf"));
+            }
+        }
+}
+
+// The memory rule on readings of the host's memory: with room the
+// multifrontal factorisation on the threads asked, without (the factor and
+// the updates above what is available) CHOLMOD's on the BLAS threads; the
+// chosen solution either way.
+TEST_F(CholmodSolver, WithoutMemoryForTheUpdatesCholmodFactorises)
+{
+    const System K = nodeBlockSystem(13, true);
+    const arma::vec exact = chosenSolution(K.n);
+    const arma::vec rhs = K.M * exact;
+    const struct {
+        const char* meminfo;
+        bool multifrontal;
+    } cases[] = {{"MemTotal: 1000000000 kB\nMemAvailable: 1000000000 kB\n", true},
+                 {"MemTotal: 1000000000 kB\nMemAvailable: 1000 kB\n", false},
+                 {"MemTotal: 1000 kB\nMemAvailable: 1000 kB\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meminfo);
+        OvpCholmodSolver solver([&](const std::string& path) {
+            return path == "/proc/meminfo" ? std::string(c.meminfo) : std::string();
+        });
+        arma::vec x;
+        const OvpCholmodSolver::Outcome out = K.cholesky(solver, rhs, x, 3, true);
+        ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+        EXPECT_EQ(out.subtrees > 0, c.multifrontal);
+        EXPECT_EQ(out.blasThreads, 3);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-11);
+    }
+}
+
+// Where CHOLMOD analyses the equations themselves (a scalar field) it reads
+// the non-zeros: a stored zero coupling the first and the last equation
+// that becomes non-zero, the stored pattern the same, lies outside the kept
+// analysis' factor and is analysed anew.
+TEST_F(CholmodSolver, AStoredZeroThatBecomesNonZeroIsAnotherPattern)
+{
+    const PoissonGrid g(3, 9);
+    std::vector<int> interior;
+    std::vector<PoissonEntry> entries = interiorEntries(g, interior);
+    const int n = int(interior.size());
+    entries.push_back({0, n - 1, 0.0});
+    entries.push_back({n - 1, 0, 0.0});
+    const System zero(n, entries);
+    entries[entries.size() - 2].value = entries.back().value = -1.0;
+    const System coupled(n, entries);
+    ASSERT_EQ(zero.M.n_nonzero, coupled.M.n_nonzero);
+    const arma::vec exact = chosenSolution(n);
+    OvpCholmodSolver solver;
+    arma::vec x, alone;
+    const OvpCholmodSolver::Outcome first = zero.cholesky(solver, zero.M * exact, x);
+    ASSERT_EQ(first.result, OvpCholmodSolver::Solved);
+    EXPECT_FALSE(first.blockOrdering);
+    const arma::vec rhs = coupled.M * exact;
+    const OvpCholmodSolver::Outcome out = coupled.cholesky(solver, rhs, x);
+    ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+    EXPECT_TRUE(out.analysed);
+    EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+    ASSERT_EQ(coupled.cholesky(rhs, alone).result, OvpCholmodSolver::Solved);
+    EXPECT_TRUE(sameBits(x, alone));
 }
 
 // The multifrontal factor in CHOLMOD's structures against CHOLMOD's own

@@ -13,9 +13,12 @@
 #include "solver/OvArmadilloSparseSolverMatrix.h"
 #include "thread/OvThreadManager.h"
 
+#include <qtaux/QtHardwareInfo.h>
+
 #include <luakit/LuaEnv.h>
 #include <luakit/LuaTable.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -217,6 +220,41 @@ TEST_F(DirectSolver, DenseRectangularSystemsAreLeastSquares)
     fillSolverMatrix(*R, {{0, 0, 1.0}, {1, 1, 1.0}});
     EXPECT_FALSE(sparse->solve(R.get(), arma::vec{1.0, 2.0, 4.0}, x));
     EXPECT_TRUE(logged("DirectSolver: The sparse system of 3 rows and 2 columns is not square."));
+}
+
+// A dense system large enough for OpenBLAS to split its factorisation over
+// threads: the same bits whatever the worker threads, and the chosen
+// solution to rounding.
+TEST_F(DirectSolver, DenseSolutionsHaveTheSameBitsOnAnyWorkerThreads)
+{
+    const int n = 600;
+    std::vector<PoissonEntry> entries;
+    arma::vec exact(static_cast<arma::uword>(n)), rhs(static_cast<arma::uword>(n), arma::fill::zeros);
+    for (int i = 0; i < n; ++i)
+        exact[arma::uword(i)] = std::cos(0.1 * i);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double v = i == j ? 2.0 * n : std::sin(0.7 * i + 1.3 * j);
+            entries.push_back({i, j, v});
+            rhs[arma::uword(i)] += v * exact[arma::uword(j)];
+        }
+    QtHardwareInfo hardware;
+    hardware.numPhysicalProcessors = hardware.numLogicalProcessors = 8;
+    arma::vec one;
+    for (int workers : {1, 2, 3, 4, 8}) {
+        SCOPED_TRACE(::testing::Message() << workers << " worker threads");
+        OvThreadManager manager(&hardware, QVariant(workers));
+        auto solver = makeSolver({{"sparse", false}});
+        Matrix A(solver->newMatrix(n, n, nullptr, -1));
+        fillSolverMatrix(*A, entries);
+        arma::vec x;
+        ASSERT_TRUE(solver->solve(A.get(), rhs, x));
+        EXPECT_LT(arma::abs(x - exact).max(), 1e-12);
+        if (workers == 1)
+            one = x;
+        else
+            EXPECT_EQ(std::memcmp(x.memptr(), one.memptr(), sizeof(double) * one.n_elem), 0);
+    }
 }
 
 TEST_F(DirectSolver, DefinitionsAndReport)
