@@ -1487,11 +1487,10 @@ CutBlockRun cutBlockRun(const efem_cut_block::Plane& plane, const QByteArray& ke
     QByteArray& text = run.text;
     text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
     const bool thermal = kernel == "nonIsoThermal", saturated = kernel.startsWith("saturated");
-    const bool imbibing = kernel.startsWith("imbibing"), draining = kernel.startsWith("draining");
-    // "saturated" [BC] Pa2: Brooks-Corey with BC, van Genuchten else.
+    // "saturated" Pa2 [BC]: Brooks-Corey with BC, van Genuchten else.
     const bool brooksCorey = kernel.endsWith("BC");
-    const QByteArray pcTop = saturated ? kernel.mid(9, brooksCorey ? kernel.size() - 11 : -1) : QByteArray(imbibing ? "-20" : "20");
-    const bool multi = saturated || imbibing || draining || kernel == "multiPhasic";
+    const QByteArray pcTop = saturated ? kernel.mid(9, brooksCorey ? kernel.size() - 11 : -1) : QByteArray("20");
+    const bool multi = saturated || kernel == "multiPhasic";
     if (thermal)
         text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'q', 'f', 't' }");
     if (multi) {
@@ -1510,16 +1509,22 @@ CutBlockRun cutBlockRun(const efem_cut_block::Plane& plane, const QByteArray& ke
                                             QByteArray(brooksCorey ? "BrooksAndCorey" : "vanGenuchtenMualem") + "'"
                                       : "";
     // Unsaturated at 30 kPa at the start, every node and ghost node.
-    const QByteArray start = multi && !saturated && !draining ? R"(
+    const QByteArray start = multi && !saturated ? R"(
 if not restore then
   local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
   for i = 1, mesh:numNodes() do pc:setValue(i, 30) end
   for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, 30) end
 end
 )" : "";
+    // Saturated, the nodes below the top and the ghost nodes end at the
+    // entry pressure (0 van Genuchten, Pbb = 10 Brooks-Corey), Pa3 at 0.
+    const QByteArray held = saturated ? "local entry = " + QByteArray(brooksCorey ? "10" : "0") +
+                                            "\nlocal isTop = {}\nfor _, n in ipairs({" + top +
+                                            "}) do isTop[n] = true end\n"
+                                      : QByteArray("local entry\n");
     run.script = [=](int first, bool restore) {
         return "local first, restore = " + QByteArray::number(first) + ", " + (restore ? "true" : "false") +
-               "\nlocal nodeVars, ghostVars = { " + nodeVars + " }, { " + ghostVars + " }\n" +
+               "\nlocal nodeVars, ghostVars = { " + nodeVars + " }, { " + ghostVars + " }\n" + held +
                "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = " + tolerance + " },"
                " { noPostProcessing = true" + option + " })\n" + restartLua(file, restore) + start + R"(
 for step = first, 4 do
@@ -1560,6 +1565,14 @@ for _, id in ipairs(ghostVars) do
 end
 print(line)
 print(shared)
+if entry then
+  local Pa2, Pa3, Pfnw, off = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pa3'), mesh:nodeValueAccessor('Pfnw'), 0
+  for i = 1, mesh:numNodes() do
+    if not isTop[i] then off = math.max(off, math.abs(Pa2:value(i) - entry), math.abs(Pa3:value(i))) end
+  end
+  for _, g in ipairs(ghosts) do off = math.max(off, math.abs(Pfnw:value(g) - entry)) end
+  print(string.format('held off %.3e', off))
+end
 print(string.format('%d ghost nodes, fracture pressure %.3e', #ghosts, moved))
 print('script done')
 )";
@@ -1597,8 +1610,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // single-phase solve takes.
 TEST_F(EfemHMCoupledModel, SaturatedCutBlockIsTheSinglePhaseSolve)
 {
-    const auto solve = [](const efem_cut_block::Plane& plane, const QByteArray& kernel, arma::vec& shared,
-                          std::vector<int>& iterations) {
+    double off = -1.0;
+    const auto solve = [&off](const efem_cut_block::Plane& plane, const QByteArray& kernel, arma::vec& shared,
+                              std::vector<int>& iterations) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const CutBlockRun run = cutBlockRun(plane, kernel, (dir.path() + "/b.dmp").toUtf8(), "1e-10, iterationsMax = 20");
@@ -1613,6 +1627,8 @@ TEST_F(EfemHMCoupledModel, SaturatedCutBlockIsTheSinglePhaseSolve)
                 for (const QString& w :
                      line.mid(line.indexOf(QStringLiteral("shared:")) + 7).split(' ', Qt::SkipEmptyParts))
                     v.push_back(w.toDouble());
+            if (line.contains(QStringLiteral("held off ")))
+                off = line.mid(line.indexOf(QStringLiteral("held off ")) + 9).trimmed().toDouble();
             const int at = line.indexOf(QStringLiteral(" in "));
             if (line.contains(QStringLiteral("step ")) && at > 0)
                 iterations.push_back(line.mid(at + 4).trimmed().toInt());
@@ -1631,7 +1647,9 @@ TEST_F(EfemHMCoupledModel, SaturatedCutBlockIsTheSinglePhaseSolve)
             SCOPED_TRACE(run);
             arma::vec saturated;
             std::vector<int> iterations;
+            off = -1.0;
             ASSERT_NO_FATAL_FAILURE(solve(plane, run, saturated, iterations));
+            EXPECT_GE(off, 0.0) << run;
             ASSERT_EQ(single.n_elem, saturated.n_elem);
             // The nodes' u and a1 (3 each), then P, Pa1 and Pf: each to its own size.
             const arma::uword n = 64;
@@ -1644,6 +1662,7 @@ TEST_F(EfemHMCoupledModel, SaturatedCutBlockIsTheSinglePhaseSolve)
             ASSERT_EQ(iterations.size(), 4u);
             for (size_t k = 0; k < 4; ++k)
                 EXPECT_LE(iterations[k], singleIterations[k]) << k;
+            EXPECT_LE(off, 1e-9) << run;
         }
     }
 }
@@ -1656,7 +1675,8 @@ namespace {
 // drained (P = 0), its capillary pressure Pa2 held at pc on the top, three
 // transient steps of 100 s to 1e-10. With pc = -20 the column stays
 // saturated and the two-phase solve is the single-phase one to 1e-10 (u,
-// a1, P, Pa1, Pf); started unsaturated at 30 kPa (Pbb 10 kPa) with pc = 20
+// a1, P, Pa1, Pf), its pc held at Pbb below the top and on the crack;
+// started unsaturated at 30 kPa (Pbb 10 kPa) with pc = 20
 // or 50 on the top it imbibes or drains, the saturation varies, and every
 // step converges to 1e-10, both retention laws: van Genuchten in a few
 // iterations; the storage's own slope in pc is not in the solver's dt K + C,
@@ -1682,7 +1702,10 @@ TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
                                        bcs, ", gaussAttributes = { Sw = 'Sw' }");
         text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
         // Unsaturated at the start (30 kPa) where the top's pc is positive.
+        // Saturated, the nodes below the top and the ghost nodes end at Pbb.
+        const bool held = multi && pc.startsWith('-') && QByteArray(law) == "BrooksAndCorey";
         const QByteArray script = "local start = " + QByteArray(pc.startsWith('-') ? "nil" : "30") + "\n"
+                                  "local entry = " + QByteArray(held ? "10" : "nil") + "\n"
                                   "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = "
                                   "1e-10, iterationsMax = 24 }, { noPostProcessing = true" +
                                   (multi ? ", multiPhasic = true, saturationRelativePermeabilityModel = '" + QByteArray(law) + "'" : QByteArray()) +
@@ -1710,6 +1733,12 @@ end
 local cell, pf = mesh:cell(3), mesh:nodeValueAccessor('Pf')
 for k = cell:numNodes() + 1, cell:totalNumNodes() do line = line .. string.format(' %.17g', pf:value(cell:nodeIndex(k))) end
 print(line)
+if entry then
+  local Pa2, Pfnw, off = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw'), 0
+  for i = 1, 9 do off = math.max(off, math.abs(Pa2:value(i) - entry)) end
+  for k = cell:numNodes() + 1, cell:totalNumNodes() do off = math.max(off, math.abs(Pfnw:value(cell:nodeIndex(k)) - entry)) end
+  print(string.format('held off %.3e', off))
+end
 print('script done')
 )";
         OvModelHarness one(ORVA_PLUGIN_DIR);
@@ -1717,10 +1746,18 @@ print('script done')
         ASSERT_TRUE(one.run()) << one.log();
         ASSERT_TRUE(one.logged("script done")) << one.log();
         std::vector<double> v;
-        for (const QString& line : QString::fromStdString(one.log()).split('\n'))
+        double off = -1.0;
+        for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
+            if (line.contains(QStringLiteral("held off ")))
+                off = line.mid(line.indexOf(QStringLiteral("held off ")) + 9).trimmed().toDouble();
             if (line.contains(QStringLiteral("final:")))
                 for (const QString& w : line.mid(line.indexOf(QStringLiteral("final:")) + 6).split(' ', Qt::SkipEmptyParts))
                     v.push_back(w.toDouble());
+        }
+        if (held) {
+            EXPECT_GE(off, 0.0) << one.log();
+            EXPECT_LE(off, 1e-9);
+        }
         values = arma::vec(v);
     };
     arma::vec single, saturated, scratch;
