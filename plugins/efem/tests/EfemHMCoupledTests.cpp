@@ -1677,15 +1677,17 @@ namespace {
 // saturated and the two-phase solve is the single-phase one to 1e-10 (u,
 // a1, P, Pa1, Pf), its pc held at Pbb below the top and on the crack;
 // started unsaturated at 30 kPa (Pbb 10 kPa) with pc = 20
-// or 50 on the top it imbibes or drains, the saturation varies, and every
-// step converges to 1e-10, both retention laws: van Genuchten in a few
+// or 50 on the top it imbibes or drains, started saturated at 0 with pc =
+// 20 it drains below its top (a front between saturated and unsaturated
+// nodes), started at 30 with pc = -20 it imbibes to saturation; the
+// saturation varies, and every step converges to 1e-10, both retention laws: van Genuchten in a few
 // iterations; the storage's own slope in pc is not in the solver's dt K + C,
 // and where the front moves most Brooks-Corey's curvature leaves a linear
 // tail (at most twenty).
 // The final line after "final:" holds the values.
 TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
 {
-    const auto run = [&](const QByteArray& pc, const char* law, arma::vec& values) {
+    const auto run = [&](const QByteArray& pc, const char* law, arma::vec& values, const char* start = nullptr) {
         const bool multi = law != nullptr;
         const QByteArray bcs =
             "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
@@ -1770,10 +1772,13 @@ print('script done')
         const arma::vec a = single.subvec(first, first + count - 1), b = saturated.subvec(first, first + count - 1);
         EXPECT_LE(arma::abs(a - b).max(), 1e-10 * arma::abs(a).max()) << first;
     }
-    for (const char* pc : {"20", "50"})
+    // The top's pc and the start: unsaturated throughout, drained from
+    // saturated (a front below the top), imbibed to saturation.
+    for (const auto& [pc, start] : {std::make_pair("20", "30"), std::make_pair("50", "30"), std::make_pair("20", "0"),
+                                    std::make_pair("-20", "30")})
         for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"}) {
-            SCOPED_TRACE(std::string(pc) + " " + law);
-            ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch));
+            SCOPED_TRACE(std::string(pc) + " from " + start + " " + law);
+            ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch, start));
         }
 }
 
