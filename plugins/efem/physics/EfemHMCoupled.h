@@ -234,9 +234,10 @@ private:
     // Two-phase layout: a node's non-wetting equations are empty where every
     // element around it is saturated, which its nodes' values show: the
     // bulk by the nodes' pc at or below the entry pressure (and no enriched
-    // pc), the fracture by its ghost nodes'. A node is held where the bulk
-    // and the fracture of all its elements are, a ghost node where their
-    // fractures are. Made once per assembly from the state.
+    // pc), the fracture by its ghost nodes'. A node's pc is held where the
+    // bulk and the fracture of all its elements are, its enriched pc where
+    // those of its cut elements are, a ghost node's where their fractures
+    // are. Made once per assembly from the state.
     void markSaturatedNodes();
     struct ElementState;
     // The non-wetting rows of the held nodes hold pc at the entry pressure
