@@ -305,7 +305,54 @@ bool EfemHMCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFem
     }
     if (!_spMax)
         _spMax.reset(mesh()->cellPropertyAccessor(QStringLiteral("SPMax"), Unit(QStringLiteral("kPa")), logger()));
+    markSaturatedNodes();
     return true;
+}
+
+void EfemHMCoupled::markSaturatedNodes()
+{
+    _saturated.clear();
+    Layout kind = Plain;
+    const EfemMesh* m = coupledMesh();
+    OvValueAccessor *pc = svAc(Pa2), *enriched = svAc(Pa3), *ghost = svAc(Pfnw);
+    if (!m || !pc || !layout(kind) || kind != MultiPhase)
+        return;
+    const int size = m->numNodes() + m->numGhostNodes();
+    _saturated.assign(size_t(size), 3);
+    const OvCellGroupSet* set = meshGroupSet();
+    const int cells = set ? set->numCells() : m->numCells();
+    int node[64], all[64];
+    for (int c = 0; c < cells; ++c) {
+        const auto* e = dynamic_cast<const EfemElement*>(set ? set->cell(c) : m->cell(c));
+        Materials mats;
+        if (!e || e->totalNumNodes() > 64 || !materials(e, mats))
+            continue;
+        double band = 0.0;
+        const double entry = entryPressure(mats, e, band);
+        const bool cut = e->isEnriched() && m->enrichedData(e);
+        const int n = e->numNodes(), total = cut ? e->totalNumNodes() : n;
+        // The accessors take the mesh's indices, the flags the linear ones.
+        e->nodes(node, true);
+        for (int k = 0; k < total; ++k)
+            all[k] = m->toLinearGhostIndex(node[k]);
+        const auto below = [&](int k) {
+            if (all[k] < 0 || all[k] >= size)
+                return true;
+            if (k >= n)
+                return !ghost || ghost->scalarValue(node[k]) <= entry + band;
+            return pc->scalarValue(node[k]) <= entry + band &&
+                   !(cut && enriched && std::abs(enriched->scalarValue(node[k])) > band);
+        };
+        bool bulk = true, fracture = true;
+        for (int k = 0; k < total; ++k)
+            (k < n ? bulk : fracture) = (k < n ? bulk : fracture) && below(k);
+        // Bit 1: the node's pc, read by every element; bit 2: its enriched
+        // pc, read by the cut ones; a ghost node's by the fracture.
+        const char keep = bulk && fracture ? 3 : cut ? 0 : 2;
+        for (int k = 0; k < total; ++k)
+            if (all[k] >= 0 && all[k] < size)
+                _saturated[size_t(all[k])] &= k < n ? keep : fracture ? 3 : 0;
+    }
 }
 
 const QMap<QString, QVariant>* EfemHMCoupled::physicsMetaDataMap() const

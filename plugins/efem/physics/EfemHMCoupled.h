@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class EfemHydroMechanicalMaterial;
 class OvpHydraulic;
@@ -226,11 +227,28 @@ private:
                 bool withGhost, const QList<int>& ghostPositions) const;
     // The element's three materials; false (logged) when one is missing.
     bool materials(const OvElement* element, Materials& m) const;
+    // The capillary pressure where the retention law saturates: 0 (van
+    // Genuchten) or Pbb (Brooks-Corey), and the band above it that counts as
+    // there (the rounding of a held value).
+    double entryPressure(const Materials& m, const OvElement* element, double& band) const;
+    // Two-phase layout: a node's non-wetting equations are empty where every
+    // element around it is saturated, which its nodes' values show: the
+    // bulk by the nodes' pc at or below the entry pressure (and no enriched
+    // pc), the fracture by its ghost nodes'. A node's pc is held where the
+    // bulk and the fracture of all its elements are, its enriched pc where
+    // those of its cut elements are, a ghost node's where their fractures
+    // are. Made once per assembly from the state.
+    void markSaturatedNodes();
+    struct ElementState;
+    // The non-wetting rows of the held nodes hold pc at the entry pressure
+    // (the enriched ones at zero): scale (x - target) in R, scale on K's
+    // diagonal, nothing else in K or C.
+    void holdSaturated(const OvElement* element, const OvElementDof* map, const Materials& mats, ElementState& s,
+                       double scale) const;
     // The Biot coefficient 1 - K / Kss.
     double biot(const Materials& m, const OvElement* element, const arma::vec& point, int ip) const;
     // Null (logged) for a missing node set "Pa" + n.
     OvValueAccessor* enrichedPressure(int number) const;
-    struct ElementState;
     bool fracturePart(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,
                       const Materials& mats, ElementState& s, Layout kind);
     // The aperture Gap + an, or Gap where that is not positive; false
@@ -266,6 +284,9 @@ private:
     };
 
     OvpHydraulic* _flow = nullptr;
+    // Per linear node index (ghost nodes after the nodes): held at the last
+    // assembly's state (markSaturatedNodes).
+    std::vector<char> _saturated;
     QHash<int, OvValueAccessor*> _enrichedPressures;
     std::unique_ptr<OvCellAccessor> _spMax;
     // Bumped by every assembly: the per-thread materials of the last element

@@ -269,6 +269,8 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                                         ? EfemEmbeddedOperations::bodyForceSolid(solid)
                                         : nullptr;
     arma::vec& Fe = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
+    // The saturated flow's mean diagonal, the held rows' scale.
+    double holdScale = 0.0;
     arma::mat Nb(bodySolid ? d : 0, bodySolid ? nu : 0);
     arma::vec unit(1, arma::fill::ones), b, scratch;
     for (int i = 0; i < rule->numPoints(); ++i) {
@@ -340,6 +342,8 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             return false;
         trace("fillEnhancedBpMatrix");
         if (multi) {
+            holdScale += dV * mats.coupled->intrinsicPermeability(element, &xi, i) /
+                         mats.coupled->fluidViscosity(element, &xi, i) * arma::accu(arma::square(Bp)) / double(np);
             fillFlowMatrixMP(element, xi, i, H, Bp, dV, ret.krw, ret.krn);
             fillNonWettingFlowMatrixMP(element, xi, i, Hn, Bp, dV, ret.krn);
             trace("fillFlowMatrixMP");
@@ -422,9 +426,54 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
     for (int r = 0; r < 3; ++r)
         if (vused[r])
             addVector(R, *sumPositions[r], vsums[r]);
-    if (!data)
-        return true;
-    return fracturePart(element, data, map, mats, s, kind);
+    if (data && !fracturePart(element, data, map, mats, s, kind))
+        return false;
+    if (multi)
+        holdSaturated(element, map, mats, s, holdScale);
+    return true;
+}
+
+void EfemHMCoupled::holdSaturated(const OvElement* element, const OvElementDof* map, const Materials& mats,
+                                  ElementState& s, double scale) const
+{
+    int all[64];
+    const int nn = element->numNodes(), ng = s.gxPos.size();
+    if (_saturated.empty() || nn + ng > 64)
+        return;
+    element->nodes(all, true);
+    double band = 0.0;
+    const double entry = entryPressure(mats, element, band);
+    // Scaled as the saturated flow's rows, so that the held rows neither
+    // dwarf nor vanish beside them in dt K + C.
+    if (!(scale > 0.0))
+        scale = 1.0;
+    const EfemMesh* mesh = coupledMesh();
+    const auto held = [&](int index, int bit) {
+        const int node = mesh->toLinearGhostIndex(index);
+        return node >= 0 && size_t(node) < _saturated.size() && (_saturated[size_t(node)] & bit);
+    };
+    const auto hold = [&](int row, double offset) {
+        const arma::uword r = arma::uword(row);
+        if (s.wantK) {
+            s.K->row(r).zeros();
+            s.K->at(r, r) = scale;
+        }
+        if (s.wantC)
+            s.C->row(r).zeros();
+        if (s.wantR)
+            s.R->at(r) = scale * offset;
+    };
+    int q = 0;
+    for (int i = 0; i < nn; ++i) {
+        const int L = nodeDofCount(map, i) / levelWidth();
+        for (int k = 0; k < L && q < s.xPos.size(); ++k, ++q)
+            if (held(all[i], k == 0 ? 1 : 2))
+                hold(s.xPos[q], s.x(arma::uword(q)) - (k == 0 ? entry : 0.0));
+    }
+    OvValueAccessor* ghost = svAc(Pfnw);
+    for (int g = 0; ghost && g < ng; ++g)
+        if (held(all[nn + g], 1))
+            hold(s.gxPos[g], ghost->scalarValue(all[nn + g]) - entry);
 }
 
 bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,

@@ -377,6 +377,15 @@ bool EfemHMCoupled::retention(const OvElement* element, const arma::vec& point, 
     return true;
 }
 
+double EfemHMCoupled::entryPressure(const Materials& m, const OvElement* element, double& band) const
+{
+    const double Pbb = m.coupled->bubblingPressure(element, nullptr, -1);
+    // Wide enough for the rounding of a value the hold has set, far below
+    // where either law's saturation moves.
+    band = 1e-9 * std::abs(Pbb);
+    return coupledMesh()->vanGenuchtenMualemModel() ? 0.0 : Pbb;
+}
+
 bool EfemHMCoupled::calcSaturationAndRelPermeability(const OvElement* element, const arma::vec& point, int ip,
                                                      const arma::vec& s, double& Sw, double& krw, double& krn) const
 {
