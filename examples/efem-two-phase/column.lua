@@ -46,7 +46,8 @@ StateVar{ id = 'Pfnw', description = 'Non-wetting fracture pressure', unit = 'kP
 
 -- The bulk and its flow, the crack, and the two fluids: the intrinsic
 -- permeability Kim and the wetting viscosity Ufw give the single-phase
--- conductivity K = Kim gw / Ufw; Srw, Pbb the Brooks-Corey law.
+-- conductivity K = Kim gw / Ufw; Srw and Pbb (the residual saturation and
+-- the pressure scale) set the default van Genuchten-Mualem law.
 PropertySet{
   id = 'rock', typeName = 'OrvaPropertySet.ps',
   properties = {
