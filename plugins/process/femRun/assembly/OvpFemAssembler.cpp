@@ -603,11 +603,7 @@ bool OvpFemAssembler::initSparseLayout(OvSparseMatrixLayoutBuilder* builder)
 {
     if (!builder || !builder->begin(_numDof, OvSparseMatrixLayoutBuilder::nnzEstimative(_mesh, _maxNodeDof)))
         return false;
-    const int thread = threadRow();
-    // Each thread writes its own byte, once per traversal.
-    if (_disjointRows && !_addingThreads[size_t(thread)])
-        _addingThreads[size_t(thread)] = 1;
-    int* row = _indexBuffers + thread * _indexRowInts;
+    int* row = _indexBuffers + threadRow() * _indexRowInts;
     for (int p = 0; p < _physics.size(); ++p) {
         const bool ok = forEachActiveElement(_physics[p], [&](const OvElement* e) {
             const OvElementDof* map = nullptr;
