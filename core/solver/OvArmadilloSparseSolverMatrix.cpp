@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "solver/OvOrderFreeSum.h"
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixLayout.h"
 #include "thread/OvPhaseThreads.h"
@@ -49,6 +48,12 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
         return true;
     }
     return doEnd();
+}
+
+void OvArmadilloSparseSolverMatrix::endAddPhase()
+{
+    if (_batch)
+        _triplets->endPhase();
 }
 
 namespace {
@@ -105,14 +110,13 @@ private:
     int _chunks = 1;
 };
 
-/*! Compressed columns from the gathered (row, column, value) triplets: a
-    stable counting sort by column (chunks of the adds on several threads,
-    each chunk's entries after the earlier chunks'), then each column's
-    entries sorted by row and value and the repeats summed. The sums do not
-    depend on the order of the adds, so every thread count and every run
-    give the same bits.
-    Sums of exactly zero stay stored. False when a location lies outside
-    the matrix. */
+/*! Compressed columns from the gathered (row, column, value) triplets, in
+    time linear in their count: a stable counting sort by column (chunks of
+    the adds on several threads, each chunk's entries after the earlier
+    chunks'), repeats summed in the order of the joined adds through a row
+    marker, then each column's few rows sorted. Every team size gives the
+    same bits. Sums of exactly zero stay stored. False when a location lies
+    outside the matrix. */
 bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, arma::uword rows,
                             arma::uword columns, int threads, arma::SpMat<double>& built)
 {
@@ -176,51 +180,41 @@ bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& tripl
     // passes the read one); unique[c] its distinct rows.
     std::vector<arma::uword> unique(columns + 1, 0);
     const qint64 numColumns = qint64(columns);
-    constexpr quint32 none = ~quint32(0);
+    constexpr arma::uword none = ~arma::uword(0);
 #pragma omp parallel num_threads(numChunks) if (numChunks > 1)
     {
-        // at[r]: row r's slot in the current column; a slot's repeats are
-        // gathered in repeats[start[s], start[s + 1]).
-        std::vector<quint32> at(rows, none);
-        std::vector<quint32> slotRow, start, fill;
-        std::vector<double> repeats;
+        std::vector<arma::uword> at(rows, none);
         std::vector<std::pair<quint32, double>> column;
 #pragma omp for schedule(static)
         for (qint64 ci = 0; ci < numColumns; ++ci) {
             const arma::uword c = arma::uword(ci);
-            const arma::uword first = colStart[c], end = colStart[c + 1];
-            slotRow.clear();
-            start.assign(1, 0);
-            for (arma::uword p = first; p < end; ++p) {
-                quint32& slot = at[row[p]];
-                if (slot == none) {
-                    slot = quint32(slotRow.size());
-                    slotRow.push_back(row[p]);
-                    start.push_back(0);
+            const arma::uword first = colStart[c];
+            arma::uword last = first;
+            for (arma::uword p = first; p < colStart[c + 1]; ++p) {
+                const quint32 r = row[p];
+                if (at[r] == none) {
+                    at[r] = last;
+                    row[last] = r;
+                    value[last] = value[p];
+                    ++last;
+                } else {
+                    value[at[r]] += value[p];
                 }
-                ++start[slot + 1];
             }
-            for (size_t k = 1; k < start.size(); ++k)
-                start[k] += start[k - 1];
-            fill.assign(start.begin(), start.end() - 1);
-            repeats.resize(end - first);
-            for (arma::uword p = first; p < end; ++p)
-                repeats[fill[at[row[p]]]++] = value[p];
             column.clear();
-            for (size_t k = 0; k < slotRow.size(); ++k) {
-                column.emplace_back(slotRow[k],
-                                    ovOrderFreeSum(repeats.data() + start[k], repeats.data() + start[k + 1]));
-                at[slotRow[k]] = none;
+            for (arma::uword p = first; p < last; ++p) {
+                at[row[p]] = none;
+                column.emplace_back(row[p], value[p]);
             }
             std::sort(column.begin(), column.end(),
                       [](const std::pair<quint32, double>& a, const std::pair<quint32, double>& b) {
                           return a.first < b.first;
                       });
-            for (size_t k = 0; k < column.size(); ++k) {
-                row[first + k] = column[k].first;
-                value[first + k] = column[k].second;
+            for (arma::uword p = first; p < last; ++p) {
+                row[p] = column[p - first].first;
+                value[p] = column[p - first].second;
             }
-            unique[c + 1] = column.size();
+            unique[c + 1] = last - first;
         }
     }
     for (arma::uword c = 0; c < columns; ++c)

@@ -7,7 +7,9 @@
 /*! Armadillo sparse matrix filled in batches: between beginBatchInsert() and
     endBatchInsert() every add goes to per-thread buffers of (row, column,
     value) triplets, and the matrix is rebuilt from them in one step, duplicates
-    summed. Outside batch mode it acts on the Armadillo matrix directly. */
+    summed in the order of the adds: phase by phase (endAddPhase), in a phase
+    thread by thread, each thread's in the order it made them. Outside batch
+    mode it acts on the Armadillo matrix directly. */
 class OvArmadilloSparseSolverMatrix : public OvDirectSolverMatrixBase<arma::SpMat<double>>
 {
 public:
@@ -20,6 +22,7 @@ public:
     ParallelAddMode supportedParallelAddMode() const override { return unlockedParallelAdd; }
     bool beginBatchInsert(quint64 sizeHint) override;
     bool endBatchInsert(bool discard) override;
+    void endAddPhase() override;
     int layoutSize() const override { return int(_matrix.n_nonzero); }
     void set(OvSolverMatrix* a, OvSolverMatrix* b, double factor, bool sameLayoutSize) override;
     using OvDirectSolverMatrixBase::set;

@@ -54,6 +54,16 @@ void OvPerThreadAppendBuffer<T, Base>::releaseSlots()
         _slots[i].items.clear();
         _slots[i].items.squeeze();
     }
+    _phaseEnds.clear();
+}
+
+template <typename T, typename Base>
+void OvPerThreadAppendBuffer<T, Base>::endPhase()
+{
+    if (_merged)
+        return;
+    for (int i = 0; i < _numSlots; ++i)
+        _phaseEnds.push_back(_slots[i].items.size());
 }
 
 template <typename T, typename Base>
@@ -114,15 +124,20 @@ T* OvPerThreadAppendBuffer<T, Base>::data()
     T* merged = new (std::nothrow) T[total];
     if (!merged)
         return nullptr;
+    // Each slot freed once its last part is copied.
     quint64 offset = 0;
-    for (int i = 0; i < _numSlots; ++i) {
-        QVarLengthArray<T, 256>& items = _slots[i].items;
-        OvParallelMemcpy(merged + offset, items.constData(), quint64(items.size()) * sizeof(T), _numThreads,
-                         OvParallelMemcpyMinBytes);
-        offset += quint64(items.size());
-        items.clear();
-        items.squeeze();
-    }
+    int part = 0;
+    const int parts = int(_phaseEnds.size()) + _numSlots;
+    forEachPart([&](const T* entries, quint64 n) {
+        OvParallelMemcpy(merged + offset, entries, n * sizeof(T), _numThreads, OvParallelMemcpyMinBytes);
+        offset += n;
+        if (++part > parts - _numSlots) {
+            QVarLengthArray<T, 256>& items = _slots[part - 1 - (parts - _numSlots)].items;
+            items.clear();
+            items.squeeze();
+        }
+    });
+    _phaseEnds.clear();
     _merged = merged;
     _mergedCount = total;
     return _merged;

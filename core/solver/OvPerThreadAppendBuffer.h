@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <climits>
+#include <vector>
 
 #include "solver/OvAppendBuffer.h"
 
@@ -28,8 +29,14 @@ public:
     quint64 usedMemory() const override;
 
     int numSlots() const { return _numSlots; }
+    //! Ends a phase of appends (called while no thread appends): the entries
+    //! appended after it come after every entry appended before it in the
+    //! joined order, whichever slots hold them. Within a phase the slots
+    //! follow each other by id.
+    void endPhase();
     //! f(const T* entries, quint64 count) for each part in order, as data()
-    //! would join them, without the joined copy.
+    //! would join them, without the joined copy: phase by phase, and in a
+    //! phase slot by slot.
     template <class F>
     void forEachPart(F&& f) const
     {
@@ -37,8 +44,13 @@ public:
             f(static_cast<const T*>(_merged), _mergedCount);
             return;
         }
-        for (int i = 0; i < _numSlots; ++i)
-            f(_slots[i].items.constData(), quint64(_slots[i].items.size()));
+        const size_t phases = _phaseEnds.size() / size_t(_numSlots);
+        for (size_t p = 0; p <= phases; ++p)
+            for (int i = 0; i < _numSlots; ++i) {
+                const int begin = p == 0 ? 0 : _phaseEnds[(p - 1) * size_t(_numSlots) + size_t(i)];
+                const int end = p == phases ? _slots[i].items.size() : _phaseEnds[p * size_t(_numSlots) + size_t(i)];
+                f(_slots[i].items.constData() + begin, quint64(end - begin));
+            }
     }
     int slotCapacity(int slot) const { return _slots[slot].items.capacity(); }
 
@@ -58,6 +70,7 @@ protected:
     int     _numSlots;
     bool    _singleSlot;
     int     _numThreads;
+    std::vector<int> _phaseEnds;  // per ended phase, each slot's size at its end
     T*      _merged = nullptr;
     quint64 _mergedCount = 0;
     bool    _mergedIsSlot0 = false;

@@ -36,6 +36,12 @@ public:
     virtual bool beginBatchInsert(quint64 sizeHint) = 0;
     //! Builds the matrix from the gathered adds, or drops them with discard.
     virtual bool endBatchInsert(bool discard) = 0;
+    //! Called between two phases of a batch's adds, while no thread adds: a
+    //! matrix that sums repeats in the order of their adds takes every add
+    //! of a phase after those of the phases before it. Concurrent adds that
+    //! never meet on an entry within one phase then give sums in an order
+    //! that does not depend on the threads.
+    virtual void endAddPhase() {}
     virtual OvSparseMatrixLayoutBuilder* layoutBuilder() const = 0;
     virtual bool emptyLayout() const = 0;
     virtual bool symmetric() const = 0;

@@ -263,6 +263,57 @@ BENCHMARK(BM_ClearLineAndColumnSet)
     ->UseRealTime()
     ->Iterations(3);
 
+// The batch build of the stiffness pattern of a cube of n^3 hex8 cells, 3
+// dofs a node (n = 30: 89,373 equations, 15.6 million adds), on the calling
+// thread, from element adds in cell order or colour by colour (the eight
+// parities of the cell's position, each colour a phase of the adds, as the
+// coloured assembly adds them). Timed: endBatchInsert alone.
+void BM_HexCubeBuild(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const bool colours = state.range(1) != 0;
+    const int nodes = n + 1;
+    const int rows = 3 * nodes * nodes * nodes;
+    std::vector<int> cells;
+    for (int colour = 0; colour < (colours ? 8 : 1); ++colour)
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                    if (!colours || (i % 2) + 2 * (j % 2) + 4 * (k % 2) == colour)
+                        cells.push_back(i + n * (j + n * k));
+    OvSparseMatrixOptions options(armadilloMatrix);
+    options.setNumThreads(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        OvArmadilloSparseSolverMatrix m(rows, rows, options);
+        m.beginBatchInsert(quint64(cells.size()) * 576);
+        int eq[24];
+        for (size_t e = 0; e < cells.size(); ++e) {
+            const int c = cells[e];
+            if (colours && e > 0 && cells[e - 1] > c)  // a new colour
+                m.endAddPhase();
+            const int i = c % n, j = (c / n) % n, k = c / (n * n);
+            for (int v = 0; v < 8; ++v) {
+                const int node = (i + (v & 1)) + nodes * ((j + ((v >> 1) & 1)) + nodes * (k + (v >> 2)));
+                for (int d = 0; d < 3; ++d)
+                    eq[3 * v + d] = 3 * node + d;
+            }
+            for (int a = 0; a < 24; ++a)
+                for (int b = 0; b < 24; ++b)
+                    m.add(eq[a], eq[b], 1.0 + 1e-3 * (a + b));
+        }
+        state.ResumeTiming();
+        if (!m.endBatchInsert(false))
+            state.SkipWithError("build failed");
+    }
+    state.SetItemsProcessed(qint64(state.iterations()) * qint64(cells.size()) * 576);
+}
+BENCHMARK(BM_HexCubeBuild)
+    ->ArgsProduct({{30}, {0, 1}})
+    ->ArgNames({"n", "colours"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Adds per second into a complete layout (locked mode; rows split among threads).
 void BM_LayoutAdds(benchmark::State& state)
 {

@@ -91,6 +91,30 @@ TEST(OvPerThreadAppendBuffer, ThreadsAppendWithoutLosingEntries)
     }
 }
 
+TEST(OvPerThreadAppendBuffer, PhasesJoinInOrderAndSlotsByIdWithinOne)
+{
+    OvThreadManager manager(nullptr, QVariant(2));
+    OvPerThreadAppendBuffer<double, OvAppendBuffer<double>> buffer(0, 2.0, 2);
+    runOnWorkers(manager, 2, [&](int id) { buffer.append(id == 2 ? 1.0 : 2.0); });
+    buffer.endPhase();
+    buffer.endPhase();  // an empty phase
+    buffer.append(4.0);
+    runOnWorkers(manager, 2, [&](int id) {
+        if (id == 2)
+            buffer.append(3.0);
+    });
+    std::vector<double> parts;
+    buffer.forEachPart([&](const double* v, quint64 n) { parts.insert(parts.end(), v, v + n); });
+    EXPECT_EQ(parts, (std::vector<double>{2, 1, 4, 3}));
+    const double* joined = buffer.data();
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(std::vector<double>(joined, joined + 4), parts);
+    // A cleared buffer starts without phases.
+    buffer.clear();
+    runOnWorkers(manager, 2, [&](int id) { buffer.append(double(id)); });
+    EXPECT_EQ(std::vector<double>(buffer.data(), buffer.data() + 2), (std::vector<double>{1, 2}));
+}
+
 TEST(OvPerThreadAppendBuffer, UnknownThreadIsReportedAsLoss)
 {
     OvPerThreadAppendBuffer<double, OvAppendBuffer<double>> buffer(0, 2.0, 1);

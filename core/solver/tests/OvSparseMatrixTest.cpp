@@ -478,7 +478,7 @@ TYPED_TEST(SparseMatrices, LaplacianSolvedFromEveryMode)
     }
 }
 
-TEST(OvSparseMatrixBatch, RepeatedAddsGiveTheSameBitsInAnyOrderAndFromAnyThreads)
+TEST(OvSparseMatrixBatch, TripletRepeatsGiveTheSameBitsInAnyOrderAndFromAnyThreads)
 {
     // Summed in the order given, these four give 1, 0 or 2: the repeats of
     // an entry must not be summed in the order the workers added them.
@@ -489,7 +489,6 @@ TEST(OvSparseMatrixBatch, RepeatedAddsGiveTheSameBitsInAnyOrderAndFromAnyThreads
         const char* kind;
         std::function<std::unique_ptr<OvSolverMatrix>()> make;
     } kinds[] = {
-        {"armadillo", [] { return std::make_unique<OvArmadilloSparseSolverMatrix>(3, 3, OvSparseMatrixOptions(armadilloMatrix)); }},
         {"triplets", [] { return std::make_unique<OvSparseMatrix<int, 1>>(3, nullptr, OvSparseMatrixOptions(tripletList), false); }},
         {"triplets, low memory", [] {
              OvSparseMatrixOptions options(tripletList);
@@ -516,4 +515,41 @@ TEST(OvSparseMatrixBatch, RepeatedAddsGiveTheSameBitsInAnyOrderAndFromAnyThreads
         EXPECT_EQ(std::memcmp(&sums[0], &sums[1], sizeof(double)), 0) << kind.kind << ": " << sums[0] << " " << sums[1];
         EXPECT_EQ(std::memcmp(&sums[0], &sums[2], sizeof(double)), 0) << kind.kind << ": " << sums[0] << " " << sums[2];
     }
+}
+
+TEST(OvSparseMatrixBatch, ArmadilloRepeatsAreSummedPhaseByPhaseWhicheverThreadsAddThem)
+{
+    // Summed in this order the four give exactly 1; reversed, 0.
+    const double terms[] = {1e16, 1.0, -1e16, 1.0};
+    OvThreadManager manager(nullptr, QVariant(4));
+    auto make = [] { return std::make_unique<OvArmadilloSparseSolverMatrix>(3, 3, OvSparseMatrixOptions(armadilloMatrix)); };
+    // On the calling thread, in the order of the adds.
+    auto sequential = make();
+    ASSERT_TRUE(sequential->beginBatchInsert(0));
+    for (const double t : terms)
+        sequential->add(1, 2, t);
+    ASSERT_TRUE(sequential->endBatchInsert(false));
+    EXPECT_EQ(sequential->at(1, 2), 1.0);
+    // Term k added by worker 4 - k in phase k, beside the other workers'
+    // adds to entries of their own: the phases decide, not the workers.
+    auto phased = make();
+    ASSERT_TRUE(phased->beginBatchInsert(0));
+    for (int k = 0; k < 4; ++k) {
+        runOnWorkers(manager, 4, [&](int id) {
+            if (id == 4 - k)
+                phased->add(1, 2, terms[k]);
+            else
+                phased->add(id % 3, 0, 1.0);
+        });
+        phased->endAddPhase();
+    }
+    ASSERT_TRUE(phased->endBatchInsert(false));
+    EXPECT_EQ(phased->at(1, 2), 1.0);
+    EXPECT_EQ(phased->at(0, 0) + phased->at(1, 0) + phased->at(2, 0), 12.0);
+    // In one phase the workers follow each other by id: worker 1's add first.
+    auto unphased = make();
+    ASSERT_TRUE(unphased->beginBatchInsert(0));
+    runOnWorkers(manager, 4, [&](int id) { unphased->add(1, 2, terms[4 - id]); });
+    ASSERT_TRUE(unphased->endBatchInsert(false));
+    EXPECT_EQ(unphased->at(1, 2), 0.0);
 }

@@ -6,6 +6,7 @@
 
 #include "OvpHmTestSupport.h"
 
+#include "OvpFemElementThreads.h"
 #include "mesh/OvElementMesh.h"
 #include "testsupport/OvModelHarness.h"
 
@@ -24,7 +25,7 @@ std::map<QString, std::vector<double>> run(const QByteArray& text, const char* m
                                            std::string& log)
 {
     OvModelHarness model(ORVA_PLUGIN_DIR);
-    const bool ok = model.loadModel(OvModelHarness::withScript(text, steps)) && model.run();
+    const bool ok = ovpFemRunNotingElementThreads(model, OvModelHarness::withScript(text, steps));
     log = model.log();
     auto* mesh = ok ? dynamic_cast<OvElementMesh*>(model.mesh(QString::fromLatin1(meshId))) : nullptr;
     return mesh ? hmtest::meshValues(mesh) : std::map<QString, std::vector<double>>();
@@ -52,9 +53,11 @@ TEST(HmThreads, WorkerThreadsAssembleTheSameColumn)
         std::string log;
         const auto reference = column(0, jointed, log);
         ASSERT_GT(reference.count("P"), 0u) << log;
+        EXPECT_EQ(ovpFemMostElementThreads(log), 1);
         for (int threads : {2, 4}) {
             SCOPED_TRACE(threads);
             hmtest::expectSameValues(reference, column(threads, jointed, log), 1e-9);
+            EXPECT_GE(ovpFemMostElementThreads(log), 2);
         }
     }
 }
@@ -131,6 +134,7 @@ TEST(HmThreads, WorkerThreadsAssembleTheSameJoints)
         for (int threads : {2, 4}) {
             SCOPED_TRACE(threads);
             hmtest::expectSameValues(reference, joints(threads, cohesive, log), 1e-9);
+            EXPECT_GE(ovpFemMostElementThreads(log), 2);
         }
     }
 }

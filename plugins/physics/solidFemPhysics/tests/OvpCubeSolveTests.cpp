@@ -8,6 +8,7 @@
 #include "mesh/OvMesh.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "OvpFemElementThreads.h"
 #include "testsupport/OvModelHarness.h"
 
 #include <QFile>
@@ -40,7 +41,7 @@ arma::mat cubeDisplacements(const QByteArray& params, std::string& log, bool lar
         text.replace("fem.solve('solid', 'solver')", "fem.solve('solid', 'solver') fem.solve('solid', 'solver')");
     }
     OvModelHarness model(ORVA_PLUGIN_DIR);
-    const bool ok = model.loadModel("userParams = " + params + "\n" + text) && model.run();
+    const bool ok = ovpFemRunNotingElementThreads(model, "userParams = " + params + "\n" + text);
     log = model.log();
     OvMesh* mesh = ok ? model.mesh(QStringLiteral("cube")) : nullptr;
     if (!mesh)
@@ -60,18 +61,24 @@ TEST(SolidCube, SameDisplacementsWithEitherOrderingModeAndThreadCount)
     const arma::mat reference = cubeDisplacements("{ n = 4, threads = 0, ordering = 'colamd' }", log);
     ASSERT_EQ(reference.n_cols, 125u) << log;
     ASSERT_GT(arma::abs(reference).max(), 0.0);
-    const char* cases[] = {
-        "{ n = 4, threads = 0 }",
-        "{ n = 4, threads = 4 }",
-        "{ n = 4, threads = 4, ordering = 'colamd' }",
-        "{ n = 4, threads = 3, mode = 'vectorLayout' }",
-        "{ n = 4, threads = 2, mode = 'tripletList', ordering = 'nestedDissection' }",
+    const struct
+    {
+        const char* params;
+        int threads;
+    } cases[] = {
+        {"{ n = 4, threads = 0 }", 0},
+        {"{ n = 4, threads = 4 }", 4},
+        {"{ n = 4, threads = 4, ordering = 'colamd' }", 4},
+        {"{ n = 4, threads = 3, mode = 'vectorLayout' }", 3},
+        {"{ n = 4, threads = 2, mode = 'tripletList', ordering = 'nestedDissection' }", 2},
     };
-    for (const char* params : cases) {
-        SCOPED_TRACE(params);
-        const arma::mat u = cubeDisplacements(params, log);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        const arma::mat u = cubeDisplacements(c.params, log);
         ASSERT_EQ(u.n_cols, reference.n_cols) << log;
         EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
+        // Workers asked for filled elements side by side.
+        EXPECT_EQ(ovpFemMostElementThreads(log) >= 2, c.threads >= 2);
     }
 }
 
@@ -90,6 +97,7 @@ TEST(SolidCube, LargeDisplacementSameWithZeroToFourWorkers)
             cubeDisplacements("{ n = 4, threads = " + QByteArray::number(threads) + " }", log, true);
         ASSERT_EQ(u.n_cols, reference.n_cols) << log;
         EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
+        EXPECT_EQ(ovpFemMostElementThreads(log) >= 2, threads >= 2);
     }
 }
 
@@ -124,5 +132,6 @@ MechanicalFemUserMaterial{
             cubeDisplacements("{ n = 4, threads = " + QByteArray::number(threads) + " }", log, false, elastic);
         ASSERT_EQ(u.n_cols, reference.n_cols) << log;
         EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
+        EXPECT_EQ(ovpFemMostElementThreads(log) >= 2, threads >= 2);
     }
 }

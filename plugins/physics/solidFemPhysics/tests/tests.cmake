@@ -13,6 +13,7 @@ orva_test(solidFemPhysics_thread_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpCube
 if(TARGET solidFemPhysics_thread_tests)
   orva_test_paths(solidFemPhysics_thread_tests
     ORVA_CUBE_MODEL "${CMAKE_CURRENT_LIST_DIR}/../benchmarks/cubePressure.lua")
+  target_include_directories(solidFemPhysics_thread_tests PRIVATE ${PROJECT_SOURCE_DIR}/plugins/process/femRun/tests/support)
 endif()
 # The counting allocators replace the program's own: a program of their own.
 orva_test(solidFemPhysics_allocation_tests

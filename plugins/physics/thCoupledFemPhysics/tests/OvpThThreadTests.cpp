@@ -5,6 +5,7 @@
 #include "mesh/OvMesh.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "OvpFemElementThreads.h"
 #include "testsupport/OvModelHarness.h"
 
 #include <QFile>
@@ -32,7 +33,7 @@ arma::vec layer(int threads, const char* script, bool transient, std::string& lo
             .replace("h = 1.0 } }", "h = 1.0, rho = 2650.0, cp = 900.0 } }");
     const QByteArray params = "userParams = { threads = " + QByteArray::number(threads) + " }\n";
     OvModelHarness model(ORVA_PLUGIN_DIR);
-    const bool ok = model.loadModel(OvModelHarness::withScript(params + text, script)) && model.run();
+    const bool ok = ovpFemRunNotingElementThreads(model, OvModelHarness::withScript(params + text, script));
     log = model.log();
     OvMesh* mesh = ok ? model.mesh(QStringLiteral("layer")) : nullptr;
     if (!mesh)
@@ -67,6 +68,7 @@ TEST(ThThreads, WorkerThreadsAssembleTheSameLayer)
             const arma::vec v = layer(threads, script, transient, log);
             ASSERT_EQ(v.n_elem, reference.n_elem) << log;
             EXPECT_LT(arma::abs(v - reference).max(), 1e-10 * arma::abs(reference).max()) << threads << " threads";
+            EXPECT_GE(ovpFemMostElementThreads(log), 2) << threads << " threads";
         }
     }
 }

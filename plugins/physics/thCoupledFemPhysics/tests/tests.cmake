@@ -17,4 +17,5 @@ if(TARGET thCoupledFemPhysics_thread_tests)
   target_include_directories(thCoupledFemPhysics_thread_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
   orva_test_paths(thCoupledFemPhysics_thread_tests
     ORVA_ADVECTION_MODEL "${PROJECT_SOURCE_DIR}/examples/heat-advection/advection.lua")
+  target_include_directories(thCoupledFemPhysics_thread_tests PRIVATE ${PROJECT_SOURCE_DIR}/plugins/process/femRun/tests/support)
 endif()

@@ -6,6 +6,7 @@
 #include "mesh/OvMesh.h"
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
+#include "OvpFemElementThreads.h"
 #include "testsupport/OvModelHarness.h"
 
 #include <QFile>
@@ -23,7 +24,7 @@ namespace {
 arma::vec solve(const QByteArray& text, const char* meshId, const char* script, std::string& log)
 {
     OvModelHarness model(ORVA_PLUGIN_DIR);
-    const bool ok = model.loadModel(OvModelHarness::withScript(text, script)) && model.run();
+    const bool ok = ovpFemRunNotingElementThreads(model, OvModelHarness::withScript(text, script));
     log = model.log();
     OvMesh* mesh = ok ? model.mesh(QString::fromLatin1(meshId)) : nullptr;
     if (!mesh)
@@ -62,6 +63,7 @@ TEST(TmThreads, WorkerThreadsAssembleTheSameCylinder)
             const arma::vec v = cylinder(threads, script, log);
             ASSERT_EQ(v.n_elem, reference.n_elem) << log;
             EXPECT_LT(arma::abs(v - reference).max(), 1e-10 * arma::abs(reference).max()) << threads << " threads";
+            EXPECT_GE(ovpFemMostElementThreads(log), 2) << threads << " threads";
         }
     }
 }
@@ -130,6 +132,7 @@ TEST(TmThreads, WorkerThreadsAssembleTheSameStaggeredPlate)
             const arma::vec v = plate(threads, script, log);
             ASSERT_EQ(v.n_elem, reference.n_elem) << log;
             EXPECT_LT(arma::abs(v - reference).max(), 1e-10 * arma::abs(reference).max()) << threads << " threads";
+            EXPECT_GE(ovpFemMostElementThreads(log), 2) << threads << " threads";
         }
     }
 }

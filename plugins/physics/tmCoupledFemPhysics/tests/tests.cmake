@@ -17,4 +17,5 @@ if(TARGET tmCoupledFemPhysics_thread_tests)
   target_include_directories(tmCoupledFemPhysics_thread_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
   orva_test_paths(tmCoupledFemPhysics_thread_tests
     ORVA_CYLINDER_MODEL "${PROJECT_SOURCE_DIR}/examples/thermo-mechanical/thickCylinder.lua")
+  target_include_directories(tmCoupledFemPhysics_thread_tests PRIVATE ${PROJECT_SOURCE_DIR}/plugins/process/femRun/tests/support)
 endif()

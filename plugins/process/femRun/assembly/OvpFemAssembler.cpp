@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -653,6 +654,24 @@ bool OvpFemAssembler::endAssembly(bool abandon)
     return true;
 }
 
+void OvpFemAssembler::setDisjointRows(bool on)
+{
+    _disjointRows = on;
+    if (on)
+        _addingThreads.assign(size_t(_numIndexRows), 0);
+}
+
+void OvpFemAssembler::endColor()
+{
+    if (_matrices->numEnabledTypes() > 0 && _matrices->supportsBatchInsert())
+        _matrices->endAddPhase();
+}
+
+int OvpFemAssembler::elementThreads() const
+{
+    return int(std::count(_addingThreads.begin(), _addingThreads.end(), 1));
+}
+
 void OvpFemAssembler::setPartitions(int partitions)
 {
     if (_locker)
@@ -665,7 +684,11 @@ const int* OvpFemAssembler::addElementData(const OvElement* element, int physics
 {
     if (!_valid)
         return nullptr;
-    int* row = _indexBuffers + threadRow() * _indexRowInts;
+    const int thread = threadRow();
+    // Each thread writes its own byte, once per traversal.
+    if (_disjointRows && !_addingThreads[size_t(thread)])
+        _addingThreads[size_t(thread)] = 1;
+    int* row = _indexBuffers + thread * _indexRowInts;
     const OvElementDof* map = nullptr;
     int n = 0;
     try {

@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <vector>
 
 namespace arma
 {
@@ -115,8 +116,16 @@ public:
     const OvpFemLocker* locker() const { return _locker; }
     // While set, the workers add elements that share no equation (one
     // colour of an OvpFemElementColoring), so they take no row locks and
-    // every thread adds an element's terms in the same order.
-    void setDisjointRows(bool on) { _disjointRows = on; }
+    // every thread adds an element's terms in the same order. Setting it
+    // starts a new count of the threads that add elements.
+    void setDisjointRows(bool on);
+    // Between two colours: the matrices take the next colour's adds after
+    // this one's, whichever threads made them.
+    void endColor();
+    // The distinct threads that added elements since disjoint rows were last
+    // set: a coloured loop asked to run on workers that ran on one thread
+    // shows here.
+    int elementThreads() const;
     const int* addElementData(const OvElement* element, int physicsIndex, const OvpFemAssemblerMatrixCombiner* mc,
                               const OvpFemAssemblerVectorCombiner* vc);
     bool addLocalMatrixData(OvMatrixDof& map, const OvpFemAssemblerMatrixCombiner* mc,
@@ -188,6 +197,7 @@ private:
     OvpFemVectorSet* _vectors = nullptr;
     OvpFemLocker* _locker = nullptr;
     bool _disjointRows = false;
+    std::vector<unsigned char> _addingThreads;  // per thread id, while disjoint rows are set
     OvpFemAssemblerMatrixAdder* _matrixAdder = nullptr;
     OvpFemAssemblerVectorAdder* _vectorAdder = nullptr;
     OvpFemAssemblerMatrixAdder* _debugMatrixAdder = nullptr;

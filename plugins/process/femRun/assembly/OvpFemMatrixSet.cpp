@@ -153,6 +153,14 @@ bool OvpFemMatrixSet::endBatchInsert(bool flag)
     return forBatchMatrices([=](OvSolverMatrix* m) { return m->endBatchInsert(flag); });
 }
 
+void OvpFemMatrixSet::endAddPhase()
+{
+    forBatchMatrices([](OvSolverMatrix* m) {
+        m->endAddPhase();
+        return true;
+    });
+}
+
 void OvpFemMatrixSet::clear()
 {
     destroyGlobals();

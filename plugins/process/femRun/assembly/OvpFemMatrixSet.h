@@ -28,6 +28,8 @@ public:
     void clearGlobalMatrices(bool keepLayout);
     bool beginBatchInsert(size_t nonZeros);
     bool endBatchInsert(bool flag);
+    // Between two phases of a batch's adds (OvSolverMatrix::endAddPhase).
+    void endAddPhase();
 
     bool supportsBatchInsert() const;
     bool supportsSparseLayouts() const;

@@ -610,7 +610,10 @@ OvpFemSolver::FemResultType OvpFemSolver::traverseColors(int i, const OvCellGrou
     ElementTask task{this, i, &results, [](OvpFemSolver* s, const OvElement* e, int p) {
                          return s->fillElementData(e, p);
                      }};
+    // Each colour a phase of the matrices' adds of its own, so that the
+    // repeats of an entry are summed in colour order on any thread count.
     for (int c = 0; c < coloring.numColors(); ++c) {
+        _assembler->endColor();
         OvpFemElementColoring::Color color = coloring.color(c);
         if (!workers) {
             for (int k = 0; k < color.numCells(); ++k)
@@ -637,6 +640,9 @@ OvpFemSolver::FemResultType OvpFemSolver::traverseColors(int i, const OvCellGrou
                 return FemResultType(code);
         return OvpFemPhysics::FemError;
     }
+    _assembler->endColor();
+    OV_LOG(*_logger, ExtInfoLevel,
+           tr("  Elements of physics '%1' filled on %2 threads").arg(_physics[i]->id()).arg(_assembler->elementThreads()));
     return OvpFemPhysics::FemOk;
 }
 

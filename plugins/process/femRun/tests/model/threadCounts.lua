@@ -3,6 +3,8 @@
 -- one static linear step on 1 to 15 assembly threads, 8 twice. Every run
 -- must give the same bits of every displacement, and the top the
 -- oedometric settlement p L / M, M = E (1 - nu) / ((1 + nu) (1 - 2 nu)).
+-- threadCounts.cmake runs it and checks in the log that the workers of each
+-- run on two threads or more filled elements side by side.
 
 local n = 5
 local E, nu, p = 2.0e4, 0.3, 100.0
@@ -35,6 +37,7 @@ function ProcessScript()
   for _, name in ipairs({ 'solve', 'step' }) do
     local first
     for _, threads in ipairs({ 1, 2, 3, 4, 5, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 15 }) do
+      logMsg('info', string.format('%s: %d threads asked', name, threads))
       paths[name](threads)
       local settlement = U:value(id(2, 3, n))(3)
       if math.abs(settlement - expected) > 1e-9 * math.abs(expected) then

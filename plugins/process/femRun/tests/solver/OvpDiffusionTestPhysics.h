@@ -17,9 +17,14 @@
 #include "thread/OvThreadManager.h"
 #include "unit/Unit.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 const OvLogCategory& diffusionTestLogger();
@@ -68,6 +73,8 @@ public:
             return FemResultType(code);
         if (e->id() == cancelAt && cancelManager)
             cancelManager->setCancelFlag(true);
+        if (_meetThreads > 1)
+            meet();
         arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, true);
         arma::vec& F = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
         integrate(e, &K, F, _s);
@@ -170,6 +177,15 @@ public:
     bool nanInMatrix = false;
     double nanValue = std::numeric_limits<double>::quiet_NaN();
     OvThreadManager* cancelManager = nullptr;
+    // From n > 1 on, an element waits until n threads have come to fill
+    // elements since, so that workers that run meet whatever their timing;
+    // after one wait of a second in vain, none waits again.
+    void meetOn(int n)
+    {
+        std::lock_guard<std::mutex> lock(_meetMutex);
+        _met.clear();
+        _meetThreads = n;
+    }
     Unit dofUnitValue;
     Unit timeUnitValue;
 
@@ -194,6 +210,15 @@ protected:
     bool checkAndLoadDiscontinuitySetAccessors(LuaTable&) override { return true; }
 
 private:
+    void meet()
+    {
+        std::unique_lock<std::mutex> lock(_meetMutex);
+        _met.insert(OvThreadManager::currentId());
+        _meetCondition.notify_all();
+        if (!_meetCondition.wait_for(lock, std::chrono::seconds(1), [&] { return int(_met.size()) >= _meetThreads; }))
+            _meetThreads = 0;
+    }
+
     // K (when given) = sum of k grad N grad N, F = sum of s N, over the
     // element's rule.
     void integrate(const OvElement* e, arma::mat* K, arma::vec& F, double s) const
@@ -250,6 +275,10 @@ private:
     double _k = 1.0;
     double _s = 0.0;
     int _components = 1;
+    std::atomic<int> _meetThreads{0};
+    std::mutex _meetMutex;
+    std::condition_variable _meetCondition;
+    std::set<int> _met;
     std::unique_ptr<OvValueAccessor> _coord;
     std::map<int, std::unique_ptr<OvElementDof>> _maps;
 };

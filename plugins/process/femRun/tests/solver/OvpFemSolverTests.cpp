@@ -7,6 +7,7 @@
 
 #include "assembly/OvpFemAssembler.h"
 #include "assembly/OvpFemAssemblerCombiner.h"
+#include "assembly/OvpFemElementColoring.h"
 #include "assembly/OvpFemLocker.h"
 #include "dump/OvStateDump.h"
 #include "log/OvLogCategory.h"
@@ -27,6 +28,7 @@
 #include "model/OvSolutionData.h"
 
 #include <QPointer>
+#include <QSet>
 #include "thread/OvThreadManager.h"
 
 #include <QCoreApplication>
@@ -154,6 +156,34 @@ protected:
         LuaTable table(&env);
         fem.loadFunctions(table);
         lua_setglobal(env.state(), "fem");
+    }
+    // The colours of the physics' elements under a new solver, checked by
+    // their definition: every element in one colour, and no two elements of
+    // a colour on one node (the diffusion physics has a dof on every node, so
+    // elements that share a node share an equation). Gives their number.
+    int colours()
+    {
+        auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode);
+        EXPECT_TRUE(solver->init());
+        OvpFemElementColoring coloring;
+        EXPECT_TRUE(coloring.build(*solver->assembler(), 0, _physics->meshGroupSet()));
+        QSet<int> coloured;
+        for (int k = 0; k < coloring.numColors(); ++k) {
+            const OvpFemElementColoring::Color color = coloring.color(k);
+            QSet<int> nodes;
+            for (int e = 0; e < color.numCells(); ++e) {
+                const OvCell* cell = color.cell(e);
+                EXPECT_FALSE(coloured.contains(cell->id())) << "element " << cell->id() << " coloured twice";
+                coloured.insert(cell->id());
+                for (int i = 0; i < cell->numNodes(); ++i) {
+                    EXPECT_FALSE(nodes.contains(cell->nodeIndex(i)))
+                        << "colour " << k << ": node " << cell->nodeIndex(i) << " in two of its elements";
+                    nodes.insert(cell->nodeIndex(i));
+                }
+            }
+        }
+        EXPECT_EQ(coloured.size(), _mesh->numCells());
+        return coloring.numColors();
     }
     double nodeT(int node)
     {
@@ -478,8 +508,15 @@ TEST_F(FemSolverTest, ThreadedAssemblyHasTheSequentialBitsInEveryMatrixMode)
             // One solver at a time: each registers the fem result attributes.
             auto solver = newSolver(OvpFemSolverOptions::RemoveFixedDofsMode, threads);
             ASSERT_TRUE(solver->init());
+            // Two workers that run fill elements both, however late one wakes.
+            p->meetOn(threads >= 2 ? 2 : 0);
             ASSERT_TRUE(solver->run()) << "mode " << mode << " threads " << threads;
             EXPECT_TRUE(solver->matrixSet().supportsParallelAdd()) << "mode " << mode;
+            const int filling = solver->assembler()->elementThreads();
+            if (threads >= 2)
+                EXPECT_TRUE(filling >= 2 && filling <= threads) << "mode " << mode << " threads " << threads;
+            else
+                EXPECT_EQ(filling, 1) << "mode " << mode;
             if (threads == 0) {
                 K = _numSolver.lastMatrix;
                 F = _numSolver.lastRhs;
@@ -491,6 +528,36 @@ TEST_F(FemSolverTest, ThreadedAssemblyHasTheSequentialBitsInEveryMatrixMode)
             EXPECT_TRUE(bitsEqual(_numSolver.lastSolution, x)) << "mode " << mode << " threads " << threads;
         }
     }
+}
+
+TEST_F(FemSolverTest, NoTwoElementsOfAColourShareAnEquation)
+{
+    // Tri3 with two rim nodes each about a centre that each lists last, free
+    // or prescribed (a fixed equation is shared too: the elements add its
+    // column into the same transposed-dof entries): they meet at a node
+    // that the later element lists last, and each takes a colour of its own.
+    const int N = 5;
+    makeMesh(2);
+    for (int i = 0; i < 2 * N; ++i)
+        _mesh->addNode(std::cos(M_PI * i / N), std::sin(M_PI * i / N));
+    const int centre = _mesh->addNode(0.0, 0.0);
+    for (int k = 0; k < N; ++k)
+        _mesh->addCell(OV_TRI3, {2 * k, 2 * k + 1, centre});
+    addStateVar("T");
+    newPhysics(1.0, 0.0)->fixed = {{0, 0.0}};
+    _physics->parallel = true;
+    EXPECT_EQ(colours(), N);
+    _physics->fixed.append({centre, 1.0});
+    EXPECT_EQ(colours(), N);
+}
+
+TEST_F(FemSolverTest, NoTwoElementsOfAColourShareAnEquationAlongABarChain)
+{
+    // Each element meets the next at the node it lists last.
+    makeBar(6, 1.0);
+    newPhysics(1.0, 0.0)->fixed = {{0, 0.0}};
+    _physics->parallel = true;
+    EXPECT_EQ(colours(), 2);
 }
 
 TEST_F(FemSolverTest, AFanOfMoreThan64ElementsOnOneNodeIsAssembledWhole)

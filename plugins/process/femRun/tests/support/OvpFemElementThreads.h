@@ -1,0 +1,38 @@
+#pragma once
+// For the thread tests of the physics plugins: a model run with the fem
+// solvers' line on the threads that filled each traversal's elements (an
+// extinfo line of "plugin.FemRun"), and the most threads it names, so that
+// a test that asks for workers sees whether they ran.
+
+#include "log/OvLog.h"
+#include "testsupport/OvModelHarness.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <algorithm>
+#include <string>
+
+// Loads the model, turns the line on (loading sets the log levels) and runs it.
+inline bool ovpFemRunNotingElementThreads(OvModelHarness& model, const QByteArray& text)
+{
+    if (!model.loadModel(text))
+        return false;
+    OvSetLogLevels({{QStringLiteral("*"), true},
+                    {QStringLiteral("*.extinfo"), false},
+                    {QStringLiteral("*.trace"), false},
+                    {QStringLiteral("plugin.FemRun.extinfo"), true}});
+    return model.run();
+}
+
+// The most threads that filled one traversal's elements in log; 0 without
+// a coloured traversal.
+inline int ovpFemMostElementThreads(const std::string& log)
+{
+    static const QRegularExpression line(QStringLiteral("Elements of physics '[^']*' filled on (\\d+) threads"));
+    int most = 0;
+    auto it = line.globalMatch(QString::fromStdString(log));
+    while (it.hasNext())
+        most = std::max(most, it.next().captured(1).toInt());
+    return most;
+}
