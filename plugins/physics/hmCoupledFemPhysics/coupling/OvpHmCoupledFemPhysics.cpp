@@ -51,7 +51,7 @@ QMap<QString, QVariant> OvpHmCoupledFemPhysics::baseDescription()
     d.insert("attributes", QVariant::fromValue(Common::AttributeList{iso}));
     d.insert("isoParametricAttribute", 0);
     d.insert("stateVars",
-             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
+             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {Common::named(shape(1, -2), Common::spaceComponents())}, always()),
                                                    value(1, "P", "Pore pressure", "kPa", {shape(0)}, always())}));
     return d;
 }

@@ -99,7 +99,7 @@ const QMap<QString, QVariant>* OvpMechanicalEmbeddedFracture::physicsMetaDataMap
                                                      OV_HEX8, OV_HEX20, OV_WEDGE6, OV_WEDGE15}));
         d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
         d.insert("stateVars", QVariant::fromValue(Common::ValueList{
-                                  value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
+                                  value(0, "u", "Displacement", "m", {Common::named(shape(1, -2), Common::spaceComponents())}, always()),
                                   value(1, "w", "Jump displacemente", "m", {shape(1, -2)}, always())}));
         Common::AttributeList attributes = d.value("attributes").value<Common::AttributeList>();
         Common::Attribute condensation;

@@ -58,7 +58,7 @@ QMap<QString, QVariant> OvpFullyTmCoupledFemPhysics::baseDescription()
     d.insert("isoParametricAttribute", int(IsoParametric));
     // u first, then T: the order of each node's element positions.
     d.insert("stateVars",
-             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
+             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {Common::named(shape(1, -2), Common::spaceComponents())}, always()),
                                                    value(1, "T", "Temperature", "K", {shape(0)}, always())}));
     d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{value(
                                    0, "To", "Reference temperature", "K", {shape(0, -1, -1, true, -1, "12.6f")}, never())}));
