@@ -96,5 +96,6 @@ function ProcessScript()
   local results = FileIO('xdmf')
   results:setNodeData({ 'u' })
   results:setGaussData({ 'S', 'Em' })
-  results:save('$OUTPUT/uniform.xdmf', modelData:mesh('block'), { gaussMode = 'node', gaussInterp = { mode = 'element' } })
+  results:save('$OUTPUT/uniform.xdmf', modelData:mesh('block'),
+               { gaussMode = 'node', gaussInterp = { mode = 'element' } })
 end
