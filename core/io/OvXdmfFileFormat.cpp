@@ -55,22 +55,13 @@ bool placeComponents(const QStringList& components, const QVector<QStringList>& 
 
 }  // namespace
 
-OvXdmfFileFormat::AttributeLayout OvXdmfFileFormat::attributeLayout(const OvValueInfo& info, int dimFilter,
-                                                                    int spaceDim)
+OvXdmfFileFormat::AttributeLayout OvXdmfFileFormat::attributeLayout(const OvValueInfo& info, int dimFilter)
 {
     if (dimFilter >= 0)
         return shapeLayout(1, 1);
     static const QVector<QStringList> vector = {{"x"}, {"y"}, {"z"}};
     static const QVector<QStringList> tensor = {{"xx"}, {"yy"}, {"zz"}, {"xy", "yx"}, {"yz", "zy"}, {"xz", "zx"}};
-    QStringList names = info.components();
-    if (names.isEmpty() && info.ncol() == 1) {
-        if (spaceDim == 2 && info.nlin() == 2)
-            names = QStringList{"x", "y"};
-        else if (spaceDim == 2 && info.nlin() == 4)
-            names = QStringList{"xx", "yy", "zz", "xy"};
-        else if (spaceDim == 3 && info.nlin() == 6)
-            names = QStringList{"xx", "yy", "zz", "xy", "xz", "yz"};
-    }
+    const QStringList& names = info.components();
     QVector<int> columns;
     if (!names.isEmpty() && placeComponents(names, vector, columns))
         return {"Vector", columns};

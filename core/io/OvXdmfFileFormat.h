@@ -24,14 +24,11 @@ public:
     // among x, y, z make a Vector of three columns (x y z, a missing one
     // 0), the arrays readers warp; names among xx, yy, zz, xy, yz, xz (yx,
     // zy, zx alike) a Tensor6 of six (xx yy zz xy yz xz, a missing one 0),
-    // the arrays they diagonalise; other names keep the value's shape: 1 x 1
-    // Scalar, 3 x 3 Tensor, n x 1 Vector, else Matrix. So does the one
-    // component dimFilter (>= 0) of a value. A value that names no
-    // components is taken, with coordinates of spaceDim, for what its
-    // length suggests, as the physics' own values and the models written
-    // before components were named expect: in a plane a 2-vector x y and a
-    // 4-vector xx yy zz xy, in space a 6-vector xx yy zz xy xz yz.
-    static AttributeLayout attributeLayout(const OvValueInfo& info, int dimFilter, int spaceDim);
+    // the arrays they diagonalise. Other names, and a value that names
+    // none, keep the value's shape whatever its length: 1 x 1 Scalar, 3 x 3
+    // Tensor, n x 1 Vector, else Matrix. So does the one component
+    // dimFilter (>= 0) of a value.
+    static AttributeLayout attributeLayout(const OvValueInfo& info, int dimFilter);
     static AttributeLayout shapeLayout(int nlin, int ncol);
 
     const char* formatName() const override { return "XDMF3"; }

@@ -295,7 +295,7 @@ bool OvXdmfFileWriter::documentLayout(const QString& parent, const QString& name
     const QString key = parent + "/" + name;
     const auto kept = _layouts.constFind(key);
     if (kept == _layouts.cend()) {
-        layout = attributeLayout(info, dimFilter, _geometryDim);
+        layout = attributeLayout(info, dimFilter);
         _layouts.insert(key, layout);
         return true;
     }

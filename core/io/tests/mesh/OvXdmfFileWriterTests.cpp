@@ -105,14 +105,15 @@ protected:
         return lines.join('\n');
     }
     // A series of S, four values a node, in two runs: the first takes them
-    // for a plane stress (a Tensor6, as the layout of an unnamed 4-vector
-    // was and is) and is dumped after step 2 of 3, the run restored from
+    // for a plane stress (a Tensor6: they name xx yy zz xy) and is dumped
+    // after step 2 of 3, the run restored from
     // that dump names them otherwise (a Vector of four) and saves steps 3
     // and 4. With keptLayouts false the dump is taken as one of a writer
     // that kept no layouts. The values of step i: 100 i + k.
     void restoreAcrossALayoutChange(const QString& fileName, bool keptLayouts)
     {
         OvValueInfo tensor("S", "stress", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+        tensor.setComponents({"xx", "yy", "zz", "xy"});
         OvValueInfo plain("S", "stress", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
         plain.setComponents({"s1", "s2", "s3", "s4"});
         std::vector<double> values(20);
@@ -214,8 +215,9 @@ TEST_F(XdmfWriterTest, SingleSaveDocument)
 // By what a value is: a plane displacement (x y) is a Vector of three
 // columns, a plane stress (xx yy zz xy) a Tensor6 of six, the arrays that
 // readers warp and diagonalise; four values named otherwise stay a Vector
-// of four. A value that names nothing goes by its length: the unnamed
-// 4-vector of a plane is taken for a stress.
+// of four. A value that names nothing keeps its shape whatever its length:
+// an unnamed 4-vector is no stress and an unnamed 2-vector no plane
+// displacement, so neither is reordered nor padded.
 TEST_F(XdmfWriterTest, ValuesLaidOutByWhatTheyAre)
 {
     OvValueInfo stressInfo("S", "stress", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
@@ -223,10 +225,11 @@ TEST_F(XdmfWriterTest, ValuesLaidOutByWhatTheyAre)
     OvValueInfo fourInfo("q", "four values", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
     fourInfo.setComponents({"q1", "q2", "q3", "q4"});
     OvValueInfo unnamedInfo("T", "unnamed", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+    OvValueInfo pairInfo("w", "unnamed pair", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 2, 1);
     std::vector<double> stress(20, 1.0), four(20, 2.0);
     addSources();
     nodes << nodeSource(&stressInfo, &stress, "S") << nodeSource(&fourInfo, &four, "q")
-          << nodeSource(&unnamedInfo, &stress, "T");
+          << nodeSource(&unnamedInfo, &stress, "T") << nodeSource(&pairInfo, &u, "w");
     ASSERT_TRUE(prepare("plane.xdmf", false));
     ASSERT_TRUE(step(0, 0.0, true));
     ASSERT_TRUE(writer.closeFile(false));
@@ -237,14 +240,18 @@ TEST_F(XdmfWriterTest, ValuesLaidOutByWhatTheyAre)
                                   "        <DataItem Dimensions=\"5 6\"",
                                   "\"q\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
                                   "        <DataItem Dimensions=\"5 4\"",
-                                  "\"T\" Unit=\"\" AttributeType=\"Tensor6\" Center=\"Node\">\n"
-                                  "        <DataItem Dimensions=\"5 6\""})
+                                  "\"T\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
+                                  "        <DataItem Dimensions=\"5 4\"",
+                                  "\"w\" Unit=\"\" AttributeType=\"Vector\" Center=\"Node\">\n"
+                                  "        <DataItem Dimensions=\"5 2\""})
         EXPECT_TRUE(doc.contains(attribute)) << attribute << "\n" << doc.toStdString();
     OvHdf5Probe h5(path("plane.h5"));
     EXPECT_EQ(h5.doubles("/testMesh/nodeData/u"),
               (std::vector<double>{0, 0.5, 0, 1, 1.5, 0, 2, 2.5, 0, 3, 3.5, 0, 4, 4.5, 0}));
     EXPECT_EQ(h5.dims("/testMesh/nodeData/S"), (std::vector<hsize_t>{5, 6}));
     EXPECT_EQ(h5.doubles("/testMesh/nodeData/q"), four);
+    EXPECT_EQ(h5.doubles("/testMesh/nodeData/T"), stress);
+    EXPECT_EQ(h5.doubles("/testMesh/nodeData/w"), u);
 }
 
 // A bar in a mixed topology is written as Polyline with its node count: the

@@ -146,39 +146,40 @@ TEST_F(XdmfHdf5FileTest, ComponentFilterAndConvertedUnit)
 // Two nodes of a value with components 1, 2, ... and 11, 12, ...: the file
 // columns that XDMF readers take as a vector or a symmetric tensor, as the
 // value's components name them, with the int2dl6 extra node's mean row.
-// Other names keep the value's shape whatever its length; no names at all,
-// the layout its length suggests in a plane (2) or in space (3).
+// Other names, and no names at all, keep the value's shape whatever its
+// length: a value that does not say what it is is neither padded nor
+// reordered.
 TEST_F(XdmfHdf5FileTest, VectorsAndSymmetricTensorsInReadersLayout)
 {
     struct Case
     {
-        int spaceDim, nlin, ncol;
+        int nlin, ncol;
         QStringList components;
         const char* type;
         std::vector<double> firstRow;
     };
     const Case cases[] = {
-        {2, 2, 1, {"x", "y"}, "Vector", {1, 2, 0}},
-        {3, 2, 1, {"y", "x"}, "Vector", {2, 1, 0}},
-        {3, 3, 1, {"x", "y", "z"}, "Vector", {1, 2, 3}},
-        {2, 4, 1, {"xx", "yy", "zz", "xy"}, "Tensor6", {1, 2, 3, 4, 0, 0}},
-        {3, 6, 1, {"xx", "yy", "zz", "xy", "xz", "yz"}, "Tensor6", {1, 2, 3, 4, 6, 5}},
-        {3, 3, 1, {"xx", "yy", "yx"}, "Tensor6", {1, 2, 0, 3, 0, 0}},
+        {2, 1, {"x", "y"}, "Vector", {1, 2, 0}},
+        {2, 1, {"y", "x"}, "Vector", {2, 1, 0}},
+        {3, 1, {"x", "y", "z"}, "Vector", {1, 2, 3}},
+        {4, 1, {"xx", "yy", "zz", "xy"}, "Tensor6", {1, 2, 3, 4, 0, 0}},
+        {6, 1, {"xx", "yy", "zz", "xy", "xz", "yz"}, "Tensor6", {1, 2, 3, 4, 6, 5}},
+        {3, 1, {"xx", "yy", "yx"}, "Tensor6", {1, 2, 0, 3, 0, 0}},
         // Names of no vector or tensor, or twice the same place.
-        {2, 2, 1, {"n", "s"}, "Vector", {1, 2}},
-        {2, 4, 1, {"a", "b", "c", "d"}, "Vector", {1, 2, 3, 4}},
-        {3, 6, 1, {"a", "b", "c", "d", "e", "f"}, "Vector", {1, 2, 3, 4, 5, 6}},
-        {2, 2, 1, {"xy", "yx"}, "Vector", {1, 2}},
+        {2, 1, {"n", "s"}, "Vector", {1, 2}},
+        {4, 1, {"a", "b", "c", "d"}, "Vector", {1, 2, 3, 4}},
+        {6, 1, {"a", "b", "c", "d", "e", "f"}, "Vector", {1, 2, 3, 4, 5, 6}},
+        {2, 1, {"xy", "yx"}, "Vector", {1, 2}},
         // No names.
-        {2, 2, 1, {}, "Vector", {1, 2, 0}},
-        {2, 4, 1, {}, "Tensor6", {1, 2, 3, 4, 0, 0}},
-        {3, 6, 1, {}, "Tensor6", {1, 2, 3, 4, 6, 5}},
-        {3, 2, 1, {}, "Vector", {1, 2}},
-        {2, 3, 1, {}, "Vector", {1, 2, 3}},
-        {2, 2, 2, {}, "Matrix", {1, 2, 3, 4}},
+        {2, 1, {}, "Vector", {1, 2}},
+        {3, 1, {}, "Vector", {1, 2, 3}},
+        {4, 1, {}, "Vector", {1, 2, 3, 4}},
+        {6, 1, {}, "Vector", {1, 2, 3, 4, 5, 6}},
+        {3, 3, {}, "Tensor", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {2, 2, {}, "Matrix", {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "dim " << c.spaceDim << ", " << c.nlin << " x " << c.ncol << " "
+        SCOPED_TRACE(testing::Message() << c.nlin << " x " << c.ncol << " "
                                         << c.components.join(' ').toStdString());
         OvTestMesh m(2);
         for (int i = 0; i < 6; ++i)
@@ -192,7 +193,7 @@ TEST_F(XdmfHdf5FileTest, VectorsAndSymmetricTensorsInReadersLayout)
         OvValueInfo info("v", "", Unit(), OV_VK_NODE_ATTRIBUTE, c.ncol == 1 ? OV_DIM_VECTOR : OV_DIM_MATRIX, c.nlin,
                          c.ncol);
         info.setComponents(c.components);
-        const OvXdmfFileFormat::AttributeLayout attribute = OvXdmfFileFormat::attributeLayout(info, -1, c.spaceDim);
+        const OvXdmfFileFormat::AttributeLayout attribute = OvXdmfFileFormat::attributeLayout(info, -1);
         EXPECT_EQ(attribute.type, c.type);
         OvTestArrayAccessor ac(&info, &values);
         auto save = layout(m);
@@ -215,7 +216,7 @@ TEST_F(XdmfHdf5FileTest, VectorsAndSymmetricTensorsInReadersLayout)
     // One component of a tensor is a scalar.
     OvValueInfo stress("S", "", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
     stress.setComponents({"xx", "yy", "zz", "xy"});
-    EXPECT_EQ(OvXdmfFileFormat::attributeLayout(stress, 3, 2), (OvXdmfFileFormat::AttributeLayout{"Scalar", {}}));
+    EXPECT_EQ(OvXdmfFileFormat::attributeLayout(stress, 3), (OvXdmfFileFormat::AttributeLayout{"Scalar", {}}));
     // A name list of another length is no declaration.
     stress.setComponents({"xx", "yy", "xy"});
     EXPECT_TRUE(stress.components().isEmpty());

@@ -64,7 +64,8 @@ QMap<QString, QVariant> hydraulicDescription()
 
     d.insert("stateVars",
              QVariant::fromValue(Common::ValueList{value(0, "P", "Pore pressure", "kPa", {shape(0)}, always())}));
-    const Common::ValueType result = shape(1, -2, -1, false, -1, "12.4f");
+    const Common::ValueType result =
+        Common::named(shape(1, -2, -1, false, -1, "12.4f"), Common::spaceComponents());
     d.insert("nodeAttributes",
              QVariant::fromValue(Common::ValueList{
                  value(0, "v", "Velocity", "m/s", {result}, equalsEither("velocityMode", "node", "both")),

@@ -26,7 +26,7 @@ QMap<QString, QVariant> hydraulicBrinkmanFlowDescription(const QMap<QString, QVa
     d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_QUAD4, OV_QUAD8, OV_TRI3, OV_TRI6, OV_HEX8, OV_HEX20,
                                                               OV_TET4, OV_TET10}));
     Common::ValueList stateVars = Common::valueList(base.value("stateVars"));
-    stateVars << value(1, "V", "Velocity", "m/s", {shape(1, -2)}, always());
+    stateVars << value(1, "V", "Velocity", "m/s", {Common::named(shape(1, -2), Common::spaceComponents())}, always());
     d.insert("stateVars", QVariant::fromValue(stateVars));
 
     auto bc = [](int id, const char* type, int kind, int mode, const Common::ValueList& values) {

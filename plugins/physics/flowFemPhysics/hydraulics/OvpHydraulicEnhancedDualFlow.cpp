@@ -33,7 +33,8 @@ QMap<QString, QVariant> hydraulicEnhancedDualFlowDescription(const QMap<QString,
                                                               OV_TET4, OV_TET10}));
     Common::ValueList nodeAttributes = Common::valueList(base.value("nodeAttributes"));
     nodeAttributes << value(OvpHydraulicEnhancedDualFlow::NodeFractureCellFlux, "qfc", "fracture cell flux", "m2/s",
-                            {shape(1, -2, -1, false, -1, "12.4e")}, equalsEither("flowMode", "node", "both"));
+                            {Common::named(shape(1, -2, -1, false, -1, "12.4e"), Common::spaceComponents())},
+                            equalsEither("flowMode", "node", "both"));
     d.insert("nodeAttributes", QVariant::fromValue(nodeAttributes));
     return d;
 }

@@ -91,10 +91,11 @@ QMap<QString, QVariant> heatFemPhysicsDescription()
 
     d.insert("stateVars", QVariant::fromValue(Common::ValueList{
                               value(0, "T", "Temperature", "K", {shape(0)}, always)}));
+    const Common::ValueType flux = Common::named(shape(1, -2), Common::spaceComponents());
     d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{
-                                   value(0, "q", "Heat Flux", "W/m2", {shape(1, -2)}, mode("node"))}));
+                                   value(0, "q", "Heat Flux", "W/m2", {flux}, mode("node"))}));
     d.insert("gaussAttributes", QVariant::fromValue(Common::ValueList{
-                                    value(0, "q", "Heat Flux", "W/m2", {shape(1, -2)}, mode("gauss"))}));
+                                    value(0, "q", "Heat Flux", "W/m2", {flux}, mode("gauss"))}));
     // In this order; the ids are what the couplings read.
     d.insert("properties",
              QVariant::fromValue(Common::ValueList{

@@ -50,8 +50,9 @@ QMap<QString, QVariant> OvpHmCoupledFemPhysics::baseDescription()
     iso.defaultValue = true;
     d.insert("attributes", QVariant::fromValue(Common::AttributeList{iso}));
     d.insert("isoParametricAttribute", 0);
+    const Common::ValueType displacement = Common::named(shape(1, -2), Common::spaceComponents());
     d.insert("stateVars",
-             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
+             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {displacement}, always()),
                                                    value(1, "P", "Pore pressure", "kPa", {shape(0)}, always())}));
     return d;
 }

@@ -29,6 +29,13 @@ Common::Value value(int id, const char* name, const char* description, const cha
     return v;
 }
 
+const QStringList& stressComponents()
+{
+    static const QStringList names = {QStringLiteral("xx"), QStringLiteral("yy"), QStringLiteral("zz"),
+                                      QStringLiteral("xy"), QStringLiteral("xz"), QStringLiteral("yz")};
+    return names;
+}
+
 Common::Value stateReference(int id, int refId, int state)
 {
     Common::Value v;

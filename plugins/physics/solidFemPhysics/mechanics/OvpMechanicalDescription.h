@@ -13,6 +13,9 @@ Common::ValueType shape(int dimType, int dim1 = -1, int dim2 = -1, bool function
 // description is translated; an empty types list is not allowed here.
 Common::Value value(int id, const char* name, const char* description, const char* unit,
                     const QList<Common::ValueType>& types, const Common::RequiredIf& required);
+// The components of the stress and strain vectors in their storage order,
+// the mask order of OvpMechanicalUtils: xx yy zz xy in a plane, then xz yz.
+const QStringList& stressComponents();
 // Entry id reads the value refId of the same list at an earlier state.
 Common::Value stateReference(int id, int refId, int state = 1);
 Common::RequiredIf always();

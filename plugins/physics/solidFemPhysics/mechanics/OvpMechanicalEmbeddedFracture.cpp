@@ -98,8 +98,9 @@ const QMap<QString, QVariant>* OvpMechanicalEmbeddedFracture::physicsMetaDataMap
                  QVariant::fromValue(Common::IntList{OV_TRI3, OV_TRI6, OV_QUAD4, OV_QUAD8, OV_QUAD9, OV_TET4, OV_TET10,
                                                      OV_HEX8, OV_HEX20, OV_WEDGE6, OV_WEDGE15}));
         d.insert("dimension", QVariant::fromValue(Common::IntList{2, 3}));
+        const Common::ValueType displacement = Common::named(shape(1, -2), Common::spaceComponents());
         d.insert("stateVars", QVariant::fromValue(Common::ValueList{
-                                  value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
+                                  value(0, "u", "Displacement", "m", {displacement}, always()),
                                   value(1, "w", "Jump displacemente", "m", {shape(1, -2)}, always())}));
         Common::AttributeList attributes = d.value("attributes").value<Common::AttributeList>();
         Common::Attribute condensation;

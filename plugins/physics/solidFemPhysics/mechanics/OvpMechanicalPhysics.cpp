@@ -88,8 +88,11 @@ QMap<QString, QVariant> mechanicalPhysicsDescription()
     }
     d.insert("attributes", QVariant::fromValue(attributeList));
 
+    // What the vectors the physics stores are, for the result files.
+    const Common::ValueType space = Common::named(shape(1, -2), Common::spaceComponents());
+    const Common::ValueType nodeTensor = Common::named(shape(1, -3, -1, false, -1, "12.4f"), stressComponents());
     d.insert("stateVars",
-             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always())}));
+             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {space}, always())}));
 
     auto mode = [](const char* name) {
         return either(equals("attributes", name, "node"), equals("attributes", name, "both"));
@@ -97,9 +100,9 @@ QMap<QString, QVariant> mechanicalPhysicsDescription()
     const auto contact = equals("attributes", "contactProblem", true);
     d.insert("nodeAttributes",
              QVariant::fromValue(Common::ValueList{
-                 value(0, "S", "Stress", "kPa", {shape(1, -3, -1, false, -1, "12.4f")}, mode("stressMode")),
-                 value(1, "Em", "Strain", "", {shape(1, -3, -1, false, -1, "12.4f")}, mode("strainMode")),
-                 value(2, "Rf", "Reaction Force", "kN", {shape(1, -2)},
+                 value(0, "S", "Stress", "kPa", {nodeTensor}, mode("stressMode")),
+                 value(1, "Em", "Strain", "", {nodeTensor}, mode("strainMode")),
+                 value(2, "Rf", "Reaction Force", "kN", {space},
                        equals("attributes", "reactionForceMode", "node")),
                  value(3, "Cf", "Contact Force", "kN", {shape(1, -2)}, contact),
                  value(4, "Cd", "Contact displacement", "m", {shape(1, -2)}, contact),
@@ -107,14 +110,14 @@ QMap<QString, QVariant> mechanicalPhysicsDescription()
                  stateReference(6, 5)}));
 
     const auto info = equals("attributes", "returnMappingInfo", true);
-    const Common::ValueType tensor = shape(1, -3, -1, false, 2, "12.4f");
+    const Common::ValueType tensor = Common::named(shape(1, -3, -1, false, 2, "12.4f"), stressComponents());
     const Common::ValueType scalar = shape(0, -1, -1, false, 2);
     d.insert("gaussAttributes",
              QVariant::fromValue(Common::ValueList{
                  // In id order: the loader binds a state reference only
                  // after the entry it names.
                  value(0, "S", "Stress", "kPa", {tensor}, always()), stateReference(1, 0),
-                 value(2, "Sr", "Residual Stress", "kPa", {shape(1, -3, -1, false, -1, "12.4f")}, always()),
+                 value(2, "Sr", "Residual Stress", "kPa", {nodeTensor}, always()),
                  value(3, "Em", "Strain", "", {tensor}, always()), stateReference(4, 3),
                  value(5, "Ysr", "Yield strength ratio", "", {scalar}, always()), stateReference(6, 5),
                  value(7, "st", "material point state", "", {scalar}, always()), stateReference(8, 7),

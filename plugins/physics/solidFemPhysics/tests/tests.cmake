@@ -112,3 +112,19 @@ if(TARGET solidFemPhysics_lua_tests)
   target_include_directories(solidFemPhysics_lua_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
     ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
+
+# The solid's own values in the XDMF layout readers take: a uniform strain in
+# plane strain and in 3D, read back by meshio against the values by hand.
+if(TARGET orva)
+  foreach(dim 2 3)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/uniformStrain${dim}d)
+    set(test solidFemPhysics_xdmf_uniform_strain_${dim}d)
+    add_test(NAME ${test}
+      COMMAND sh -c "mkdir -p \"$1\" && rm -f \"$1\"/uniform* && \"$0\" -o \"$1\" -u \"{dim = $2}\" \"$3\""
+              $<TARGET_FILE:orva> ${out} ${dim} ${CMAKE_CURRENT_LIST_DIR}/xdmf/uniformStrain.lua)
+    add_test(NAME ${test}_meshio
+      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/xdmf/checkUniformStrain.py ${out} ${dim})
+    set_tests_properties(${test} PROPERTIES LABELS unit FIXTURES_SETUP uniform_strain_${dim}d)
+    set_tests_properties(${test}_meshio PROPERTIES LABELS unit FIXTURES_REQUIRED uniform_strain_${dim}d)
+  endforeach()
+endif()

@@ -57,16 +57,18 @@ QMap<QString, QVariant> OvpFullyTmCoupledFemPhysics::baseDescription()
     d.insert("attributes", QVariant::fromValue(Common::AttributeList{iso, reference, strain}));
     d.insert("isoParametricAttribute", int(IsoParametric));
     // u first, then T: the order of each node's element positions.
+    const Common::ValueType displacement = Common::named(shape(1, -2), Common::spaceComponents());
     d.insert("stateVars",
-             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {shape(1, -2)}, always()),
+             QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {displacement}, always()),
                                                    value(1, "T", "Temperature", "K", {shape(0)}, always())}));
     d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{value(
                                    0, "To", "Reference temperature", "K", {shape(0, -1, -1, true, -1, "12.6f")}, never())}));
     // alpha dT m at each point, written when "thermalStrain" asks for it.
     d.insert("gaussAttributes",
-             QVariant::fromValue(Common::ValueList{value(GaussThermalStrain, "ET", "Thermal strain", "",
-                                                         {shape(1, -3, -1, false, 2, "12.4f")},
-                                                         equals("attributes", "thermalStrain", true))}));
+             QVariant::fromValue(Common::ValueList{
+                 value(GaussThermalStrain, "ET", "Thermal strain", "",
+                       {Common::named(shape(1, -3, -1, false, 2, "12.4f"), stressComponents())},
+                       equals("attributes", "thermalStrain", true))}));
     d.insert("properties",
              QVariant::fromValue(Common::ValueList{value(0, "alpha", "Expansion factor", "1/K", {shape(0)}, always())}));
     return d;

@@ -72,6 +72,12 @@ OvpFemPhysicsCommon::RequiredIf::~RequiredIf()
     delete right;
 }
 
+const QStringList& OvpFemPhysicsCommon::spaceComponents()
+{
+    static const QStringList names = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")};
+    return names;
+}
+
 void OvpFemPhysicsCommon::registerMetaTypes()
 {
     static std::once_flag once;

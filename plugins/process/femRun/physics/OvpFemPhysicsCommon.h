@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -72,6 +73,11 @@ public:
         bool functions = false;
         int history = -1;
         QString format;
+        // What the components of a vector of this shape are, in storage
+        // order ("x", "y", "z"; a stress in the physics' own order): a
+        // bound vector whose definition names none takes the first of
+        // them, one per component, so that result files know what it is.
+        QStringList components;
     };
 
     struct Value {
@@ -119,6 +125,14 @@ public:
     typedef QList<Bc> BcList;
     typedef QList<int> IntList;
 
+    // t with the names of its components; spaceComponents: x y z, those of
+    // a displacement, a force, a flux or a gradient.
+    static ValueType named(ValueType t, const QStringList& components)
+    {
+        t.components = components;
+        return t;
+    }
+    static const QStringList& spaceComponents();
     // Registers the description types under their names; idempotent.
     static void registerMetaTypes();
     // Reads a list entry of a description, also when it holds a single item.

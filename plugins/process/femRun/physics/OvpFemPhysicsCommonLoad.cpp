@@ -31,6 +31,14 @@ bool isConstant(const Ac* ac)
     return ac && !ac->info()->canStoreFunctions();
 }
 
+// A vector the model left unnamed is named by the shape it was bound with.
+void nameComponents(const OvpFemPhysicsCommon::ValueType& t, OvValueInfo* info)
+{
+    if (info && info->components().isEmpty() && info->dimType() == OV_DIM_VECTOR && info->ncol() == 1 &&
+        info->nlin() <= t.components.size())
+        info->setComponents(t.components.mid(0, info->nlin()));
+}
+
 }  // namespace
 
 // Tries the shapes of v in order; the first accessor wins. bind(v, type,
@@ -44,8 +52,10 @@ static Ac* bindValue(const OvpFemPhysicsCommon& physics, const OvpFemPhysicsComm
     for (const OvpFemPhysicsCommon::ValueType& t : v.types) {
         const int d1 = physics.resolveDimension(t.dim1, t.dim1Source, t.dim1Name, material);
         const int d2 = physics.resolveDimension(t.dim2, t.dim2Source, t.dim2Name, material);
-        if (Ac* ac = bind(v, t, d1, d2, unit, singly, several))
+        if (Ac* ac = bind(v, t, d1, d2, unit, singly, several)) {
+            nameComponents(t, ac->info());
             return ac;
+        }
     }
     return nullptr;
 }
@@ -184,6 +194,7 @@ bool OvpFemPhysicsCommon::loadAttributeList(const ValueList& list, QVector<Ac*>&
                           .arg(plugin, physics.id(), QString::fromLatin1(kind), v.description));
                 return false;
             }
+            nameComponents(t, ac->info());
         }
         acs[v.id] = ac;
     }

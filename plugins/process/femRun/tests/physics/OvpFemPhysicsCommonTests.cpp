@@ -153,6 +153,35 @@ TEST_F(FemPhysicsTest, DofIdsFollowTheModel)
         EXPECT_EQ(seen[t], seen[0]);
 }
 
+// A vector bound or created with a shape that names its components takes
+// as many of the names as it has components, unless the model named them;
+// a scalar bound by another shape of the value, and a value whose shape
+// names nothing, stay unnamed.
+TEST_F(FemPhysicsTest, NamedShapesNameTheVectorsTheModelLeftUnnamed)
+{
+    makeMesh();
+    addStateVar("u", 2);
+    addStateVar("w", 2);
+    addStateVar("p", 1);
+    addStateVar("q", 2);
+    _mesh->nodeValueInfo("w", -1)->setComponents({"n", "s"});
+    newPhysics();
+    const Common::ValueType space = Common::named(shape(1, -2), Common::spaceComponents());
+    const QStringList stress = {"xx", "yy", "zz", "xy", "xz", "yz"};
+    describe("stateVars",
+             QVariant::fromValue(Common::ValueList{value(0, "u", {space}), value(1, "w", {space}),
+                                                   value(2, "p", {space, shape(0)}), value(3, "q", {shape(1, 2)})}));
+    describe("nodeAttributes",
+             QVariant::fromValue(Common::ValueList{value(0, "S", {Common::named(shape(1, -3), stress)})}));
+    ASSERT_TRUE(load());
+    const auto names = [this](const char* id) { return _mesh->nodeValueInfo(id, -1)->components(); };
+    EXPECT_EQ(names("u"), QStringList({"x", "y"}));
+    EXPECT_EQ(names("w"), QStringList({"n", "s"}));
+    EXPECT_TRUE(names("p").isEmpty());
+    EXPECT_TRUE(names("q").isEmpty());
+    EXPECT_EQ(names("S"), QStringList({"xx", "yy", "zz", "xy"}));
+}
+
 TEST_F(FemPhysicsTest, MissingStateVarAccessorFails)
 {
     makeMesh();
