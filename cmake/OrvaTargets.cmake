@@ -576,7 +576,14 @@ function(orva_test name)
   if(A_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
-  gtest_discover_tests(${name}
+  # A long pass may run a quick executable's cases again with more rounds;
+  # labels are set by test name, so its cases take a prefix of their own or
+  # the quick ones would be labelled long too and left out of the suite.
+  set(prefix)
+  if("long" IN_LIST labels)
+    set(prefix TEST_PREFIX "long.")
+  endif()
+  gtest_discover_tests(${name} ${prefix}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
     DISCOVERY_TIMEOUT 60)

@@ -7,6 +7,8 @@ pairs up wrongly, so a test silently loses its environment and its
 RESOURCE_LOCK and runs beside the tests it shares a fixed port with.
 CTest's own property names are upper case; anything else is such a split.
 Every test of an executable that uses the monitor port must hold its lock.
+No two tests share a name: properties are set by name, so a quick case
+named like a long pass's case was labelled long and left out of the suite.
 
     checkTestProperties.py <ctest> <build dir> <lock> <executable> ...
 """
@@ -21,7 +23,11 @@ def main(ctest, build, lock, executables):
     shown = subprocess.run([ctest, "--show-only=json-v1"], cwd=build, check=True,
                            capture_output=True, text=True).stdout
     faults = []
+    seen = set()
     for test in json.loads(shown)["tests"]:
+        if test["name"] in seen:
+            faults.append(f"{test['name']}: two tests of this name")
+        seen.add(test["name"])
         props = test.get("properties", [])
         names = [p["name"] for p in props]
         bad = [n for n in names if not re.fullmatch(r"[A-Z_]+", n)]
