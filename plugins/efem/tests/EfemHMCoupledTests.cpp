@@ -1703,10 +1703,12 @@ TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
                                        "gaussAttributes = {{ id = 'Sw' }}",
                                        bcs, ", gaussAttributes = { Sw = 'Sw' }");
         text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
-        // Unsaturated at the start (30 kPa) where the top's pc is positive.
+        // Unsaturated at the start (30 kPa) where the top's pc is positive,
+        // unless the case names its start ("nil": saturated).
         // Saturated, the nodes below the top and the ghost nodes end at Pbb.
-        const bool held = multi && pc.startsWith('-') && QByteArray(law) == "BrooksAndCorey";
-        const QByteArray script = "local start = " + QByteArray(pc.startsWith('-') ? "nil" : "30") + "\n"
+        const QByteArray first = start ? start : pc.startsWith('-') ? "nil" : "30";
+        const bool held = multi && first == "nil" && QByteArray(law) == "BrooksAndCorey";
+        const QByteArray script = "local start = " + first + "\n"
                                   "local entry = " + QByteArray(held ? "10" : "nil") + "\n"
                                   "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = "
                                   "1e-10, iterationsMax = 24 }, { noPostProcessing = true" +
