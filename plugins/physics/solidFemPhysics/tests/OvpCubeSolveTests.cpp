@@ -77,8 +77,8 @@ TEST(SolidCube, SameDisplacementsWithEitherOrderingModeAndThreadCount)
         const arma::mat u = cubeDisplacements(c.params, log);
         ASSERT_EQ(u.n_cols, reference.n_cols) << log;
         EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
-        // Workers asked for filled elements side by side.
-        EXPECT_EQ(ovpFemMostElementThreads(log) >= 2, c.threads >= 2);
+        // Workers asked for filled elements.
+        EXPECT_EQ(ovpFemMostElementWorkers(log) >= 1, c.threads >= 1);
     }
 }
 
@@ -97,7 +97,7 @@ TEST(SolidCube, LargeDisplacementSameWithZeroToFourWorkers)
             cubeDisplacements("{ n = 4, threads = " + QByteArray::number(threads) + " }", log, true);
         ASSERT_EQ(u.n_cols, reference.n_cols) << log;
         EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
-        EXPECT_EQ(ovpFemMostElementThreads(log) >= 2, threads >= 2);
+        EXPECT_EQ(ovpFemMostElementWorkers(log) >= 1, threads >= 1);
     }
 }
 
@@ -132,6 +132,6 @@ MechanicalFemUserMaterial{
             cubeDisplacements("{ n = 4, threads = " + QByteArray::number(threads) + " }", log, false, elastic);
         ASSERT_EQ(u.n_cols, reference.n_cols) << log;
         EXPECT_LT(arma::abs(u - reference).max() / arma::abs(reference).max(), 1e-10);
-        EXPECT_EQ(ovpFemMostElementThreads(log) >= 2, threads >= 2);
+        EXPECT_EQ(ovpFemMostElementWorkers(log) >= 1, threads >= 1);
     }
 }

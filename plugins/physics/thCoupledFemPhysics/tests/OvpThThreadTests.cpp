@@ -68,7 +68,7 @@ TEST(ThThreads, WorkerThreadsAssembleTheSameLayer)
             const arma::vec v = layer(threads, script, transient, log);
             ASSERT_EQ(v.n_elem, reference.n_elem) << log;
             EXPECT_LT(arma::abs(v - reference).max(), 1e-10 * arma::abs(reference).max()) << threads << " threads";
-            EXPECT_GE(ovpFemMostElementThreads(log), 2) << threads << " threads";
+            EXPECT_GE(ovpFemMostElementWorkers(log), 1) << threads << " threads";
         }
     }
 }

@@ -63,7 +63,7 @@ TEST(TmThreads, WorkerThreadsAssembleTheSameCylinder)
             const arma::vec v = cylinder(threads, script, log);
             ASSERT_EQ(v.n_elem, reference.n_elem) << log;
             EXPECT_LT(arma::abs(v - reference).max(), 1e-10 * arma::abs(reference).max()) << threads << " threads";
-            EXPECT_GE(ovpFemMostElementThreads(log), 2) << threads << " threads";
+            EXPECT_GE(ovpFemMostElementWorkers(log), 1) << threads << " threads";
         }
     }
 }
@@ -132,7 +132,7 @@ TEST(TmThreads, WorkerThreadsAssembleTheSameStaggeredPlate)
             const arma::vec v = plate(threads, script, log);
             ASSERT_EQ(v.n_elem, reference.n_elem) << log;
             EXPECT_LT(arma::abs(v - reference).max(), 1e-10 * arma::abs(reference).max()) << threads << " threads";
-            EXPECT_GE(ovpFemMostElementThreads(log), 2) << threads << " threads";
+            EXPECT_GE(ovpFemMostElementWorkers(log), 1) << threads << " threads";
         }
     }
 }

@@ -672,6 +672,11 @@ int OvpFemAssembler::elementThreads() const
     return int(std::count(_addingThreads.begin(), _addingThreads.end(), 1));
 }
 
+int OvpFemAssembler::elementWorkerThreads() const
+{
+    return _addingThreads.empty() ? 0 : int(std::count(_addingThreads.begin() + 1, _addingThreads.end(), 1));
+}
+
 void OvpFemAssembler::setPartitions(int partitions)
 {
     if (_locker)

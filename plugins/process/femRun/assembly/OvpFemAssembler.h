@@ -126,6 +126,8 @@ public:
     // set: a coloured loop asked to run on workers that ran on one thread
     // shows here.
     int elementThreads() const;
+    // Of those, the workers (every thread but the calling one).
+    int elementWorkerThreads() const;
     const int* addElementData(const OvElement* element, int physicsIndex, const OvpFemAssemblerMatrixCombiner* mc,
                               const OvpFemAssemblerVectorCombiner* vc);
     bool addLocalMatrixData(OvMatrixDof& map, const OvpFemAssemblerMatrixCombiner* mc,

@@ -642,7 +642,10 @@ OvpFemSolver::FemResultType OvpFemSolver::traverseColors(int i, const OvCellGrou
     }
     _assembler->endColor();
     OV_LOG(*_logger, ExtInfoLevel,
-           tr("  Elements of physics '%1' filled on %2 threads").arg(_physics[i]->id()).arg(_assembler->elementThreads()));
+           tr("  Elements of physics '%1' filled on %2 threads, %3 of them workers")
+               .arg(_physics[i]->id())
+               .arg(_assembler->elementThreads())
+               .arg(_assembler->elementWorkerThreads()));
     return OvpFemPhysics::FemOk;
 }
 

@@ -2,7 +2,10 @@
 // For the thread tests of the physics plugins: a model run with the fem
 // solvers' line on the threads that filled each traversal's elements (an
 // extinfo line of "plugin.FemRun"), and the most threads it names, so that
-// a test that asks for workers sees whether they ran.
+// a test that asks for workers sees whether they ran. Which of the workers
+// take a traversal's tasks is the scheduler's choice (on a busy machine one
+// may take them all), so a test of a real physics asks for workers, not for
+// a count of them.
 
 #include "log/OvLog.h"
 #include "testsupport/OvModelHarness.h"
@@ -30,6 +33,18 @@ inline bool ovpFemRunNotingElementThreads(OvModelHarness& model, const QByteArra
 inline int ovpFemMostElementThreads(const std::string& log)
 {
     static const QRegularExpression line(QStringLiteral("Elements of physics '[^']*' filled on (\\d+) threads"));
+    int most = 0;
+    auto it = line.globalMatch(QString::fromStdString(log));
+    while (it.hasNext())
+        most = std::max(most, it.next().captured(1).toInt());
+    return most;
+}
+
+// The most worker threads (threads other than the calling one) that filled
+// one traversal's elements in log.
+inline int ovpFemMostElementWorkers(const std::string& log)
+{
+    static const QRegularExpression line(QStringLiteral("filled on \\d+ threads, (\\d+) of them workers"));
     int most = 0;
     auto it = line.globalMatch(QString::fromStdString(log));
     while (it.hasNext())
