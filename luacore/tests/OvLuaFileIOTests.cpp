@@ -55,6 +55,7 @@ TEST_F(LuaFileIOTest, SavesInOneCallAndAsASeries)
     EXPECT_TRUE(xml.contains("Name=\"temperature\""));
 
     // A series time is finite and never runs back; a repeated time is kept.
+    // (The messages are compared as text.)
     EXPECT_EQ(run("assert(f:open(folder .. '/back.xdmf', m)) assert(f:step(1)) assert(f:step(1)) f:step(0.5)"),
               "Invalid time 0.5 in call to step(). Expecting a time not below the last step's (1).");
     EXPECT_EQ(run("f:step(0/0)"), "Invalid time nan in call to step(). Expecting a finite number.");
