@@ -54,7 +54,16 @@ bool OvpBlockAnalysis::find(Index n, const unsigned long long* colPtr, const uns
     }
     const Index blocks = Index(_start.size());
     _start.push_back(n);
-    if (2 * blocks > n || n >= std::numeric_limits<idx_t>::max())
+    // Unit rows (the stepping solvers' fixed dofs) are a block each and say
+    // nothing of the nodes; where they leave a node one dof the others make
+    // pairs (the plane strip footing: 400 blocks of 769 equations). Too
+    // many blocks is a scalar field, whose equations are its nodes.
+    Index units = 0;
+    for (Index b = 0; b < blocks; ++b) {
+        const Index j = _start[size_t(b)];
+        units += _start[size_t(b) + 1] == j + 1 && colPtr[j + 1] - colPtr[j] == 1 && rows[colPtr[j]] == (unsigned long long)(j);
+    }
+    if (4 * (blocks - units) > 3 * (n - units) || n >= std::numeric_limits<idx_t>::max())
         return false;
     std::vector<Index> block(static_cast<size_t>(n));
     for (Index b = 0; b < blocks; ++b)

@@ -20,7 +20,8 @@ public:
 
     // Finds the blocks of the n x n structure (compressed columns, both
     // triangles, rows ascending) and their graph; false when the blocks are
-    // too few (under two equations a block) or the rows are out of order.
+    // too many (over three for four equations, unit rows not counted: a
+    // scalar field) or the rows are out of order.
     bool find(Index n, const unsigned long long* colPtr, const unsigned long long* rows);
     // Whether the two found the same blocks and graph: then their orderings
     // and analyses are the same too, whatever the rows of A they came from.

@@ -537,6 +537,74 @@ TEST_F(CholmodSolver, KeepsTheFactorOfTheSameMatrixAndTheAnalysisOfItsPattern)
         }
 }
 
+// Two equations a node of a q x q plane grid, K = L (x) C with L a
+// diagonally dominant five-point stencil; the left column's first dofs and
+// the bottom row's both are fixed, kept as unit rows as the stepping solvers
+// keep them, which leaves more than one block per two equations. With
+// dropped, the second dofs of nodes q + 1 and q + 2 are no longer coupled: a
+// plastic tangent's exact zero the assembly leaves out.
+static System planeBlockSystem(int q, bool dropped)
+{
+    const double C[2][2] = {{2.0, 1.0}, {1.0, 2.0}};
+    auto fixed = [q](int dof) {
+        const int node = dof / 2;
+        return node < q || (node % q == 0 && dof % 2 == 0);
+    };
+    std::vector<PoissonEntry> entries;
+    for (int u = 0; u < q * q; ++u) {
+        const int x = u % q, y = u / q;
+        const std::pair<int, double> couplings[] = {{u, 4.5},
+                                                    {x > 0 ? u - 1 : -1, -1.0},
+                                                    {x + 1 < q ? u + 1 : -1, -1.0},
+                                                    {y > 0 ? u - q : -1, -1.0},
+                                                    {y + 1 < q ? u + q : -1, -1.0}};
+        for (const auto& c : couplings)
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b) {
+                    const int r = 2 * u + a, col = 2 * c.first + b;
+                    if (c.first < 0 || fixed(r) || fixed(col))
+                        continue;
+                    if (dropped && a == 1 && b == 1 && std::min(u, c.first) == q + 1 && std::max(u, c.first) == q + 2)
+                        continue;
+                    entries.push_back({r, col, c.second * C[a][b]});
+                }
+    }
+    for (int i = 0; i < 2 * q * q; ++i)
+        if (fixed(i))
+            entries.push_back({i, i, 1.0});
+    return System(2 * q * q, entries);
+}
+
+// The plane grid's nodes are its blocks although the unit rows of its fixed
+// dofs make nearly half of them one equation each; a coupling the next
+// assembly drops keeps that analysis (its blocks and their graph are the
+// same), where CHOLMOD's analysis of the equations would see another
+// pattern.
+TEST_F(CholmodSolver, FixedDofsLeaveThePlaneNodesTheirBlocks)
+{
+    const System K = planeBlockSystem(12, false), dropped = planeBlockSystem(12, true);
+    ASSERT_LT(dropped.M.n_nonzero, K.M.n_nonzero);
+    const arma::vec exact = chosenSolution(K.n);
+    OvpCholmodSolver solver;
+    const struct {
+        const System* system;
+        bool analysed;
+    } steps[] = {{&K, true}, {&dropped, false}, {&K, false}};
+    for (const auto& step : steps) {
+        const System& S = *step.system;
+        const arma::vec rhs = S.M * exact;
+        arma::vec x, alone;
+        const OvpCholmodSolver::Outcome out = S.cholesky(solver, rhs, x);
+        ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+        EXPECT_TRUE(out.blockOrdering);
+        EXPECT_EQ(out.analysed, step.analysed);
+        EXPECT_TRUE(out.factorised);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-11);
+        ASSERT_EQ(S.cholesky(rhs, alone).result, OvpCholmodSolver::Solved);
+        EXPECT_TRUE(sameBits(x, alone));
+    }
+}
+
 // The memory rule on readings of the host's memory: with room the
 // multifrontal factorisation on the threads asked, without (the factor and
 // the updates above what is available) CHOLMOD's on the BLAS threads; the
