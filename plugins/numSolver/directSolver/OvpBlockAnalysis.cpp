@@ -61,10 +61,12 @@ bool OvpBlockAnalysis::find(Index n, const unsigned long long* colPtr, const uns
     Index units = 0;
     for (Index b = 0; b < blocks; ++b) {
         const Index j = _start[size_t(b)];
-        units += _start[size_t(b) + 1] == j + 1 && colPtr[j + 1] - colPtr[j] == 1 && rows[colPtr[j]] == (unsigned long long)(j);
+        units += _start[size_t(b) + 1] == j + 1 && colPtr[j + 1] - colPtr[j] == 1 &&
+                 rows[colPtr[j]] == static_cast<unsigned long long>(j);
     }
     if (4 * (blocks - units) > 3 * (n - units) || n >= std::numeric_limits<idx_t>::max())
         return false;
+    _byEquations = 2 * blocks > n;
     std::vector<Index> block(static_cast<size_t>(n));
     for (Index b = 0; b < blocks; ++b)
         std::fill(block.begin() + _start[size_t(b)], block.begin() + _start[size_t(b) + 1], b);
@@ -120,6 +122,8 @@ bool OvpBlockAnalysis::sameBlocks(const OvpBlockAnalysis& other) const
 
 bool OvpBlockAnalysis::order()
 {
+    if (_byEquations)
+        return true;
     const Index blocks = Index(_start.size()) - 1;
     // METIS's own index type, vertices weighted by their equations.
     std::vector<idx_t> xadj(_xadj.begin(), _xadj.end()), adjncy(_adjncy.begin(), _adjncy.end());
@@ -138,8 +142,52 @@ bool OvpBlockAnalysis::order()
     return true;
 }
 
+cholmod_factor* OvpBlockAnalysis::analyseEquations(cholmod_common& c)
+{
+    // The upper triangle of the equations' matrix that couples every
+    // equation of a block with every equation of the block and its
+    // neighbours: A's pattern where no zero is dropped.
+    const Index blocks = Index(_start.size()) - 1;
+    std::vector<Index> block(static_cast<size_t>(_n));
+    for (Index b = 0; b < blocks; ++b)
+        std::fill(block.begin() + _start[size_t(b)], block.begin() + _start[size_t(b) + 1], b);
+    size_t nz = 0;
+    for (Index j = 0; j < _n; ++j) {
+        const Index b = block[size_t(j)];
+        nz += size_t(j - _start[size_t(b)] + 1);
+        for (Index p = _xadj[size_t(b)]; p < _xadj[size_t(b) + 1] && _adjncy[size_t(p)] < b; ++p)
+            nz += size_t(_start[size_t(_adjncy[size_t(p)]) + 1] - _start[size_t(_adjncy[size_t(p)])]);
+    }
+    cholmod_sparse* E = cholmod_l_allocate_sparse(size_t(_n), size_t(_n), nz, 1, 1, 1, CHOLMOD_PATTERN, &c);
+    if (!E)
+        return nullptr;
+    Index* ep = static_cast<Index*>(E->p);
+    Index* ei = static_cast<Index*>(E->i);
+    Index k = 0;
+    for (Index j = 0; j < _n; ++j) {
+        const Index b = block[size_t(j)];
+        ep[j] = k;
+        for (Index p = _xadj[size_t(b)]; p < _xadj[size_t(b) + 1] && _adjncy[size_t(p)] < b; ++p)
+            for (Index i = _start[size_t(_adjncy[size_t(p)])]; i < _start[size_t(_adjncy[size_t(p)]) + 1]; ++i)
+                ei[k++] = i;
+        for (Index i = _start[size_t(b)]; i <= j; ++i)
+            ei[k++] = i;
+    }
+    ep[_n] = k;
+    const int ordering = c.method[0].ordering;
+    c.method[0].ordering = CHOLMOD_METIS;
+    cholmod_factor* L = cholmod_l_analyze(E, &c);
+    c.method[0].ordering = ordering;
+    cholmod_l_free_sparse(&E, &c);
+    _entries = c.lnz;
+    _flops = c.fl;
+    return L;
+}
+
 cholmod_factor* OvpBlockAnalysis::analyse(cholmod_common& c)
 {
+    if (_byEquations)
+        return analyseEquations(c);
     const Index blocks = Index(_order.size());
     // The upper triangle of the blocks' matrix, its pattern alone.
     cholmod_sparse* N = cholmod_l_allocate_sparse(size_t(blocks), size_t(blocks), size_t(_adjncy.size() / 2 + blocks),

@@ -21,7 +21,11 @@ public:
     // Finds the blocks of the n x n structure (compressed columns, both
     // triangles, rows ascending) and their graph; false when the blocks are
     // too many (over three for four equations, unit rows not counted: a
-    // scalar field) or the rows are out of order.
+    // scalar field) or the rows are out of order. Under two equations a
+    // block (a plane field with its fixed dofs' unit rows) the equations
+    // are ordered and analysed by CHOLMOD, on the pattern of the blocks'
+    // graph: METIS orders those the better, and dropped zeros do not move
+    // that pattern.
     bool find(Index n, const unsigned long long* colPtr, const unsigned long long* rows);
     // Whether the two found the same blocks and graph: then their orderings
     // and analyses are the same too, whatever the rows of A they came from.
@@ -41,7 +45,10 @@ public:
     double flops() const { return _flops; }
 
 private:
+    cholmod_factor* analyseEquations(cholmod_common& c);
+
     Index _n = 0;
+    bool _byEquations = false;
     std::vector<Index> _start;         // each block's first equation, then n
     std::vector<Index> _xadj, _adjncy;  // the blocks' graph, no self loops, rows ascending
     std::vector<Index> _order;         // the block at each place of METIS's ordering
