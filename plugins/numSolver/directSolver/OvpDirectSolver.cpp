@@ -190,10 +190,19 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
         return refuse(tr("Equation %1 has no stiffness: the system is singular.").arg(empty + 1));
 
     arma::Col<double> solution(static_cast<size_t>(n));
+    OvpSuperLUSolver::Settings settings;
+    settings.ordering = _ordering;
+    settings.symmetricMode = A->symmetric();
+    settings.pivotThreshold = 1.0;
+    OvpSuperLUSolver::Outcome out;
     // A symmetric system goes first to the Cholesky factorisation, on BLAS
     // threads chosen by its size; whatever it refuses is solved by LU,
-    // whose reports stand for both.
-    if (A->symmetric() && _ordering == OvpSuperLUSolver::Automatic) {
+    // whose reports stand for both. The same matrix again, once refused,
+    // takes LU's kept factor without asking Cholesky again.
+    const bool choleskyFirst = A->symmetric() && _ordering == OvpSuperLUSolver::Automatic;
+    if (choleskyFirst)
+        out = _lu.solve(n, colPtr, rows, values, rhs.memptr(), solution.memptr(), settings, true);
+    if (choleskyFirst && !out.kept) {
         const OvpCholmodSolver::Outcome cholesky =
             _cholesky.solve(n, colPtr, rows, values, rhs.memptr(), solution.memptr(), 0);
         if (cholesky.factorised)
@@ -223,12 +232,13 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
                tr("DirectSolver: No Cholesky factorisation (%1); the system is solved by LU.")
                    .arg(QLatin1String(choleskyRefusals[cholesky.result])));
     }
-    OvpSuperLUSolver::Settings settings;
-    settings.ordering = _ordering;
-    settings.symmetricMode = A->symmetric();
-    settings.pivotThreshold = 1.0;
-    const OvpSuperLUSolver::Outcome out =
-        OvpSuperLUSolver::solve(n, colPtr, rows, values, rhs.memptr(), solution.memptr(), settings);
+    if (!out.kept)
+        out = _lu.solve(n, colPtr, rows, values, rhs.memptr(), solution.memptr(), settings);
+    if (out.kept)
+        OV_LOG(logger(), TraceLevel,
+               tr("DirectSolver: Solve of %1 equations by the kept LU factor: %2 s.")
+                   .arg(n)
+                   .arg(out.keptSolveSeconds, 0, 'f', 3));
     if (out.info == 0) {
         x = std::move(solution);
         return true;

@@ -4,8 +4,8 @@
 // sparse ones by CHOLMOD's Cholesky factorisation when symmetric and
 // positive definite, else by SuperLU's LU, dense ones by LAPACK through
 // Armadillo.
-// Solves may run on any thread; the Cholesky factor kept for the next solve
-// of the same matrix is taken by one at a time.
+// Solves may run on any thread; the Cholesky or LU factor kept for the next
+// solve of the same matrix is taken by one at a time.
 
 #include "OvpCholmodSolver.h"
 #include "OvpSuperLUSolver.h"
@@ -47,4 +47,5 @@ private:
     OvSparseMatrixOptions _options;
     OvpSuperLUSolver::Ordering _ordering = OvpSuperLUSolver::Automatic;
     OvpCholmodSolver _cholesky;
+    OvpSuperLUSolver _lu;
 };

@@ -3,6 +3,11 @@
 #include <metis.h>
 #include <superlu/slu_ddefs.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -106,13 +111,104 @@ bool nestedDissection(int n, const Columns& a, const std::vector<int>& tptr, con
 
 }  // namespace
 
+// What a solved system leaves for the next: the factor and what the solve
+// of it reads (the permutations and the equilibration), with copies of the
+// stored pattern and values it was made of and the settings. "Same matrix"
+// is a comparison with these copies, the values bit for bit, as the
+// Cholesky path makes it (the matrices have several write paths and no
+// common counter); the copies cost some 12 bytes an entry beside the factor.
+struct OvpSuperLUSolver::Kept {
+    std::vector<unsigned long long> colPtr;
+    std::vector<uint32_t> rows;  // SuperLU's int indices hold every row
+    std::vector<double> values;
+    Settings settings;
+    Outcome outcome;
+    std::vector<int> permC, permR;
+    std::vector<double> R, C;
+    char equed = 'N';
+    SuperMatrix L{}, U{};
+
+    Kept() = default;
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    ~Kept() { destroyFactor(L, U); }
+
+    static void destroyFactor(SuperMatrix& l, SuperMatrix& u)
+    {
+        if (l.Store)
+            Destroy_SuperNode_Matrix(&l);
+        if (u.Store)
+            Destroy_CompCol_Matrix(&u);
+        l.Store = u.Store = nullptr;
+    }
+
+    bool same(int n, const unsigned long long* ptr, const unsigned long long* ind, const double* val,
+              const Settings& s) const
+    {
+        if (s.ordering != settings.ordering || s.symmetricMode != settings.symmetricMode ||
+            std::memcmp(&s.pivotThreshold, &settings.pivotThreshold, sizeof(double)) != 0 ||
+            colPtr.size() != size_t(n) + 1 || !std::equal(colPtr.begin(), colPtr.end(), ptr))
+            return false;
+        if (!std::equal(rows.begin(), rows.end(), ind + ptr[0],
+                        [](uint32_t a, unsigned long long b) { return a == b; }))
+            return false;
+        return std::memcmp(values.data(), val + ptr[0], values.size() * sizeof(double)) == 0;
+    }
+
+    // dgssvx's solve of its factor, without refinement: b scaled by R, the
+    // triangular solves, x scaled by C; the same arithmetic, so the same
+    // bits as the solve that factorised. False where dgstrs refuses.
+    bool solve(int n, const double* rhs, double* x)
+    {
+        const bool rowScaled = equed == 'R' || equed == 'B', columnScaled = equed == 'C' || equed == 'B';
+        std::copy(rhs, rhs + n, x);
+        if (rowScaled)
+            for (int i = 0; i < n; ++i)
+                x[i] *= R[size_t(i)];
+        SuperMatrix X{};
+        dCreate_Dense_Matrix(&X, n, 1, x, n, SLU_DN, SLU_D, SLU_GE);
+        SuperLUStat_t stat;
+        StatInit(&stat);
+        int info = 0;
+        dgstrs(NOTRANS, &L, &U, permC.data(), permR.data(), &X, &stat, &info);
+        Destroy_SuperMatrix_Store(&X);
+        StatFree(&stat);
+        if (info != 0)
+            return false;
+        if (columnScaled)
+            for (int i = 0; i < n; ++i)
+                x[i] *= C[size_t(i)];
+        return true;
+    }
+};
+
+OvpSuperLUSolver::OvpSuperLUSolver() = default;
+OvpSuperLUSolver::~OvpSuperLUSolver() = default;
+
 OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long long* colPtr,
                                                   const unsigned long long* rows, const double* values,
-                                                  const double* rhs, double* x, const Settings& settings)
+                                                  const double* rhs, double* x, const Settings& settings,
+                                                  bool keptOnly)
 {
     Outcome out;
     if (n <= 0)
         return out;
+    const std::lock_guard<std::mutex> lock(_mutex);
+    if (_kept && _kept->same(n, colPtr, rows, values, settings)) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        if (_kept->solve(n, rhs, x)) {
+            out = _kept->outcome;
+            out.kept = true;
+            out.keptSolveSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            return out;
+        }
+    }
+    // Given back before another factorisation.
+    _kept.reset();
+    if (keptOnly)
+        return out;
+
     Columns a = convert(n, colPtr, rows, values);
     std::vector<int> permC(static_cast<size_t>(n)), permR(static_cast<size_t>(n)), etree(static_cast<size_t>(n));
     out.ordering = settings.ordering == Automatic ? NestedDissection : settings.ordering;
@@ -151,19 +247,45 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
     StatInit(&stat);
     dgssvx(&options, &A, permC.data(), permR.data(), etree.data(), equed, R.data(), C.data(), &L, &U, nullptr, 0, &B,
            &X, &rpg, &out.rcond, &ferr, &berr, &glu, &memUsage, &stat, &out.info);
-    // The factors exist whenever the factorisation ran to its end, a zero
-    // pivot included.
-    if (out.info >= 0 && out.info <= n + 1) {
-        if (L.Store && U.Store)
-            out.factorEntries = static_cast<SCformat*>(L.Store)->nnz + static_cast<NCformat*>(U.Store)->nnz - n;
-        if (L.Store)
-            Destroy_SuperNode_Matrix(&L);
-        if (U.Store)
-            Destroy_CompCol_Matrix(&U);
-    }
     Destroy_SuperMatrix_Store(&A);
     Destroy_SuperMatrix_Store(&B);
     Destroy_SuperMatrix_Store(&X);
     StatFree(&stat);
+    // The factors exist whenever the factorisation ran to its end, a zero
+    // pivot included.
+    if (out.info < 0 || out.info > n + 1)
+        return out;
+    out.factorised = true;
+    if (L.Store && U.Store)
+        out.factorEntries = static_cast<SCformat*>(L.Store)->nnz + static_cast<NCformat*>(U.Store)->nnz - n;
+    if (out.info != 0 || !L.Store || !U.Store) {
+        Kept::destroyFactor(L, U);
+        return out;
+    }
+    // Kept for the same matrix; where the copies do not fit, nothing is.
+    a = Columns();
+    std::unique_ptr<Kept> kept(new (std::nothrow) Kept);
+    if (!kept) {
+        Kept::destroyFactor(L, U);
+        return out;
+    }
+    kept->L = L;
+    kept->U = U;
+    try {
+        kept->colPtr.assign(colPtr, colPtr + n + 1);
+        kept->rows.assign(rows + colPtr[0], rows + colPtr[n]);
+        kept->values.assign(values + colPtr[0], values + colPtr[n]);
+    } catch (const std::bad_alloc&) {
+        return out;  // solved all the same
+    }
+    kept->settings = settings;
+    kept->outcome = out;
+    kept->outcome.factorised = false;
+    kept->permC = std::move(permC);
+    kept->permR = std::move(permR);
+    kept->R = std::move(R);
+    kept->C = std::move(C);
+    kept->equed = equed[0];
+    _kept = std::move(kept);
     return out;
 }

@@ -5,6 +5,12 @@
 // assembled stiffness of every element physics), COLAMD otherwise. Kept apart
 // from Armadillo, whose headers declare SuperLU's types in a namespace of
 // their own.
+// It keeps the factor of the last solve while the matrix is the same: a
+// nonlinear solver's iteration solves it for two right-hand sides, and the
+// second costs the triangular solves alone.
+
+#include <memory>
+#include <mutex>
 
 class OvpSuperLUSolver
 {
@@ -30,13 +36,32 @@ public:
         Ordering ordering = Colamd;  // the one used
         double rcond = 0.0;
         long long factorEntries = 0;  // entries of L + U (the diagonal once)
+        // Whether this solve ordered and factorised the system, or took the
+        // factor kept from the last (neither: no equation, or the kept
+        // factor alone was asked and did not hold; then x is no solution).
+        bool factorised = false, kept = false;
+        double keptSolveSeconds = 0.0;  // wall seconds of the solve by the kept factor
     };
+
+    OvpSuperLUSolver();
+    ~OvpSuperLUSolver();
+    OvpSuperLUSolver(const OvpSuperLUSolver&) = delete;
+    OvpSuperLUSolver& operator=(const OvpSuperLUSolver&) = delete;
 
     // Solves the n x n system (columns colPtr[0..n], rows ascending or not,
     // 64-bit indices as the layouts hold them) into x; rhs is not changed.
     // Indices are converted to SuperLU's int and values copied (dgssvx
     // scales them), stored zeros left out. n and the entry count must fit in
-    // an int. Throws std::bad_alloc when the copies do not fit in memory.
-    static Outcome solve(int n, const unsigned long long* colPtr, const unsigned long long* rows,
-                         const double* values, const double* rhs, double* x, const Settings& settings);
+    // an int. The same matrix as the last solve's (the stored pattern, every
+    // value's bits and the settings) takes its kept factor, the solution
+    // with the same bits; anything else drops it first, and with keptOnly
+    // returns unsolved. Only a solved system's factor is kept. One solve at
+    // a time. Throws std::bad_alloc when the copies do not fit in memory.
+    Outcome solve(int n, const unsigned long long* colPtr, const unsigned long long* rows, const double* values,
+                  const double* rhs, double* x, const Settings& settings, bool keptOnly = false);
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> _kept;  // null after a refusal
+    std::mutex _mutex;
 };

@@ -176,8 +176,8 @@ void PoissonSuperLU(benchmark::State& state, OvpSuperLUSolver::Ordering ordering
     OvpSuperLUSolver::Outcome out;
     for (auto _ : state) {
         const OvpBlasThreads blas(threads);
-        out = OvpSuperLUSolver::solve(n, A->layout()->linePtr(), A->layout()->indices(), A->values(), p.rhs.memptr(),
-                                      x.memptr(), settings);
+        out = OvpSuperLUSolver().solve(n, A->layout()->linePtr(), A->layout()->indices(), A->values(),
+                                        p.rhs.memptr(), x.memptr(), settings);
         if (out.info != 0)
             state.SkipWithError("dgssvx failed");
     }

@@ -61,8 +61,8 @@ struct System {
     int lu(const arma::vec& rhs, arma::vec& x) const
     {
         x.set_size(arma::uword(n));
-        return OvpSuperLUSolver::solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(),
-                                       OvpSuperLUSolver::Settings())
+        return OvpSuperLUSolver()
+            .solve(n, M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), OvpSuperLUSolver::Settings())
             .info;
     }
 
@@ -122,15 +122,6 @@ System directionalBlockSystem(int q)
                             entries.push_back({3 * u + a, 3 * c.first + b, c.second * C[d][a][b]});
         }
     return System(3 * nodes, entries);
-}
-
-// A solution to make a right-hand side of.
-arma::vec chosenSolution(int n)
-{
-    arma::vec x(static_cast<arma::uword>(n));
-    for (int i = 0; i < n; ++i)
-        x[arma::uword(i)] = std::sin(0.37 * i) + 0.1 * (i % 7);
-    return x;
 }
 
 class CholmodSolver : public ::testing::Test
@@ -460,11 +451,6 @@ TEST_F(CholmodSolver, TheSolutionHasTheSameBitsOnAnyThreads)
     }
 }
 
-bool sameBits(const arma::vec& a, const arma::vec& b)
-{
-    return a.n_elem == b.n_elem && std::memcmp(a.memptr(), b.memptr(), sizeof(double) * a.n_elem) == 0;
-}
-
 // One solver through a sequence of systems, as a nonlinear analysis gives
 // them: the same matrix again takes the kept factor, one value changed
 // (a symmetric pair) or a few stored zeros dropped factorise on the kept
@@ -764,6 +750,8 @@ class CholmodFallback : public OvLogTest
 // saddle point, solution (1, 2, -3) by hand (2 + 0 - 3, 0 + 4 - 3, 1 + 2),
 // and values that are not symmetric after all (a wrong flag), solution
 // (1, 2): 2 + 2, 0.5 + 4; the upper triangle alone would give (7/6, 5/3).
+// The same matrix again takes LU's kept factor without asking Cholesky;
+// a system Cholesky solves in between drops it.
 TEST_F(CholmodFallback, SymmetricFlaggedSystemsCholeskyRefusesAreSolvedByLU)
 {
     struct Case {
@@ -778,7 +766,9 @@ TEST_F(CholmodFallback, SymmetricFlaggedSystemsCholeskyRefusesAreSolvedByLU)
          {1.0, 2.0, -3.0}},
         {"unsymmetric values", {{0, 0, 2.0}, {1, 1, 2.0}, {0, 1, 1.0}, {1, 0, 0.5}}, {4.0, 4.5}, {1.0, 2.0}},
     };
+    OvSetLogLevels({{"*", true}, {"*.extinfo", false}});
     static const OvLogCategory logger("plugin.DirectSolver");
+    const QString kept = QStringLiteral("by the kept LU factor"), refused = QStringLiteral("No Cholesky factorisation");
     for (const char* mode : {"armadilloMatrix", "vectorLayout"})
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << mode << ", " << c.name);
@@ -789,10 +779,41 @@ TEST_F(CholmodFallback, SymmetricFlaggedSystemsCholeskyRefusesAreSolvedByLU)
             ASSERT_TRUE(solver.loadPrivateData(table));
             const int n = int(c.rhs.n_elem);
             std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(n, n, nullptr, -1));
+            std::unique_ptr<OvSolverMatrix> D(solver.newMatrix(n, n, nullptr, -1));
             fillSolverMatrix(*A, c.entries);
             A->setSymmetric(true);
-            arma::vec x;
-            ASSERT_TRUE(solver.solve(A.get(), c.rhs, x)) << lines.join('\n').toStdString();
-            EXPECT_LT(arma::abs(x - c.solution).max(), 1e-14);
+            std::vector<PoissonEntry> diagonal;
+            for (int i = 0; i < n; ++i)
+                diagonal.push_back({i, i, 2.0});
+            fillSolverMatrix(*D, diagonal);
+            D->setSymmetric(true);
+            // Refused, kept, kept for another right-hand side; then a
+            // Cholesky solve, and the first matrix refused and factorised anew.
+            const struct {
+                OvSolverMatrix* matrix;
+                double scale;
+                bool refused, kept;
+            } steps[] = {{A.get(), 1.0, true, false}, {A.get(), 1.0, false, true}, {A.get(), -2.0, false, true},
+                         {D.get(), 1.0, false, false}, {A.get(), 1.0, true, false}};
+            arma::vec first;
+            for (size_t k = 0; k < sizeof(steps) / sizeof(steps[0]); ++k) {
+                SCOPED_TRACE(::testing::Message() << "step " << k);
+                lines.clear();
+                arma::vec x;
+                ASSERT_TRUE(solver.solve(steps[k].matrix, steps[k].scale * c.rhs, x)) << lines.join('\n').toStdString();
+                EXPECT_EQ(logged(refused), steps[k].refused) << lines.join('\n').toStdString();
+                EXPECT_EQ(logged(kept), steps[k].kept) << lines.join('\n').toStdString();
+                if (steps[k].matrix == D.get()) {
+                    EXPECT_LT(arma::abs(x - 0.5 * c.rhs).max(), 1e-14 * arma::abs(c.rhs).max());
+                    continue;
+                }
+                const arma::vec exact = steps[k].scale * c.solution;
+                EXPECT_LT(arma::abs(x - exact).max(), 1e-14 * arma::abs(exact).max());
+                if (k == 0) {
+                    first = x;
+                } else if (steps[k].scale == 1.0) {
+                    EXPECT_TRUE(sameBits(x, first));
+                }
+            }
         }
 }

@@ -15,6 +15,8 @@
 
 #include <QList>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 struct PoissonEntry {
@@ -126,4 +128,19 @@ inline std::vector<PoissonEntry> interiorEntries(const PoissonGrid& g, std::vect
 inline double maxRelativeError(const arma::vec& x, const arma::vec& exact)
 {
     return arma::abs(x - exact).max() / arma::abs(exact).max();
+}
+
+// A solution to make a right-hand side of.
+inline arma::vec chosenSolution(int n)
+{
+    arma::vec x(static_cast<arma::uword>(n));
+    for (int i = 0; i < n; ++i)
+        x[arma::uword(i)] = std::sin(0.37 * i) + 0.1 * (i % 7);
+    return x;
+}
+
+// Solutions compared bit for bit.
+inline bool sameBits(const arma::vec& a, const arma::vec& b)
+{
+    return a.n_elem == b.n_elem && std::memcmp(a.memptr(), b.memptr(), sizeof(double) * a.n_elem) == 0;
 }
