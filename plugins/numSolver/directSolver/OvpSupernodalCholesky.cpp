@@ -408,6 +408,49 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
         _basePeak = std::max(_basePeak, held + made);
         held += made - freed;
     }
+    // One thread runs the supernodes in a postorder of least peak (Liu's):
+    // a front holds its children's updates and its own, and before that the
+    // updates of the children done so far beside the peak of the next, so
+    // the children go by their subtree's peak less their update, largest
+    // first (the lower supernode on a tie). Where all the top supernodes
+    // of a level were held at once beside every bin's last updates, the
+    // stack holds a few of the largest (the cube at n = 30: 177 MB against
+    // 657). The order of every sum is the same: each front's assembly
+    // takes its children in ascending order, whichever ran first.
+    std::vector<double> peak(size_t(sn.count), 0.0);
+    std::vector<Index> ordered(_tree.children);
+    for (Index k = 0; k < sn.count; ++k) {
+        Index* first = ordered.data() + _tree.childPtr[size_t(k)];
+        Index* last = ordered.data() + _tree.childPtr[size_t(k) + 1];
+        std::stable_sort(first, last, [&](Index a, Index b) {
+            return peak[size_t(a)] - updateBytes(sn, a) > peak[size_t(b)] - updateBytes(sn, b);
+        });
+        double below = 0.0;
+        for (const Index* c = first; c != last; ++c) {
+            peak[size_t(k)] = std::max(peak[size_t(k)], below + peak[size_t(*c)]);
+            below += updateBytes(sn, *c);
+        }
+        peak[size_t(k)] = std::max(peak[size_t(k)], below + updateBytes(sn, k));
+    }
+    // Roots hand on no update: one after another, each to its own peak.
+    std::vector<std::pair<Index, Index>> path;  // a supernode and its next child
+    for (Index root = 0; root < sn.count; ++root) {
+        if (_tree.parent[size_t(root)] >= 0)
+            continue;
+        _sequentialPeak = std::max(_sequentialPeak, peak[size_t(root)]);
+        path.emplace_back(root, _tree.childPtr[size_t(root)]);
+        while (!path.empty()) {
+            std::pair<Index, Index>& at = path.back();
+            if (at.second < _tree.childPtr[size_t(at.first) + 1]) {
+                const Index child = ordered[size_t(at.second++)];
+                path.emplace_back(child, _tree.childPtr[size_t(child)]);
+            } else {
+                _sequence.push_back(at.first);
+                path.pop_back();
+            }
+        }
+    }
+
     // Each thread's map of rows; the permuted copy of A, its column
     // pointers and the inverse permutation, and the update pointers.
     _threadBytes = 8.0 * double(L.n);
@@ -416,6 +459,8 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
 
 double OvpSupernodalCholesky::peakBytes(int threads) const
 {
+    if (threads <= 1)
+        return _sequentialPeak + _threadBytes + _sharedBytes;
     // At most the threads' count of bins run at once, each to its peak,
     // beside the last updates of those done.
     double subtreePeak = _subtreeBase;
@@ -641,7 +686,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
 
     // Every BLAS call on its own thread: the subtrees, largest first, side
     // by side, then the top supernodes a level at a time, their dense work in
-    // tiles over the threads.
+    // tiles over the threads. One thread runs the same fronts, the top ones
+    // in the same tiles, in the sequence of least memory.
     blas.setThreads(1);
     try {
         OvpThreadTeam team(threads);
@@ -649,15 +695,32 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (Workspace& w : work)
             w.map.resize(size_t(n));
         copyA(team, work);
-        team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
-            for (Index k : _tree.subtrees[t])
-                if (!stop)
-                    factorSupernode(k, work[size_t(thread)]);
-        });
         Releaser releaser;
-        for (const std::vector<Index>& nodes : _levels)
-            if (!stop)
-                factorLevel(nodes, work[0], team, releaser);
+        if (team.size() == 1) {
+            std::vector<char> isTop(size_t(sn.count), 0);
+            for (Index k : _tree.top)
+                isTop[size_t(k)] = 1;
+            std::vector<Index> single(1);
+            for (Index k : _sequence) {
+                if (stop)
+                    break;
+                if (isTop[size_t(k)]) {
+                    single[0] = k;
+                    factorLevel(single, work[0], team, releaser);
+                } else {
+                    factorSupernode(k, work[0]);
+                }
+            }
+        } else {
+            team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
+                for (Index k : _tree.subtrees[t])
+                    if (!stop)
+                        factorSupernode(k, work[size_t(thread)]);
+            });
+            for (const std::vector<Index>& nodes : _levels)
+                if (!stop)
+                    factorLevel(nodes, work[0], team, releaser);
+        }
     } catch (const std::bad_alloc&) {
         fail(OutOfMemory, n);
     }
