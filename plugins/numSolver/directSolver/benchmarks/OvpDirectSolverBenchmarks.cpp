@@ -366,24 +366,39 @@ struct Cube {
     arma::vec rhs;
 };
 
+// The processor seconds of the calling thread so far, user and system (a
+// page fault is the kernel's): unlike the wall time, not the machine's load.
+double threadSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // The numeric factorisation of the hex8 cube on one thread, CHOLMOD's or the
-// multifrontal one, on the same analysis: its seconds and the process's
-// peak memory (one case per process).
+// multifrontal one, on the same analysis: its seconds, the processor
+// seconds of the whole solve (the same analysis and solves on both paths)
+// and the process's peak memory (one case per process).
 void CubeFactor(benchmark::State& state, bool multifrontal)
 {
     const Cube cube(int(state.range(0)));
     std::vector<double> x(size_t(cube.N));
     OvpCholmodSolver::Outcome out;
+    double cpu = 0.0;
     for (auto _ : state) {
+        cpu = -threadSeconds();
         out = OvpCholmodSolver().solve(cube.N, cube.colPtr.data(), cube.rows.data(), cube.values.data(),
                                        cube.rhs.memptr(), x.data(), 1,
                                        multifrontal ? 0.0 : std::numeric_limits<double>::infinity());
+        cpu += threadSeconds();
         if (out.result != OvpCholmodSolver::Solved)
             state.SkipWithError("not solved");
         state.SetIterationTime(out.factorSeconds);
     }
     reportMemory(state, int(cube.N), 0.0);
     state.counters["factorSeconds"] = out.factorSeconds;
+    state.counters["solveCpuSeconds"] = cpu;
     state.counters["factorMillions"] = double(out.factorEntries) / 1e6;
 }
 

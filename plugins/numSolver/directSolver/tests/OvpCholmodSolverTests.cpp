@@ -670,11 +670,13 @@ TEST_F(CholmodSolver, AStoredZeroThatBecomesNonZeroIsAnotherPattern)
 // factorisation of the same analysis: every field the solves and the
 // condition estimate read, the values to rounding, and CHOLMOD's solve of
 // it the chosen solution. A SuiteSparse whose layout differs fails here.
-// The factor has the same bits on 1, 2, 3, 4 and 8 threads.
-TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
+// The factor has the same bits on 1, 2, 3, 4 and 8 threads; reordered:
+// one thread runs the supernodes in another order than the ascending one.
+namespace {
+
+void expectCholmodsFactor(const System& K, bool reordered)
 {
     using Index = SuiteSparse_long;
-    const System K = nodeBlockSystem(13, true, 0.0, 5);
     const arma::sp_mat upper = arma::trimatu(K.M);
     std::vector<Index> p(upper.col_ptrs, upper.col_ptrs + upper.n_cols + 1),
         i(upper.row_indices, upper.row_indices + upper.n_nonzero);
@@ -714,7 +716,7 @@ TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
         // bins and levels: the same bits.
         const std::vector<Index>& sequence = multifrontal.sequence();
         ASSERT_EQ(sequence.size(), ours->nsuper);
-        EXPECT_FALSE(std::is_sorted(sequence.begin(), sequence.end()));
+        EXPECT_EQ(std::is_sorted(sequence.begin(), sequence.end()), !reordered);
         for (int threads : {1, 2, 3, 8}) {
             SCOPED_TRACE(::testing::Message() << threads << " threads");
             cholmod_factor* again = cholmod_l_copy_factor(own, &c);
@@ -770,6 +772,53 @@ TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
     cholmod_l_free_factor(&own, &c);
     cholmod_l_finish(&c);
     omp_set_max_active_levels(levels);
+}
+
+// Cliques of 40 equations, each coupled to every equation of a clique of
+// 264 that they share: each clique's supernode a subtree of its own below
+// the border's, its update of 264 rows in two panels.
+System cliquesOnABorder()
+{
+    const int cliques = 40, size = 40, border = 264, n = cliques * size + border;
+    std::vector<PoissonEntry> entries;
+    auto couple = [&](int r, int c) {
+        const double v = 0.01 * std::sin(0.7 * r + 1.3 * c);
+        entries.push_back({r, c, v});
+        entries.push_back({c, r, v});
+    };
+    for (int q = 0; q < cliques; ++q)
+        for (int a = q * size; a < (q + 1) * size; ++a) {
+            entries.push_back({a, a, 10.0});
+            for (int b = q * size; b < a; ++b)
+                couple(a, b);
+            for (int b = cliques * size; b < n; ++b)
+                couple(b, a);
+        }
+    for (int a = cliques * size; a < n; ++a) {
+        entries.push_back({a, a, 50.0});
+        for (int b = cliques * size; b < a; ++b)
+            couple(a, b);
+    }
+    return System(n, entries);
+}
+
+}  // namespace
+
+// CHOLMOD's factor on a node-block system (13^3 grid, every fifth node
+// fixed in one dof) whose tree one thread runs in another order than the
+// ascending one, and on the cliques on a border, whose subtrees' updates
+// span panels (their children all alike, in ascending order).
+TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
+{
+    const System K = nodeBlockSystem(13, true, 0.0, 5);
+    {
+        SCOPED_TRACE("node blocks");
+        expectCholmodsFactor(K, true);
+    }
+    {
+        SCOPED_TRACE("cliques on a border");
+        expectCholmodsFactor(cliquesOnABorder(), false);
+    }
 }
 
 // One thread's stack of update matrices on a tree made by hand, one column
