@@ -181,7 +181,8 @@ public:
             _top = base;
             return nullptr;
         }
-        std::memmove(_data.get() + base, _data.get() + ownStart, sizeof(double) * (_top - ownStart));
+        if (base != ownStart)
+            std::memmove(_data.get() + base, _data.get() + ownStart, sizeof(double) * (_top - ownStart));
         _top = base + (_top - ownStart);
         _blocks.push_back(base);
         return _data.get() + base;

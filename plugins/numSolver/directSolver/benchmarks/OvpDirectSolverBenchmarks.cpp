@@ -4,7 +4,8 @@
 // factorisation on one and eight BLAS threads, and of dense mode against
 // arma::solve with one and eight BLAS threads; the symbolic factorisation of
 // the hex8 cube (CubeAnalysis: the factor of sizes too large to run beside
-// other work). One iteration per case; run
+// other work), and its numeric one on one thread, CHOLMOD's against the
+// multifrontal one (CubeFactor). One iteration per case; run
 // one case per process for its peak memory:
 //   directSolver_benchmarks --benchmark_filter='^PoissonSolve/compressed/50/50/40'
 
@@ -281,7 +282,7 @@ void CubeAnalysis(benchmark::State& state)
     A.dtype = CHOLMOD_DOUBLE;
     A.sorted = 1;
     A.packed = 1;
-    double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0, subtreeUpdates = 0.0;
+    double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0, subtreeUpdates = 0.0, sequenceUpdates = 0.0;
     for (auto _ : state) {
         cholmod_common c;
         cholmod_l_start(&c);
@@ -299,8 +300,13 @@ void CubeAnalysis(benchmark::State& state)
         // indices of the supernodes.
         update = L ? double(L->maxcsize) * 8.0 : 0.0;
         structure = L ? double(L->ssize + L->nsuper * 3 + N * 4) * 8.0 : 0.0;
-        // What the multifrontal factorisation on eight threads holds beside the factor.
-        subtreeUpdates = L ? OvpSupernodalCholesky(*L, ind.size()).peakBytes(8) : 0.0;
+        // What the multifrontal factorisation on eight threads and on one
+        // holds beside the factor.
+        if (L) {
+            const OvpSupernodalCholesky multifrontal(*L, ind.size());
+            subtreeUpdates = multifrontal.peakBytes(8);
+            sequenceUpdates = multifrontal.peakBytes(1);
+        }
         cholmod_l_free_factor(&L, &c);
         cholmod_l_finish(&c);
     }
@@ -311,6 +317,7 @@ void CubeAnalysis(benchmark::State& state)
     state.counters["updateMB"] = update / 1e6;
     state.counters["structureMB"] = structure / 1e6;
     state.counters["multifrontal8MB"] = subtreeUpdates / 1e6;
+    state.counters["multifrontal1MB"] = sequenceUpdates / 1e6;
 }
 
 // The hex8 cube's stiffness pattern (as CubeAnalysis, both triangles) with
