@@ -492,8 +492,8 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     // the children go by their subtree's peak less their update, largest
     // first (the lower supernode on a tie). Where all the top supernodes
     // of a level were held at once beside every bin's last updates, the
-    // stack holds a few of the largest (the cube at n = 30: 177 MB against
-    // 657). The order of every sum is the same: each front's assembly
+    // stack holds a few of the largest (the cube at n = 30: 139 MB against
+    // some 650). The order of every sum is the same: each front's assembly
     // takes its children in ascending order, whichever ran first.
     std::vector<double> peak(size_t(sn.count), 0.0);
     std::vector<Index> ordered(_tree.children);

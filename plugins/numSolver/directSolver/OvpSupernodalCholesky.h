@@ -6,9 +6,10 @@
 // independent subtrees of the supernodal elimination tree to separate
 // threads and then factorises the top supernodes, the large separators, a
 // level of independent ones at a time, their fronts in tiles over the same
-// threads. Every BLAS call runs on the thread that makes it. The split of
-// the tree, the tiles and the order of every sum are the matrix's alone: the
-// factor has the same bits on any number of threads.
+// threads. One thread runs the same fronts in a postorder of least memory,
+// their updates in one stack. Every BLAS call runs on the thread that makes
+// it. The split of the tree, the tiles and the order of every sum are the
+// matrix's alone: the factor has the same bits on any number of threads.
 
 #include "OvpSupernodalTree.h"
 
