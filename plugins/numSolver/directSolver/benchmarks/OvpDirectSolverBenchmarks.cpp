@@ -29,6 +29,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -365,6 +366,18 @@ struct Cube {
         rows.push_back(quint64(row));
         values.push_back(v);
     }
+    // max |A x - rhs| / max |rhs|
+    double residual(const std::vector<double>& x) const
+    {
+        std::vector<double> r(size_t(N), 0.0);
+        for (long long c = 0; c < N; ++c)
+            for (quint64 k = colPtr[size_t(c)]; k < colPtr[size_t(c) + 1]; ++k)
+                r[rows[k]] += values[k] * x[size_t(c)];
+        double largest = 0.0;
+        for (long long i = 0; i < N; ++i)
+            largest = std::max(largest, std::abs(r[size_t(i)] - rhs[arma::uword(i)]));
+        return largest / arma::abs(rhs).max();
+    }
 
     int n;
     long long N = 0;
@@ -403,7 +416,7 @@ void CubeFactor(benchmark::State& state, bool multifrontal)
             state.SkipWithError("not solved");
         state.SetIterationTime(out.factorSeconds);
     }
-    reportMemory(state, int(cube.N), 0.0);
+    reportMemory(state, int(cube.N), cube.residual(x));
     state.counters["factorSeconds"] = out.factorSeconds;
     state.counters["solveCpuSeconds"] = cpu;
     state.counters["factorMillions"] = double(out.factorEntries) / 1e6;
