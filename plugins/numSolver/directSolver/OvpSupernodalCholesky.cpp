@@ -747,7 +747,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
 
     // A level of top fronts, independent of one another, over the team: the
     // assembly in bands of columns, the dense work in tiles.
-    auto factorLevel = [&](const std::vector<Index>& nodes, Workspace& w, OvpThreadTeam& team, Releaser& releaser) {
+    // releaser: null where the stack holds the updates.
+    auto factorLevel = [&](const std::vector<Index>& nodes, Workspace& w, OvpThreadTeam& team, Releaser* releaser) {
         std::deque<Front> fronts;
         for (Index k : nodes) {
             fronts.emplace_back();
@@ -771,7 +772,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         assembleOnTeam(true);
         for (Front& f : fronts)
             if (f.m == 0)
-                releaseChildren(f, &releaser);
+                releaseChildren(f, releaser);
         if (!factorFrontsInTiles(fronts, team)) {
             for (const Front& f : fronts)
                 if (f.info != 0)
@@ -782,7 +783,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (Front& f : fronts) {
             keep(f);
             if (f.m > 0)
-                releaseChildren(f, &releaser);
+                releaseChildren(f, releaser);
         }
     };
 
@@ -797,7 +798,6 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (Workspace& w : work)
             w.map.resize(size_t(n));
         copyA(team, work);
-        Releaser releaser;
         if (team.size() == 1) {
             if (!sequenceStack.reserve(size_t(_sequentialPeak / 8.0)))
                 fail(OutOfMemory, n);
@@ -811,7 +811,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                     break;
                 if (isTop[size_t(k)]) {
                     single[0] = k;
-                    factorLevel(single, work[0], team, releaser);
+                    factorLevel(single, work[0], team, nullptr);
                 } else {
                     factorSupernode(k, work[0]);
                 }
@@ -825,9 +825,10 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                     if (!stop)
                         factorSupernode(k, work[size_t(thread)]);
             });
+            Releaser releaser;
             for (const std::vector<Index>& nodes : _levels)
                 if (!stop)
-                    factorLevel(nodes, work[0], team, releaser);
+                    factorLevel(nodes, work[0], team, &releaser);
         }
     } catch (const std::bad_alloc&) {
         fail(OutOfMemory, n);
