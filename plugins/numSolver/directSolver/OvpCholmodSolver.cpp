@@ -317,8 +317,12 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         out.result = Solved;
         return out;
     }
-    const std::lock_guard<std::mutex> lock(_mutex);
+    // The process's lock first: every other is taken inside it, so that no
+    // two orders of locks meet (ThreadSanitizer saw a cycle where a
+    // solver's lock took the address of a lock of an earlier factorisation,
+    // a std::mutex's end being unseen).
     const SerialOpenMP serial;
+    const std::lock_guard<std::mutex> lock(_mutex);
     // The kept factor holds for the same stored pattern and values; the
     // kept analysis for the same blocks and graph of blocks, or where the
     // equations were analysed themselves, the same non-zeros (below).

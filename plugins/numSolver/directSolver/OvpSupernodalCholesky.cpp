@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -50,6 +51,34 @@ struct Supernodes {
     Index count;
     const Index *super, *pi, *px, *s;
 };
+
+// An update matrix (m x m, its lower triangle) in panels of 256 columns,
+// each from its diagonal down in a column-major block of its own: half the
+// memory of the square (a page above the diagonal was touched as soon as
+// a block was used again), and a top front's tiles of the update each in
+// one panel.
+constexpr Index panelWidth = 256;
+
+size_t panelStart(Index m, Index p)
+{
+    const size_t w = size_t(panelWidth), q = size_t(p);
+    return w * (q * size_t(m) - w * q * (q - 1) / 2);
+}
+
+size_t updateSize(Index m)
+{
+    const Index panels = (m + panelWidth - 1) / panelWidth;
+    return panelStart(m, panels) - size_t(panelWidth * panels - m) * size_t(m - panelWidth * (panels - 1));
+}
+
+// Column j of update u: at [i] its row i, for i at or below the first
+// column of j's panel; ld: the panel's leading dimension.
+double* updateColumn(double* u, Index m, Index j, int& ld)
+{
+    const Index p = j / panelWidth, first = p * panelWidth;
+    ld = int(m - first);
+    return u + panelStart(m, p) + size_t(j - first) * size_t(ld) - size_t(first);
+}
 
 // Frees the top fronts' spent update matrices on a thread of its own: giving
 // back the pages of a large one takes the kernel longer than a small front's
@@ -115,6 +144,56 @@ private:
     bool _quit = false;
 };
 
+// One thread's update matrices in one block, as a stack: in the sequence a
+// front's children are the stack's top when it comes, its update goes on
+// them and moves down to their place once they are assembled. The block's
+// pages are touched once, where an allocation of each update had the
+// kernel clear its pages and take them back (the cube at n = 30: a sixth of
+// the factorisation's time); the moves copy each update once.
+class UpdateStack
+{
+public:
+    bool reserve(size_t size)
+    {
+        _data.reset(size > 0 ? new (std::nothrow) double[size] : nullptr);
+        _capacity = _data ? size : 0;
+        return _capacity == size;
+    }
+    // Null where the stack is full.
+    double* push(size_t size)
+    {
+        if (size > _capacity - _top)
+            return nullptr;
+        _blocks.push_back(_top);
+        _top += size;
+        return _data.get() + _blocks.back();
+    }
+    // Drops the children's blocks under the front's own (own: whether it
+    // has one on top) and moves its own to their place: its new place.
+    double* settle(size_t children, bool own)
+    {
+        const size_t ownStart = own ? _blocks.back() : _top;
+        if (own)
+            _blocks.pop_back();
+        const size_t base = children > 0 ? _blocks[_blocks.size() - children] : ownStart;
+        _blocks.resize(_blocks.size() - children);
+        if (!own) {
+            _top = base;
+            return nullptr;
+        }
+        if (base != ownStart)
+            std::memmove(_data.get() + base, _data.get() + ownStart, sizeof(double) * (_top - ownStart));
+        _top = base + (_top - ownStart);
+        _blocks.push_back(base);
+        return _data.get() + base;
+    }
+
+private:
+    std::unique_ptr<double[]> _data;
+    size_t _capacity = 0, _top = 0;
+    std::vector<size_t> _blocks;  // where each held update starts
+};
+
 // C = beta C - A B^T on one tile, its lower triangle alone on the diagonal.
 void subtractProduct(bool diagonal, int ni, int nj, int nk, const double* a, int lda, const double* b, int ldb,
                      double beta, double* c, int ldc)
@@ -127,7 +206,8 @@ void subtractProduct(bool diagonal, int ni, int nj, int nk, const double* a, int
 }
 
 // A front: supernode k's columns (block, nsrow x nscol in L) and its
-// update matrix (m x m, m = nsrow - nscol, its lower triangle), with the
+// update matrix (m x m, m = nsrow - nscol, in panels; owned unless one
+// thread's stack holds it), with the
 // places in the front of its children's update rows (child c's from
 // start[c]) and, for a top front, of A's entries in its columns. A top
 // front goes in tiles: the pivot columns in tiles of equal width (a narrow
@@ -136,7 +216,8 @@ void subtractProduct(bool diagonal, int ni, int nj, int nk, const double* a, int
 struct Front {
     Index k = 0, nscol = 0, nsrow = 0, m = 0;
     double* block = nullptr;
-    std::unique_ptr<double[]> update;
+    double* update = nullptr;
+    std::unique_ptr<double[]> owned;
     std::vector<Index> place, start, placeA;
 
     std::vector<Index> edge;
@@ -150,7 +231,7 @@ struct Front {
 
     void tile()
     {
-        constexpr Index width = 256;
+        constexpr Index width = panelWidth;
         edge.clear();
         pivotTiles = int((nscol + width - 1) / width);
         for (Index t = 0; t < pivotTiles; ++t)
@@ -173,8 +254,7 @@ struct Front {
             ld = int(nsrow);
             return block + size_t(edge[size_t(i)]) + size_t(edge[size_t(j)]) * size_t(nsrow);
         }
-        ld = int(m);
-        return update.get() + size_t(edge[size_t(i)] - nscol) + size_t(edge[size_t(j)] - nscol) * size_t(m);
+        return updateColumn(update, m, edge[size_t(j)] - nscol, ld) + size_t(edge[size_t(i)] - nscol);
     }
 };
 
@@ -339,12 +419,10 @@ struct Workspace {
     Front front;
 };
 
-// The memory an update matrix takes: its lower triangle is all that is
-// written, so the pages wholly above it are never touched.
+// The memory an update matrix takes.
 double updateBytes(const Supernodes& sn, Index k)
 {
-    const double m = double(sn.updateRows(k));
-    return std::min(8.0 * m * m, 4.0 * m * m + 4096.0 * m);
+    return 8.0 * double(updateSize(sn.updateRows(k)));
 }
 
 // The operations of each supernode's own partial factorisation.
@@ -408,6 +486,49 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
         _basePeak = std::max(_basePeak, held + made);
         held += made - freed;
     }
+    // One thread runs the supernodes in a postorder of least peak (Liu's):
+    // a front holds its children's updates and its own, and before that the
+    // updates of the children done so far beside the peak of the next, so
+    // the children go by their subtree's peak less their update, largest
+    // first (the lower supernode on a tie). Where all the top supernodes
+    // of a level were held at once beside every bin's last updates, the
+    // stack holds a few of the largest (the cube at n = 30: 139 MB against
+    // some 650). The order of every sum is the same: each front's assembly
+    // takes its children in ascending order, whichever ran first.
+    std::vector<double> peak(size_t(sn.count), 0.0);
+    std::vector<Index> ordered(_tree.children);
+    for (Index k = 0; k < sn.count; ++k) {
+        Index* first = ordered.data() + _tree.childPtr[size_t(k)];
+        Index* last = ordered.data() + _tree.childPtr[size_t(k) + 1];
+        std::stable_sort(first, last, [&](Index a, Index b) {
+            return peak[size_t(a)] - updateBytes(sn, a) > peak[size_t(b)] - updateBytes(sn, b);
+        });
+        double below = 0.0;
+        for (const Index* c = first; c != last; ++c) {
+            peak[size_t(k)] = std::max(peak[size_t(k)], below + peak[size_t(*c)]);
+            below += updateBytes(sn, *c);
+        }
+        peak[size_t(k)] = std::max(peak[size_t(k)], below + updateBytes(sn, k));
+    }
+    // Roots hand on no update: one after another, each to its own peak.
+    std::vector<std::pair<Index, Index>> path;  // a supernode and its next child
+    for (Index root = 0; root < sn.count; ++root) {
+        if (_tree.parent[size_t(root)] >= 0)
+            continue;
+        _sequentialPeak = std::max(_sequentialPeak, peak[size_t(root)]);
+        path.emplace_back(root, _tree.childPtr[size_t(root)]);
+        while (!path.empty()) {
+            std::pair<Index, Index>& at = path.back();
+            if (at.second < _tree.childPtr[size_t(at.first) + 1]) {
+                const Index child = ordered[size_t(at.second++)];
+                path.emplace_back(child, _tree.childPtr[size_t(child)]);
+            } else {
+                _sequence.push_back(at.first);
+                path.pop_back();
+            }
+        }
+    }
+
     // Each thread's map of rows; the permuted copy of A, its column
     // pointers and the inverse permutation, and the update pointers.
     _threadBytes = 8.0 * double(L.n);
@@ -416,6 +537,8 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
 
 double OvpSupernodalCholesky::peakBytes(int threads) const
 {
+    if (threads <= 1)
+        return _sequentialPeak + _threadBytes + _sharedBytes;
     // At most the threads' count of bins run at once, each to its peak,
     // beside the last updates of those done.
     double subtreePeak = _subtreeBase;
@@ -482,7 +605,11 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         });
     };
 
-    std::vector<std::unique_ptr<double[]>> updates(size_t(sn.count));
+    // Each supernode's update, and where it is allocated on its own, its block.
+    std::vector<double*> updates(size_t(sn.count), nullptr);
+    std::vector<std::unique_ptr<double[]>> owned(size_t(sn.count));
+    UpdateStack sequenceStack;
+    UpdateStack* stack = nullptr;  // one thread's
     std::atomic<bool> stop{false};
     std::mutex failure;
     Result result = Factorised;
@@ -505,8 +632,14 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         f.nsrow = sn.rows(k);
         f.m = f.nsrow - f.nscol;
         f.block = values + sn.px[k];
+        f.update = nullptr;
         if (f.m > 0) {
-            f.update.reset(new (std::nothrow) double[size_t(f.m) * size_t(f.m)]);
+            if (stack) {
+                f.update = stack->push(updateSize(f.m));
+            } else {
+                f.owned.reset(new (std::nothrow) double[updateSize(f.m)]);
+                f.update = f.owned.get();
+            }
             if (!f.update) {
                 fail(OutOfMemory, n);
                 return false;
@@ -548,15 +681,16 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (size_t c = 0; c + 1 < f.start.size(); ++c) {
             const Index* place = f.place.data() + f.start[c];
             const Index cm = f.start[c + 1] - f.start[c];
-            const double* u = updates[size_t(_tree.children[size_t(_tree.childPtr[size_t(f.k)]) + c])].get();
+            double* u = updates[size_t(_tree.children[size_t(_tree.childPtr[size_t(f.k)]) + c])];
             for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
                  ++jj) {
                 const Index target = place[jj];
                 const bool pivot = target < f.nscol;
+                int ld = 0;
                 double* dst = pivot ? f.block + size_t(target) * size_t(f.nsrow)
-                                    : f.update.get() + size_t(target - f.nscol) * size_t(f.m);
+                                    : updateColumn(f.update, f.m, target - f.nscol, ld);
                 const Index shift = pivot ? 0 : f.nscol;
-                const double* src = u + size_t(jj) * size_t(cm);
+                const double* src = updateColumn(u, cm, jj, ld);
                 for (Index ii = jj; ii < cm; ++ii)
                     dst[place[ii] - shift] += src[ii];
             }
@@ -565,17 +699,22 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // The front's update to its parent, its children's freed.
     auto releaseChildren = [&](const Front& f, Releaser* releaser) {
         for (Index p = _tree.childPtr[size_t(f.k)]; p < _tree.childPtr[size_t(f.k) + 1]; ++p) {
-            std::unique_ptr<double[]>& u = updates[size_t(_tree.children[size_t(p)])];
-            if (releaser)
+            std::unique_ptr<double[]>& u = owned[size_t(_tree.children[size_t(p)])];
+            if (releaser && u)
                 releaser->release(u);
             else
                 u.reset();
         }
     };
 
+    // The front's update, for its parent.
+    auto keep = [&](Front& f) {
+        updates[size_t(f.k)] = f.update;
+        owned[size_t(f.k)] = std::move(f.owned);
+    };
     // A front of a subtree on one thread: the pivot columns, their
-    // factorisation, then the update from syrk, to which the children's
-    // rest is added.
+    // factorisation, then the update from syrk (a panel at a time), to
+    // which the children's rest is added.
     auto factorSupernode = [&](Index k, Workspace& w) {
         Front& f = w.front;
         if (!prepare(k, f, w.map, false))
@@ -591,16 +730,25 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         if (r > 0) {
             const double one = 1.0;
             dtrsm_("R", "L", "T", "N", &r, &c, &one, f.block, &ld, f.block + c, &ld);
-            subtractProduct(true, r, r, c, f.block + c, ld, f.block + c, ld, 0.0, f.update.get(), r);
+            for (Index first = 0; first < f.m; first += panelWidth) {
+                const int width = int(std::min(panelWidth, f.m - first)), below = int(f.m - first) - width;
+                int ldu = 0;
+                double* u = updateColumn(f.update, f.m, first, ldu) + first;
+                const double* a = f.block + c + first;
+                subtractProduct(true, width, width, c, a, ld, a, ld, 0.0, u, ldu);
+                if (below > 0)
+                    subtractProduct(false, below, width, c, a + width, ld, a, ld, 0.0, u + width, ldu);
+            }
             assemble(f, f.nscol, f.nsrow, w.map.data());
         }
-        updates[size_t(k)] = std::move(f.update);
+        keep(f);
         releaseChildren(f, nullptr);
     };
 
     // A level of top fronts, independent of one another, over the team: the
     // assembly in bands of columns, the dense work in tiles.
-    auto factorLevel = [&](const std::vector<Index>& nodes, Workspace& w, OvpThreadTeam& team, Releaser& releaser) {
+    // releaser: null where the stack holds the updates.
+    auto factorLevel = [&](const std::vector<Index>& nodes, Workspace& w, OvpThreadTeam& team, Releaser* releaser) {
         std::deque<Front> fronts;
         for (Index k : nodes) {
             fronts.emplace_back();
@@ -624,7 +772,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         assembleOnTeam(true);
         for (Front& f : fronts)
             if (f.m == 0)
-                releaseChildren(f, &releaser);
+                releaseChildren(f, releaser);
         if (!factorFrontsInTiles(fronts, team)) {
             for (const Front& f : fronts)
                 if (f.info != 0)
@@ -633,15 +781,16 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         }
         assembleOnTeam(false);
         for (Front& f : fronts) {
-            updates[size_t(f.k)] = std::move(f.update);
+            keep(f);
             if (f.m > 0)
-                releaseChildren(f, &releaser);
+                releaseChildren(f, releaser);
         }
     };
 
     // Every BLAS call on its own thread: the subtrees, largest first, side
     // by side, then the top supernodes a level at a time, their dense work in
-    // tiles over the threads.
+    // tiles over the threads. One thread runs the same fronts, the top ones
+    // in the same tiles, in the sequence of least memory.
     blas.setThreads(1);
     try {
         OvpThreadTeam team(threads);
@@ -649,15 +798,38 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (Workspace& w : work)
             w.map.resize(size_t(n));
         copyA(team, work);
-        team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
-            for (Index k : _tree.subtrees[t])
+        if (team.size() == 1) {
+            if (!sequenceStack.reserve(size_t(_sequentialPeak / 8.0)))
+                fail(OutOfMemory, n);
+            stack = &sequenceStack;
+            std::vector<char> isTop(size_t(sn.count), 0);
+            for (Index k : _tree.top)
+                isTop[size_t(k)] = 1;
+            std::vector<Index> single(1);
+            for (Index k : _sequence) {
+                if (stop)
+                    break;
+                if (isTop[size_t(k)]) {
+                    single[0] = k;
+                    factorLevel(single, work[0], team, nullptr);
+                } else {
+                    factorSupernode(k, work[0]);
+                }
                 if (!stop)
-                    factorSupernode(k, work[size_t(thread)]);
-        });
-        Releaser releaser;
-        for (const std::vector<Index>& nodes : _levels)
-            if (!stop)
-                factorLevel(nodes, work[0], team, releaser);
+                    updates[size_t(k)] = sequenceStack.settle(
+                        size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]), sn.updateRows(k) > 0);
+            }
+        } else {
+            team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
+                for (Index k : _tree.subtrees[t])
+                    if (!stop)
+                        factorSupernode(k, work[size_t(thread)]);
+            });
+            Releaser releaser;
+            for (const std::vector<Index>& nodes : _levels)
+                if (!stop)
+                    factorLevel(nodes, work[0], team, &releaser);
+        }
     } catch (const std::bad_alloc&) {
         fail(OutOfMemory, n);
     }

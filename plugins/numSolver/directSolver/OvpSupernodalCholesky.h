@@ -6,9 +6,10 @@
 // independent subtrees of the supernodal elimination tree to separate
 // threads and then factorises the top supernodes, the large separators, a
 // level of independent ones at a time, their fronts in tiles over the same
-// threads. Every BLAS call runs on the thread that makes it. The split of
-// the tree, the tiles and the order of every sum are the matrix's alone: the
-// factor has the same bits on any number of threads.
+// threads. One thread runs the same fronts in a postorder of least memory,
+// their updates in one stack. Every BLAS call runs on the thread that makes
+// it. The split of the tree, the tiles and the order of every sum are the
+// matrix's alone: the factor has the same bits on any number of threads.
 
 #include "OvpSupernodalTree.h"
 
@@ -31,6 +32,10 @@ public:
     // Bytes the update matrices and the work arrays hold at most on the
     // given threads, beside the factor.
     double peakBytes(int threads) const;
+    // The supernodes in the order one thread runs them: a postorder whose
+    // children go by the peak of their subtree's updates less their own
+    // update, largest first, so that the stack of updates stays lowest.
+    const std::vector<Index>& sequence() const { return _sequence; }
     // The bins of independent subtrees.
     size_t subtrees() const { return _tree.subtrees.size(); }
 
@@ -45,10 +50,11 @@ public:
 private:
     OvpSupernodalTree _tree;                 // split by the operations of the fronts
     std::vector<std::vector<Index>> _levels;  // the top supernodes by level, each above its children's, ascending
+    std::vector<Index> _sequence;
     // The peak without the subtrees' own, what each bin holds above its
-    // last updates at its peak (largest first), and the bytes of a thread's
-    // and of all threads' arrays.
-    double _basePeak = 0.0, _subtreeBase = 0.0;
+    // last updates at its peak (largest first), the peak of the sequence on
+    // one thread, and the bytes of a thread's and of all threads' arrays.
+    double _basePeak = 0.0, _subtreeBase = 0.0, _sequentialPeak = 0.0;
     std::vector<double> _excess;
     double _threadBytes = 0.0, _sharedBytes = 0.0;
 };

@@ -4,7 +4,8 @@
 // factorisation on one and eight BLAS threads, and of dense mode against
 // arma::solve with one and eight BLAS threads; the symbolic factorisation of
 // the hex8 cube (CubeAnalysis: the factor of sizes too large to run beside
-// other work). One iteration per case; run
+// other work), and its numeric one on one thread, CHOLMOD's against the
+// multifrontal one (CubeFactor). One iteration per case; run
 // one case per process for its peak memory:
 //   directSolver_benchmarks --benchmark_filter='^PoissonSolve/compressed/50/50/40'
 
@@ -28,7 +29,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -280,7 +283,7 @@ void CubeAnalysis(benchmark::State& state)
     A.dtype = CHOLMOD_DOUBLE;
     A.sorted = 1;
     A.packed = 1;
-    double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0, subtreeUpdates = 0.0;
+    double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0, subtreeUpdates = 0.0, sequenceUpdates = 0.0;
     for (auto _ : state) {
         cholmod_common c;
         cholmod_l_start(&c);
@@ -298,8 +301,13 @@ void CubeAnalysis(benchmark::State& state)
         // indices of the supernodes.
         update = L ? double(L->maxcsize) * 8.0 : 0.0;
         structure = L ? double(L->ssize + L->nsuper * 3 + N * 4) * 8.0 : 0.0;
-        // What the multifrontal factorisation on eight threads holds beside the factor.
-        subtreeUpdates = L ? OvpSupernodalCholesky(*L, ind.size()).peakBytes(8) : 0.0;
+        // What the multifrontal factorisation on eight threads and on one
+        // holds beside the factor.
+        if (L) {
+            const OvpSupernodalCholesky multifrontal(*L, ind.size());
+            subtreeUpdates = multifrontal.peakBytes(8);
+            sequenceUpdates = multifrontal.peakBytes(1);
+        }
         cholmod_l_free_factor(&L, &c);
         cholmod_l_finish(&c);
     }
@@ -310,6 +318,108 @@ void CubeAnalysis(benchmark::State& state)
     state.counters["updateMB"] = update / 1e6;
     state.counters["structureMB"] = structure / 1e6;
     state.counters["multifrontal8MB"] = subtreeUpdates / 1e6;
+    state.counters["multifrontal1MB"] = sequenceUpdates / 1e6;
+}
+
+// The hex8 cube's stiffness pattern (as CubeAnalysis, both triangles) with
+// the values of a vector Laplacian: each cell's trilinear Laplace and mass
+// matrices, coupled between a node's three dofs by 0.5 (I + ones), the base
+// nodes' dofs unit rows. SPD like the elastic stiffness; the factorisation's
+// cost is its pattern's.
+struct Cube {
+    explicit Cube(int cells) : n(cells)
+    {
+        const int side = n + 1;
+        const long long nodes = (long long)side * side * side;
+        N = nodes * 3;
+        colPtr.push_back(0);
+        // Of two corners of a cell by the axes in which they differ: 0 to 3.
+        const double stiffness[4] = {1.0 / 3.0, 0.0, -1.0 / 12.0, -1.0 / 12.0};
+        const double mass[4] = {8.0 / 216.0, 4.0 / 216.0, 2.0 / 216.0, 1.0 / 216.0};
+        // The cells along an axis that hold a node at at.
+        auto cellsOn = [&](int at, int offset) { return offset != 0 ? 1 : int(at > 0) + int(at < n); };
+        for (long long c = 0; c < N; ++c) {
+            const long long node = c / 3;
+            const int i = int(node % side), j = int((node / side) % side), k = int(node / ((long long)side * side));
+            if (k == 0)
+                push(c, 1.0);
+            for (int dk = -1; dk <= 1 && k > 0; ++dk)
+                for (int dj = -1; dj <= 1; ++dj)
+                    for (int di = -1; di <= 1; ++di) {
+                        const int a = i + di, b = j + dj, z = k + dk;
+                        if (a < 0 || b < 0 || z < 1 || a >= side || b >= side || z >= side)
+                            continue;
+                        // The cells holding both nodes.
+                        const int shared = cellsOn(i, di) * cellsOn(j, dj) * cellsOn(k, dk);
+                        const int d = std::abs(di) + std::abs(dj) + std::abs(dk);
+                        const double v = shared * (stiffness[d] + 0.1 * mass[d]);
+                        const long long other = a + (long long)side * (b + (long long)side * z);
+                        for (int r = 0; r < 3; ++r)
+                            push(other * 3 + r, v * (r == c % 3 ? 1.0 : 0.5));
+                    }
+            colPtr.push_back(quint64(rows.size()));
+        }
+        rhs.ones(size_t(N));
+    }
+    void push(long long row, double v)
+    {
+        rows.push_back(quint64(row));
+        values.push_back(v);
+    }
+    // max |A x - rhs| / max |rhs|
+    double residual(const std::vector<double>& x) const
+    {
+        std::vector<double> r(size_t(N), 0.0);
+        for (long long c = 0; c < N; ++c)
+            for (quint64 k = colPtr[size_t(c)]; k < colPtr[size_t(c) + 1]; ++k)
+                r[rows[k]] += values[k] * x[size_t(c)];
+        double largest = 0.0;
+        for (long long i = 0; i < N; ++i)
+            largest = std::max(largest, std::abs(r[size_t(i)] - rhs[arma::uword(i)]));
+        return largest / arma::abs(rhs).max();
+    }
+
+    int n;
+    long long N = 0;
+    std::vector<quint64> colPtr, rows;
+    std::vector<double> values;
+    arma::vec rhs;
+};
+
+// The processor seconds of the calling thread so far, user and system (a
+// page fault is the kernel's): unlike the wall time, not the machine's load.
+double threadSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The numeric factorisation of the hex8 cube on one thread, CHOLMOD's or the
+// multifrontal one, on the same analysis: its seconds, the processor
+// seconds of the whole solve (the same analysis and solves on both paths)
+// and the process's peak memory (one case per process).
+void CubeFactor(benchmark::State& state, bool multifrontal)
+{
+    const Cube cube(int(state.range(0)));
+    std::vector<double> x(size_t(cube.N));
+    OvpCholmodSolver::Outcome out;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        cpu = -threadSeconds();
+        out = OvpCholmodSolver().solve(cube.N, cube.colPtr.data(), cube.rows.data(), cube.values.data(),
+                                       cube.rhs.memptr(), x.data(), 1,
+                                       multifrontal ? 0.0 : std::numeric_limits<double>::infinity());
+        cpu += threadSeconds();
+        if (out.result != OvpCholmodSolver::Solved)
+            state.SkipWithError("not solved");
+        state.SetIterationTime(out.factorSeconds);
+    }
+    reportMemory(state, int(cube.N), cube.residual(x));
+    state.counters["factorSeconds"] = out.factorSeconds;
+    state.counters["solveCpuSeconds"] = cpu;
+    state.counters["factorMillions"] = double(out.factorEntries) / 1e6;
 }
 
 void poissonSizes(benchmark::internal::Benchmark* b)
@@ -326,6 +436,16 @@ BENCHMARK(CubeAnalysis)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(CubeFactor, cholmod, false)
+    ->DenseRange(20, 40, 10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(CubeFactor, multifrontal, true)
+    ->DenseRange(20, 40, 10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(PoissonCopy)->Apply(poissonSizes);
 using Ordering = OvpSuperLUSolver::Ordering;
 BENCHMARK_CAPTURE(PoissonSuperLU, colamd, Ordering::Colamd, false, 1.0, 1)->Apply(poissonSizes);

@@ -255,7 +255,8 @@ TEST_F(CholmodSolver, SubtreesSideBySideGiveTheSolutionOnAnyThreads)
 // and C's), only the last pivots, in the tiled root front, are negative; by
 // six times it, on eight threads a pivot of one of fifteen independent top
 // fronts fails while the others' tiles are factorised beside it. Either
-// way the threads report it, x untouched, and LU solves the system.
+// way the threads report it, x untouched, and LU solves the system; so does
+// one thread, in its own order of the fronts.
 TEST_F(CholmodSolver, IndefiniteSystemsFailOnEveryThreadAndLUSolvesThem)
 {
     const int m = 17;
@@ -269,11 +270,11 @@ TEST_F(CholmodSolver, IndefiniteSystemsFailOnEveryThreadAndLUSolvesThem)
         const System K = nodeBlockSystem(m, true, shift);
         const arma::vec exact = chosenSolution(K.n);
         const arma::vec rhs = K.M * exact;
-        for (int threads : {2, 8}) {
+        for (int threads : {1, 2, 8}) {
             SCOPED_TRACE(::testing::Message() << threads << " threads");
             arma::vec x(arma::uword(K.n));
             x.fill(7.0);
-            EXPECT_EQ(K.cholesky(rhs, x, threads).result, OvpCholmodSolver::NotPositiveDefinite);
+            EXPECT_EQ(K.cholesky(rhs, x, threads, true).result, OvpCholmodSolver::NotPositiveDefinite);
             EXPECT_EQ(x[0], 7.0);
         }
         arma::vec lu;
@@ -655,10 +656,13 @@ TEST_F(CholmodSolver, AStoredZeroThatBecomesNonZeroIsAnotherPattern)
 // factorisation of the same analysis: every field the solves and the
 // condition estimate read, the values to rounding, and CHOLMOD's solve of
 // it the chosen solution. A SuiteSparse whose layout differs fails here.
-TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
+// The factor has the same bits on 1, 2, 3, 4 and 8 threads; reordered:
+// one thread runs the supernodes in another order than the ascending one.
+namespace {
+
+void expectCholmodsFactor(const System& K, bool reordered)
 {
     using Index = SuiteSparse_long;
-    const System K = nodeBlockSystem(13, true, 0.0, 5);
     const arma::sp_mat upper = arma::trimatu(K.M);
     std::vector<Index> p(upper.col_ptrs, upper.col_ptrs + upper.n_cols + 1),
         i(upper.row_indices, upper.row_indices + upper.n_nonzero);
@@ -693,6 +697,20 @@ TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
         OvpBlasThreads blas(1);
         const OvpSupernodalCholesky multifrontal(*ours, v.size());
         ASSERT_EQ(multifrontal.factorize(A, *ours, c, blas, 4), OvpSupernodalCholesky::Factorised);
+        // One thread runs the supernodes in another order than the
+        // ascending one (children by their subtrees' peaks), several the
+        // bins and levels: the same bits.
+        const std::vector<Index>& sequence = multifrontal.sequence();
+        ASSERT_EQ(sequence.size(), ours->nsuper);
+        EXPECT_EQ(std::is_sorted(sequence.begin(), sequence.end()), !reordered);
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            cholmod_factor* again = cholmod_l_copy_factor(own, &c);
+            ASSERT_NE(again, nullptr);
+            ASSERT_EQ(multifrontal.factorize(A, *again, c, blas, threads), OvpSupernodalCholesky::Factorised);
+            EXPECT_EQ(std::memcmp(again->x, ours->x, sizeof(double) * ours->xsize), 0);
+            cholmod_l_free_factor(&again, &c);
+        }
     }
     EXPECT_EQ(ours->n, own->n);
     EXPECT_EQ(ours->minor, own->minor);
@@ -740,6 +758,78 @@ TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
     cholmod_l_free_factor(&own, &c);
     cholmod_l_finish(&c);
     omp_set_max_active_levels(levels);
+}
+
+// Cliques of 40 equations, each coupled to every equation of a clique of
+// 264 that they share: each clique's supernode a subtree of its own below
+// the border's, its update of 264 rows in two panels.
+System cliquesOnABorder()
+{
+    const int cliques = 40, size = 40, border = 264, n = cliques * size + border;
+    std::vector<PoissonEntry> entries;
+    auto couple = [&](int r, int c) {
+        const double v = 0.01 * std::sin(0.7 * r + 1.3 * c);
+        entries.push_back({r, c, v});
+        entries.push_back({c, r, v});
+    };
+    for (int q = 0; q < cliques; ++q)
+        for (int a = q * size; a < (q + 1) * size; ++a) {
+            entries.push_back({a, a, 10.0});
+            for (int b = q * size; b < a; ++b)
+                couple(a, b);
+            for (int b = cliques * size; b < n; ++b)
+                couple(b, a);
+        }
+    for (int a = cliques * size; a < n; ++a) {
+        entries.push_back({a, a, 50.0});
+        for (int b = cliques * size; b < a; ++b)
+            couple(a, b);
+    }
+    return System(n, entries);
+}
+
+}  // namespace
+
+// CHOLMOD's factor on a node-block system (13^3 grid, every fifth node
+// fixed in one dof) whose tree one thread runs in another order than the
+// ascending one, and on the cliques on a border, whose subtrees' updates
+// span panels (their children all alike, in ascending order).
+TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
+{
+    const System K = nodeBlockSystem(13, true, 0.0, 5);
+    {
+        SCOPED_TRACE("node blocks");
+        expectCholmodsFactor(K, true);
+    }
+    {
+        SCOPED_TRACE("cliques on a border");
+        expectCholmodsFactor(cliquesOnABorder(), false);
+    }
+}
+
+// One thread's stack of update matrices on a tree made by hand, one column
+// a supernode but Y's two: X (column 0, rows 0 4 5 6 7: an update of 4
+// rows, 128 bytes) and Y (columns 2 3, rows 2 3 4: 1 row, 8 bytes) under
+// the root R (columns 4 to 7), Z (column 1, rows 1 2 3 4: 3 rows, 72
+// bytes) under Y. Y's subtree peaks at 80 bytes (Z's update beside its
+// own), 72 above its update, X's at its update: Y goes first, and R holds
+// 136 bytes (Y's update and X's; X first would have held 128 + 80). Beside
+// them 32 bytes a column and 8 a supernode of arrays.
+TEST(SupernodalCholesky, OneThreadRunsTheChildOfTheHighestPeakAboveItsUpdateFirst)
+{
+    using Index = SuiteSparse_long;
+    std::vector<Index> super = {0, 1, 2, 4, 8}, pi = {0, 5, 9, 12, 16}, px = {0, 5, 9, 15, 31},
+                       s = {0, 4, 5, 6, 7, 1, 2, 3, 4, 2, 3, 4, 4, 5, 6, 7};
+    cholmod_factor L{};
+    L.n = 8;
+    L.nsuper = 4;
+    L.super = super.data();
+    L.pi = pi.data();
+    L.px = px.data();
+    L.s = s.data();
+    const OvpSupernodalCholesky multifrontal(L, 0);
+    EXPECT_EQ(multifrontal.sequence(), (std::vector<Index>{1, 2, 0, 3}));
+    EXPECT_EQ(multifrontal.peakBytes(1), 136.0 + 32.0 * 8 + 8.0 * 4);
 }
 
 class CholmodFallback : public OvLogTest
