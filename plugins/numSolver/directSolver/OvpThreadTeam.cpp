@@ -16,10 +16,10 @@ OvpThreadTeam::OvpThreadTeam(int threads)
 OvpThreadTeam::~OvpThreadTeam()
 {
     {
-        const std::lock_guard<std::mutex> lock(_mutex);
+        const std::lock_guard<std::mutex> lock(_sync->mutex);
         _quit = true;
     }
-    _wake.notify_all();
+    _sync->wake.notify_all();
     for (std::thread& helper : _helpers)
         helper.join();
 }
@@ -35,17 +35,17 @@ void OvpThreadTeam::run(size_t count, const Job& job)
     }
     _error = nullptr;
     {
-        const std::lock_guard<std::mutex> lock(_mutex);
+        const std::lock_guard<std::mutex> lock(_sync->mutex);
         _job = &job;
         _count = count;
         _next = 0;
         _busy = int(_helpers.size());
         ++_generation;
     }
-    _wake.notify_all();
+    _sync->wake.notify_all();
     work(0);
-    std::unique_lock<std::mutex> lock(_mutex);
-    _done.wait(lock, [this] { return _busy == 0; });
+    std::unique_lock<std::mutex> lock(_sync->mutex);
+    _sync->done.wait(lock, [this] { return _busy == 0; });
     if (_error)
         std::rethrow_exception(std::exchange(_error, nullptr));
 }
@@ -59,7 +59,7 @@ void OvpThreadTeam::work(int thread)
         // On a helper an exception would end the process; the items left
         // are given to no one.
         _next = _count;
-        const std::lock_guard<std::mutex> lock(_mutex);
+        const std::lock_guard<std::mutex> lock(_sync->mutex);
         if (!_error)
             _error = std::current_exception();
     }
@@ -68,9 +68,9 @@ void OvpThreadTeam::work(int thread)
 void OvpThreadTeam::serve(int thread)
 {
     unsigned seen = 0;
-    std::unique_lock<std::mutex> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_sync->mutex);
     for (;;) {
-        _wake.wait(lock, [&] { return _quit || _generation != seen; });
+        _sync->wake.wait(lock, [&] { return _quit || _generation != seen; });
         if (_quit)
             return;
         seen = _generation;
@@ -78,6 +78,6 @@ void OvpThreadTeam::serve(int thread)
         work(thread);
         lock.lock();
         if (--_busy == 0)
-            _done.notify_one();
+            _sync->done.notify_one();
     }
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,9 +38,17 @@ private:
     void work(int thread);
     void serve(int thread);
 
+    // On the heap: libstdc++'s mutex has no destructor ThreadSanitizer
+    // sees, so a team's lock on the stack would share its identity with the
+    // next lock made at that address (a solver's), and their two orders
+    // would read as a deadlock.
+    struct Sync {
+        std::mutex mutex;
+        std::condition_variable wake, done;
+    };
+
     std::vector<std::thread> _helpers;
-    std::mutex _mutex;
-    std::condition_variable _wake, _done;
+    const std::unique_ptr<Sync> _sync = std::make_unique<Sync>();
     const Job* _job = nullptr;
     size_t _count = 0;
     std::atomic<size_t> _next{0};
