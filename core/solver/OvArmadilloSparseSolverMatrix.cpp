@@ -115,10 +115,10 @@ private:
     the adds on several threads, each chunk's entries after the earlier
     chunks'), repeats summed in the order of the joined adds through a row
     marker, then each column's few rows sorted. Every team size gives the
-    same bits. Sums of exactly zero stay stored. False when a location lies
-    outside the matrix. */
-bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, arma::uword rows,
-                            arma::uword columns, int threads, arma::SpMat<double>& built)
+    same bits. Sums of exactly zero stay stored. Returns the chunks (threads)
+    it ran on, 0 when a location lies outside the matrix. */
+int buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, arma::uword rows,
+                           arma::uword columns, int threads, arma::SpMat<double>& built)
 {
     const TripletChunks chunks(triplets, threads);
     const int numChunks = chunks.chunks();
@@ -148,7 +148,7 @@ bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& tripl
             if (k++ == bad[size_t(t)])
                 OvSparseReportBadPosition(e.ptr(), e.index(), int(rows));
         });
-        return false;
+        return 0;
     }
     std::vector<arma::uword> colStart(columns + 1, 0);
     arma::uword running = 0;
@@ -237,7 +237,7 @@ bool buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& tripl
     }
     for (arma::uword c = 0; c <= columns; ++c)
         colPtrs[c] = unique[c];
-    return true;
+    return numChunks;
 }
 
 } // namespace
@@ -260,9 +260,12 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
 #else
             const int threads = _options.numThreads() != 0 ? teamSize() : 1;
 #endif
-            ok = buildCompressedColumns(*_triplets, _matrix.n_rows, _matrix.n_cols, threads, built);
-            if (ok)
+            const int ran = buildCompressedColumns(*_triplets, _matrix.n_rows, _matrix.n_cols, threads, built);
+            ok = ran > 0;
+            if (ok) {
                 _matrix = std::move(built);
+                _buildThreads = ran;
+            }
         }
     } catch (const std::bad_alloc&) {
         OvSparseReportOutOfMemory("layout");
@@ -278,8 +281,10 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
 int OvArmadilloSparseSolverMatrix::teamSize() const
 {
     const int maxThreads = omp_get_max_threads();
-    const int n = _options.numThreads();
-    return (n < 1 || n > maxThreads) ? maxThreads : n;
+    int n = _options.numThreads();
+    if (n < 0)
+        n = OvThreadManager::maxWorkerThreads();
+    return n < 0 ? maxThreads : std::clamp(n, 1, maxThreads);
 }
 
 void OvArmadilloSparseSolverMatrix::add(int row, int column, double value)

@@ -33,6 +33,8 @@ public:
     quint64 usedMemory() const override;
 
     bool inBatch() const { return _batch; }
+    //! The threads the last batch build ran on (0 before the first).
+    int buildThreads() const { return _buildThreads; }
 
 private:
     // Row in the key's high word; 16 bytes an add, one append.
@@ -40,7 +42,8 @@ private:
     using TripletBuffer = OvSparseMatrixPerThreadTripletBuffer<1>;
 
     virtual void addFromThread(int thread, int row, int column, double value);
-    //! The OpenMP team of the options' thread count (below 1: all).
+    //! The OpenMP team of the options' thread count; unset (-1), the
+    //! thread manager's workers, or all processors without a manager.
     int teamSize() const;
     //! Replaces the matrix with the gathered adds, repeats summed, in time
     //! linear in their count; false (matrix kept) on a location outside it.
@@ -48,6 +51,7 @@ private:
 
     OvSparseMatrixOptions _options;
     bool _batch = false;
+    int _buildThreads = 0;
     TripletBuffer* _triplets;
 };
 

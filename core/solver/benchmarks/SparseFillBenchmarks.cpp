@@ -267,7 +267,8 @@ BENCHMARK(BM_ClearLineAndColumnSet)
 // dofs a node (n = 30: 89,373 equations, 15.6 million adds), on the calling
 // thread, from element adds in cell order or colour by colour (the eight
 // parities of the cell's position, each colour a phase of the adds, as the
-// coloured assembly adds them). Timed: endBatchInsert alone.
+// coloured assembly adds them), into one matrix as the assembly of every
+// iteration does. Timed: endBatchInsert alone.
 void BM_HexCubeBuild(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -283,9 +284,9 @@ void BM_HexCubeBuild(benchmark::State& state)
                         cells.push_back(i + n * (j + n * k));
     OvSparseMatrixOptions options(armadilloMatrix);
     options.setNumThreads(1);
+    OvArmadilloSparseSolverMatrix m(rows, rows, options);
     for (auto _ : state) {
         state.PauseTiming();
-        OvArmadilloSparseSolverMatrix m(rows, rows, options);
         m.beginBatchInsert(quint64(cells.size()) * 576);
         int eq[24];
         for (size_t e = 0; e < cells.size(); ++e) {

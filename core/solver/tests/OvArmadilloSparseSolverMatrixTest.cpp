@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +139,37 @@ TEST(OvArmadilloSparseSolverMatrix, SetFromOtherKindsLeavesZerosOut)
 
 // The batch build against Armadillo's own batch constructor (sorting, repeats
 // summed, sums of zero kept): the same compressed columns to the last bit.
+namespace {
+
+// Armadillo's own batch constructor, repeats summed (integer values: exact in any order).
+arma::sp_mat armadilloBuilt(int n, const std::vector<Entry>& entries)
+{
+    std::vector<arma::uword> locations;
+    std::vector<double> values;
+    for (const Entry& e : entries)
+        if (e.value != 0.0) {
+            locations.push_back(arma::uword(e.row));
+            locations.push_back(arma::uword(e.column));
+            values.push_back(e.value);
+        }
+    const arma::umat locationView(locations.data(), 2, values.size(), false, true);
+    const arma::vec valueView(values.data(), values.size(), false, true);
+    return arma::sp_mat(true, locationView, valueView, arma::uword(n), arma::uword(n), true, false);
+}
+
+void expectSameArrays(const arma::sp_mat& built, const arma::sp_mat& expected, const std::string& what)
+{
+    ASSERT_EQ(built.n_nonzero, expected.n_nonzero) << what;
+    for (arma::uword j = 0; j <= built.n_cols; ++j)
+        ASSERT_EQ(built.col_ptrs[j], expected.col_ptrs[j]) << what << ", column " << j;
+    for (arma::uword p = 0; p < built.n_nonzero; ++p) {
+        ASSERT_EQ(built.row_indices[p], expected.row_indices[p]) << what << ", entry " << p;
+        ASSERT_EQ(built.values[p], expected.values[p]) << what << ", entry " << p;
+    }
+}
+
+} // namespace
+
 TEST(OvArmadilloSparseSolverMatrix, BatchBuildMatchesArmadillosBatchConstructor)
 {
     struct Case
@@ -152,29 +185,71 @@ TEST(OvArmadilloSparseSolverMatrix, BatchBuildMatchesArmadillosBatchConstructor)
     for (const Case& c : {Case{1, 5, 1}, Case{7, 400, 1}, Case{60, 5000, 1}, Case{60, 5000, 3}, Case{300, 60000, 1},
                           Case{300, 60000, 3}, Case{3000, twoGrains, 3}}) {
         const std::vector<Entry> entries = randomEntries(c.n, c.count, unsigned(c.n * 31 + c.threads));
-        std::vector<arma::uword> locations;
-        std::vector<double> values;
-        for (const Entry& e : entries)
-            if (e.value != 0.0) {
-                locations.push_back(arma::uword(e.row));
-                locations.push_back(arma::uword(e.column));
-                values.push_back(e.value);
-            }
-        const arma::umat locationView(locations.data(), 2, values.size(), false, true);
-        const arma::vec valueView(values.data(), values.size(), false, true);
-        const arma::sp_mat expected(true, locationView, valueView, arma::uword(c.n), arma::uword(c.n), true, false);
-
         auto m = newArmadilloMatrix(c.n);
         fillMatrix(*m, entries, c.threads, &manager);
-        const arma::sp_mat& built = m->armadilloMatrix();
-        const std::string what = "n " + std::to_string(c.n) + ", threads " + std::to_string(c.threads);
-        ASSERT_EQ(built.n_nonzero, expected.n_nonzero) << what;
-        for (arma::uword j = 0; j <= built.n_cols; ++j)
-            ASSERT_EQ(built.col_ptrs[j], expected.col_ptrs[j]) << what << ", column " << j;
-        for (arma::uword p = 0; p < built.n_nonzero; ++p) {
-            ASSERT_EQ(built.row_indices[p], expected.row_indices[p]) << what << ", entry " << p;
-            ASSERT_EQ(built.values[p], expected.values[p]) << what << ", entry " << p;
-        }
+        expectSameArrays(m->armadilloMatrix(), armadilloBuilt(c.n, entries),
+                         "n " + std::to_string(c.n) + ", threads " + std::to_string(c.threads));
+    }
+}
+
+// A matrix assembled again builds only the current adds: more, fewer and
+// other positions, by phases and threads.
+TEST(OvArmadilloSparseSolverMatrix, ReusedMatrixBuildsOnlyTheCurrentAdds)
+{
+    OvThreadManager manager(nullptr, QVariant(3));
+    auto m = newArmadilloMatrix(200);
+    struct Assembly
+    {
+        int count;
+        unsigned seed;
+        int threads;
+    };
+    int k = 0;
+    for (const Assembly& a : {Assembly{40000, 1, 3}, Assembly{900, 2, 1}, Assembly{40000, 3, 2},
+                              Assembly{40000, 3, 1}, Assembly{0, 4, 1}, Assembly{5000, 5, 3}}) {
+        const std::vector<Entry> entries = randomEntries(200, a.count, a.seed);
+        fillMatrix(*m, entries, a.threads, &manager);
+        expectSameArrays(m->armadilloMatrix(), armadilloBuilt(200, entries), "assembly " + std::to_string(k++));
+    }
+}
+
+// How many threads the build takes: one per grain of entries, within the
+// thread count of the options, which unset follows the thread manager's
+// workers (maxThreads = 1: one), and within OpenMP's maximum.
+TEST(OvArmadilloSparseSolverMatrix, BuildThreadsFollowTheWorkers)
+{
+    struct Case
+    {
+        int workers;  // -1: no thread manager
+        int optionThreads;  // -2: never set
+        int expected;  // before OpenMP's maximum
+    };
+#if defined(__SANITIZE_THREAD__)
+    const int team = 1;  // the build's own choice under ThreadSanitizer
+#else
+    const int team = omp_get_max_threads();
+#endif
+    const std::vector<Entry> entries = randomEntries(2000, int(4 * OvBatchBuildEntriesPerThread), 17);
+    // Zeros are not gathered.
+    const int grains = int(double(std::count_if(entries.begin(), entries.end(),
+                                                [](const Entry& e) { return e.value != 0.0; })) /
+                           OvBatchBuildEntriesPerThread);
+    ASSERT_GE(grains, 3);
+    for (const Case& c : {Case{1, -2, 1}, Case{1, -1, 1}, Case{0, -2, 1}, Case{2, -2, 2}, Case{8, -2, grains},
+                          Case{8, 2, 2}, Case{-1, -2, grains}}) {
+        std::unique_ptr<OvThreadManager> manager;
+        if (c.workers >= 0)
+            manager = std::make_unique<OvThreadManager>(nullptr, QVariant(c.workers));
+        OvSparseMatrixOptions options(armadilloMatrix);
+        if (c.optionThreads != -2)
+            options.setNumThreads(c.optionThreads);
+        auto m = newArmadilloMatrix(2000, options);
+        ASSERT_TRUE(m->beginBatchInsert(entries.size()));
+        for (const Entry& e : entries)
+            m->add(e.row, e.column, e.value);
+        ASSERT_TRUE(m->endBatchInsert(false));
+        EXPECT_EQ(m->buildThreads(), std::min(c.expected, team))
+            << "workers " << c.workers << ", option threads " << c.optionThreads;
     }
 }
 
