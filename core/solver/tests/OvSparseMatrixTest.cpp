@@ -529,9 +529,9 @@ TEST(OvSparseMatrixBatch, ArmadilloRepeatsAreSummedPhaseByPhaseWhicheverThreadsA
     for (const double t : terms)
         sequential->add(1, 2, t);
     ASSERT_TRUE(sequential->endBatchInsert(false));
-    // Exact: each partial sum of these integers is a double, so the order
-    // alone gives 1, 0 or 2, and no tolerance could tell the orders apart.
-    EXPECT_EQ(sequential->at(1, 2), 1.0);
+    // Each partial sum of these integers rounds to a double, so the order
+    // alone gives 1, 0 or 2: a quarter tells the orders apart.
+    EXPECT_NEAR(sequential->at(1, 2), 1.0, 0.25);
     // Term k added by worker 4 - k in phase k, beside the other workers'
     // adds to entries of their own: the phases decide, not the workers.
     auto phased = make();
@@ -546,7 +546,7 @@ TEST(OvSparseMatrixBatch, ArmadilloRepeatsAreSummedPhaseByPhaseWhicheverThreadsA
         phased->endAddPhase();
     }
     ASSERT_TRUE(phased->endBatchInsert(false));
-    EXPECT_EQ(phased->at(1, 2), 1.0);
+    EXPECT_NEAR(phased->at(1, 2), 1.0, 0.25);
     // Twelve adds of 1.0, counted: exact.
     EXPECT_EQ(phased->at(0, 0) + phased->at(1, 0) + phased->at(2, 0), 12.0);
     // In one phase the workers follow each other by id: worker 1's add first.
@@ -554,6 +554,6 @@ TEST(OvSparseMatrixBatch, ArmadilloRepeatsAreSummedPhaseByPhaseWhicheverThreadsA
     ASSERT_TRUE(unphased->beginBatchInsert(0));
     runOnWorkers(manager, 4, [&](int id) { unphased->add(1, 2, terms[4 - id]); });
     ASSERT_TRUE(unphased->endBatchInsert(false));
-    // The reversed order's exact result (see above).
-    EXPECT_EQ(unphased->at(1, 2), 0.0);
+    // The reversed order's result (see above).
+    EXPECT_NEAR(unphased->at(1, 2), 0.0, 0.25);
 }

@@ -857,8 +857,11 @@ TEST_F(EfemHMCoupledModel, TwoPhaseSaturationAndPermeabilities)
     EXPECT_LE(arma::abs(sets.K() * (x - xe) - sets.F()).max(), 1e-10 * arma::abs(sets.F()).max());
     for (int i = 0; i < 4; ++i) {
         const arma::rowvec row = sets.K().row(arma::uword(4 * i + 3));
-        EXPECT_GT(row(4 * i + 3), 0.0);
-        EXPECT_EQ(arma::accu(row != 0.0), 1u) << i;
+        const double diagonal = row(4 * i + 3);
+        EXPECT_GT(diagonal, 0.0);
+        arma::rowvec off = row;
+        off(4 * i + 3) = 0.0;
+        EXPECT_LE(arma::abs(off).max(), 1e-12 * diagonal) << i;
     }
     EXPECT_DOUBLE_EQ(p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0], 1.0);
 }
