@@ -28,16 +28,23 @@ inline bool ovpFemRunNotingElementThreads(OvModelHarness& model, const QByteArra
     return model.run();
 }
 
+// The largest number that pattern's first group captures in log; 0 where
+// it matches nothing.
+inline int ovpFemLargestCaptured(const std::string& log, const QRegularExpression& pattern)
+{
+    int most = 0;
+    auto it = pattern.globalMatch(QString::fromStdString(log));
+    while (it.hasNext())
+        most = std::max(most, it.next().captured(1).toInt());
+    return most;
+}
+
 // The most threads that filled one traversal's elements in log; 0 without
 // a coloured traversal.
 inline int ovpFemMostElementThreads(const std::string& log)
 {
     static const QRegularExpression line(QStringLiteral("Elements of physics '[^']*' filled on (\\d+) threads"));
-    int most = 0;
-    auto it = line.globalMatch(QString::fromStdString(log));
-    while (it.hasNext())
-        most = std::max(most, it.next().captured(1).toInt());
-    return most;
+    return ovpFemLargestCaptured(log, line);
 }
 
 // The most worker threads (threads other than the calling one) that filled
@@ -45,9 +52,5 @@ inline int ovpFemMostElementThreads(const std::string& log)
 inline int ovpFemMostElementWorkers(const std::string& log)
 {
     static const QRegularExpression line(QStringLiteral("filled on \\d+ threads, (\\d+) of them workers"));
-    int most = 0;
-    auto it = line.globalMatch(QString::fromStdString(log));
-    while (it.hasNext())
-        most = std::max(most, it.next().captured(1).toInt());
-    return most;
+    return ovpFemLargestCaptured(log, line);
 }
