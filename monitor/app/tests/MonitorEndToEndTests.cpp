@@ -1,6 +1,7 @@
 // The whole monitor as started by its program, on the real simulator beside
 // it: run, watch the log and charts, stop, run again, terminate.
 
+#include "FreeLocalPort.h"
 #include "GuiTestSupport.h"
 #include "MainDlg.h"
 #include "MonitorStartup.h"
@@ -179,8 +180,7 @@ quint16 monitoringPort()
             30000);
         return free ? quint16(chosen) : 0;
     }
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    return freeLocalPortForLater();
 }
 
 // Sets the port through the run-options dialog, as a user would.

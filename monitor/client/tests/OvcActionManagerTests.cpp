@@ -3,6 +3,7 @@
 // monitoring.
 
 #include "FakeSimulator.h"
+#include "FreeLocalPort.h"
 #include "OvcActionManager.h"
 #include "OvcResultsData.h"
 #include "StandInServer.h"
@@ -65,10 +66,8 @@ protected:
     // started, and no test must depend on it being free.
     quint16 useFreeLocalPort()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 chosen = probe.serverPort();
-        probe.close();
+        const quint16 chosen = freeLocalPortForLater();
+        EXPECT_NE(chosen, 0);
         ModalAnswerer answers({[chosen](QWidget* w) {
             w->findChild<QLineEdit*>("localPortLed")->setText(QString::number(chosen));
             w->findChild<QPushButton*>("okBtn")->click();
