@@ -419,8 +419,8 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     out.analysisSeconds = analyse ? std::chrono::duration<double>(analysed - start).count() : 0.0;
     out.blasThreads = blasThreads > 0 ? blasThreads : factorThreads(out.flops, OvpBlasThreads::denseThreads());
     // From multifrontalFlops (or asked for several threads) the multifrontal
-    // factorisation on the BLAS threads, or on one where its arrays and the
-    // solves' do not fit on more: the same bits on every count. Below, where
+    // factorisation on the BLAS threads, or on as many as its arrays and
+    // the solves' fit for: the same bits on every count. Below, where
     // every thread setting gives one thread, and where not even one
     // thread's arrays fit, CHOLMOD factorises (its own order of sums).
     OvpBlasThreads threads(out.blasThreads);
@@ -430,9 +430,12 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     auto workBytes = [&](int team) {
         return std::max(multifrontal.peakBytes(team), solver.peakBytes(2, team) + estimateBytes);
     };
+    // The most threads up to those asked whose arrays fit: each thread's
+    // arrays come on top of the rest, so a large system that cannot take
+    // all of them still gains from a few.
     int team = out.blasThreads;
-    if (team > 1 && !fitsInMemory(L, workBytes(team), _memory))
-        team = 1;
+    while (team > 1 && !fitsInMemory(L, workBytes(team), _memory))
+        --team;
     const bool multifrontalPath = out.blasThreads > 1 || out.flops >= multifrontalFlops;
     out.workBytes = multifrontalPath ? workBytes(team) : solver.peakBytes(2, 1) + estimateBytes;
     out.factorised = true;

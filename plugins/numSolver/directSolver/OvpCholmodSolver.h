@@ -68,8 +68,8 @@ public:
     // Solves the n x n system (compressed columns as OvpSuperLUSolver takes
     // them, both triangles stored) into x, on blasThreads threads (0:
     // factorThreads of its operations, at most the worker threads and the
-    // physical cores; one where the multifrontal arrays of more do not fit
-    // in memory); x is written only when solved, rhs is not changed. From
+    // physical cores; fewer where the multifrontal arrays of more do not
+    // fit in memory); x is written only when solved, rhs is not changed. From
     // multifrontalFlops operations of the factorisation, or on more than
     // one thread, the multifrontal factorisation, on one thread too (below,
     // CHOLMOD's). The same matrix again (pattern and every value's bits)

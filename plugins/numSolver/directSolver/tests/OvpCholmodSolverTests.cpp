@@ -621,6 +621,43 @@ TEST_F(CholmodSolver, WithoutMemoryForTheUpdatesCholmodFactorises)
     }
 }
 
+// Between the memory of one thread's arrays and that of the threads asked,
+// the factorisation takes as many threads as fit: the least available
+// memory that gives k threads or more gives exactly k, for k = 1, 2, 3,
+// rising with k, each solution with the bits of the others.
+TEST_F(CholmodSolver, TheThreadsTakenAreTheMostWhoseArraysFit)
+{
+    const System K = nodeBlockSystem(13, true);
+    const arma::vec exact = chosenSolution(K.n);
+    const arma::vec rhs = K.M * exact;
+    auto threadsWith = [&](long long availableKiB, arma::vec& x) {
+        const std::string meminfo =
+            "MemTotal: 1000000000 kB\nMemAvailable: " + std::to_string(availableKiB) + " kB\n";
+        OvpCholmodSolver solver([&](const std::string& path) {
+            return path == "/proc/meminfo" ? meminfo : std::string();
+        });
+        const OvpCholmodSolver::Outcome out = K.cholesky(solver, rhs, x, 3, true);
+        EXPECT_EQ(out.result, OvpCholmodSolver::Solved);
+        return out.subtrees > 0 ? out.blasThreads : 0;
+    };
+    arma::vec roomy;
+    ASSERT_EQ(threadsWith(1000000000, roomy), 3);
+    long long below = 0;
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        long long lo = below, hi = 1000000000;  // fewer than k threads at lo, k or more at hi
+        arma::vec x;
+        while (hi - lo > 1) {
+            const long long mid = lo + (hi - lo) / 2;
+            (threadsWith(mid, x) >= k ? hi : lo) = mid;
+        }
+        EXPECT_EQ(threadsWith(hi, x), k) << "at " << hi << " KiB";
+        EXPECT_TRUE(sameBits(x, roomy));
+        EXPECT_LT(maxRelativeError(x, exact), 1e-11);
+        below = hi;
+    }
+}
+
 // Where CHOLMOD analyses the equations themselves (a scalar field) it reads
 // the non-zeros: a stored zero coupling the first and the last equation
 // that becomes non-zero, the stored pattern the same, lies outside the kept
