@@ -117,10 +117,9 @@ private:
     marker, then each column's few rows sorted. Every team size gives the
     same bits. Sums of exactly zero stay stored. Returns the chunks (threads)
     it ran on, 0 when a location lies outside the matrix. */
-int buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triplets, arma::uword rows,
-                           arma::uword columns, int threads, arma::SpMat<double>& built)
+int buildCompressedColumns(const TripletChunks& chunks, arma::uword rows, arma::uword columns,
+                           arma::SpMat<double>& built)
 {
-    const TripletChunks chunks(triplets, threads);
     const int numChunks = chunks.chunks();
     const quint64 count = chunks.count();
     // counts[t][c]: the entries of chunk t in column c, then where they start.
@@ -242,9 +241,87 @@ int buildCompressedColumns(const OvSparseMatrixPerThreadTripletBuffer<1>& triple
 
 } // namespace
 
+/*! Where each add of a one-thread build went. Found where a build has as
+    many adds as the one before (an assembly repeated on one mesh), so that
+    the next build of the same positions in the same order sums each add
+    straight into its slot, in the order of the adds as the full build
+    does: the same bits, without the sort. */
+struct OvArmadilloSparseSolverMatrix::AddSlots
+{
+    std::vector<quint32> slot;  // one per add
+    std::vector<arma::uword> colPtr;
+    std::vector<quint32> rows;  // of the slots
+    quint64 lastCount = 0;      // adds of the last full build
+    bool valid = false;
+
+    //! After a full build of these adds: the slots where the adds are as
+    //! many as the last time's, else none (their memory freed, as where
+    //! they do not fit: the build itself is done).
+    void found(const TripletChunks& chunks, const arma::SpMat<double>& built)
+    {
+        valid = chunks.count() == lastCount && built.n_nonzero < (quint64(1) << 32);
+        lastCount = chunks.count();
+        if (valid) {
+            try {
+                colPtr.assign(built.col_ptrs, built.col_ptrs + built.n_cols + 1);
+                rows.assign(built.row_indices, built.row_indices + built.n_nonzero);
+                slot.resize(chunks.count());
+            } catch (const std::bad_alloc&) {
+                valid = false;
+            }
+        }
+        if (!valid) {
+            std::vector<quint32>().swap(slot);
+            std::vector<quint32>().swap(rows);
+            std::vector<arma::uword>().swap(colPtr);
+            return;
+        }
+        quint32* next = slot.data();
+        chunks.forEach(0, [&](const Triplet& e) {
+            const quint32 r = quint32(e.ptr());
+            const arma::uword c = quint32(e.index());
+            *next++ = quint32(std::lower_bound(rows.data() + colPtr[c], rows.data() + colPtr[c + 1], r) - rows.data());
+        });
+    }
+
+    //! The matrix of the adds where every add lies where its slot says;
+    //! false at the first that does not (built is then to be discarded).
+    bool sum(const TripletChunks& chunks, arma::uword numRows, arma::uword columns,
+             arma::SpMat<double>& built) const
+    {
+        if (!valid || chunks.count() != slot.size() || colPtr.size() != columns + 1)
+            return false;
+        built.zeros(numRows, columns);
+        built.mem_resize(rows.size());
+        std::copy(colPtr.begin(), colPtr.end(), arma::access::rwp(built.col_ptrs));
+        std::copy(rows.begin(), rows.end(), arma::access::rwp(built.row_indices));
+        // A slot starts at -0.0, which its first add replaces bit for bit.
+        double* stored = arma::access::rwp(built.values);
+        std::fill(stored, stored + rows.size(), -0.0);
+        const quint32* at = slot.data();
+        const quint32* const last = at + slot.size() - 1;
+        bool same = true;
+        chunks.forEach(0, [&](const Triplet& e) {
+            // The slots are known ahead: asking for those some adds on hides
+            // the misses of an order that jumps across the matrix.
+            constexpr ptrdiff_t ahead = 48;
+            const quint32 later = at + ahead <= last ? at[ahead] : 0;
+            __builtin_prefetch(stored + later, 1);
+            __builtin_prefetch(rows.data() + later, 0);
+            const quint32 s = *at++;
+            const arma::uword r = quint32(e.ptr()), c = quint32(e.index());
+            same = same && c < columns && rows[s] == r && s >= colPtr[c] && s < colPtr[c + 1];
+            if (same)
+                stored[s] += e.value();
+        });
+        return same;
+    }
+};
+
 bool OvArmadilloSparseSolverMatrix::doEnd()
 {
     bool ok = false;
+    _reusedSlots = false;
     try {
         if (_triplets->loss() != TripletBuffer::NoLoss) {
             OvSparseReportTooLarge();
@@ -260,7 +337,21 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
 #else
             const int threads = _options.numThreads() != 0 ? teamSize() : 1;
 #endif
-            const int ran = buildCompressedColumns(*_triplets, _matrix.n_rows, _matrix.n_cols, threads, built);
+            const TripletChunks chunks(*_triplets, threads);
+            // A build on several threads is cheap enough without the slots,
+            // which would cost their memory.
+            if (chunks.chunks() > 1)
+                _addSlots.reset();
+            else if (!_addSlots)
+                _addSlots = std::make_unique<AddSlots>();
+            int ran = 1;
+            if (_addSlots && _addSlots->sum(chunks, _matrix.n_rows, _matrix.n_cols, built)) {
+                _reusedSlots = true;
+            } else {
+                ran = buildCompressedColumns(chunks, _matrix.n_rows, _matrix.n_cols, built);
+                if (ran > 0 && _addSlots)
+                    _addSlots->found(chunks, built);
+            }
             ok = ran > 0;
             if (ok) {
                 _matrix = std::move(built);
@@ -268,9 +359,11 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
             }
         }
     } catch (const std::bad_alloc&) {
+        _addSlots.reset();
         OvSparseReportOutOfMemory("layout");
         ok = false;
     } catch (const std::exception&) {
+        _addSlots.reset();
         ok = false;
     }
     _triplets->clear();
@@ -470,7 +563,10 @@ void OvArmadilloSparseSolverMatrix::columnMulAdd(int column, arma::Col<double>& 
 
 quint64 OvArmadilloSparseSolverMatrix::usedMemory() const
 {
+    const quint64 slotBytes = _addSlots ? 4 * (_addSlots->slot.capacity() + _addSlots->rows.capacity()) +
+                                          8 * _addSlots->colPtr.capacity()
+                                    : 0;
     if (_batch)
-        return _triplets->usedMemory();
-    return 8 * (quint64(_matrix.n_cols) + 2 * quint64(_matrix.n_nonzero) + 4);
+        return _triplets->usedMemory() + slotBytes;
+    return 8 * (quint64(_matrix.n_cols) + 2 * quint64(_matrix.n_nonzero) + 4) + slotBytes;
 }

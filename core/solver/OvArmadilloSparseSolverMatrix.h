@@ -4,12 +4,17 @@
 #include "solver/OvDirectSolverMatrixBase.h"
 #include "solver/OvSparseMatrixPerThreadTripletBuffer.h"
 
+#include <memory>
+
 /*! Armadillo sparse matrix filled in batches: between beginBatchInsert() and
     endBatchInsert() every add goes to per-thread buffers of (row, column,
     value) triplets, and the matrix is rebuilt from them in one step, duplicates
     summed in the order of the adds: phase by phase (endAddPhase), in a phase
-    thread by thread, each thread's in the order it made them. Outside batch
-    mode it acts on the Armadillo matrix directly. */
+    thread by thread, each thread's in the order it made them. A build on
+    one thread keeps where each add went (4 bytes an add and an entry): the
+    next one of the same positions in the same order sums the adds straight
+    into their slots. Outside batch mode it acts on the Armadillo matrix
+    directly. */
 class OvArmadilloSparseSolverMatrix : public OvDirectSolverMatrixBase<arma::SpMat<double>>
 {
 public:
@@ -35,6 +40,9 @@ public:
     bool inBatch() const { return _batch; }
     //! The threads the last batch build ran on (0 before the first).
     int buildThreads() const { return _buildThreads; }
+    //! Whether the last batch build summed its adds into the slots the one
+    //! before found for the same positions.
+    bool reusedSlots() const { return _reusedSlots; }
 
 private:
     // Row in the key's high word; 16 bytes an add, one append.
@@ -49,10 +57,14 @@ private:
     //! linear in their count; false (matrix kept) on a location outside it.
     bool doEnd();
 
+    struct AddSlots;
+
     OvSparseMatrixOptions _options;
     bool _batch = false;
     int _buildThreads = 0;
+    bool _reusedSlots = false;
     TripletBuffer* _triplets;
+    std::unique_ptr<AddSlots> _addSlots;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,82 @@ TEST(OvArmadilloSparseSolverMatrix, ReusedMatrixBuildsOnlyTheCurrentAdds)
         fillMatrix(*m, entries, a.threads, &manager);
         expectSameArrays(m->armadilloMatrix(), armadilloBuilt(200, entries), "assembly " + std::to_string(k++));
     }
+}
+
+// A one-thread build with as many adds as the one before finds where each
+// add went: the next build of the same positions in the same order sums
+// into those slots, with the bits of a new matrix's full build of the same
+// adds (values whose sums round, so that another order of sums shows); any
+// other sequence builds anew.
+TEST(OvArmadilloSparseSolverMatrix, TheSameAddsAgainSumIntoTheirSlots)
+{
+    OvThreadManager manager(nullptr, QVariant(3));
+    const int n = 300;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> real(-1.0, 1.0);
+    std::vector<Entry> base = randomEntries(n, 60000, 5);
+    for (Entry& e : base)
+        e.value = real(gen);
+    auto with = [&](auto change) {
+        std::vector<Entry> entries = base;
+        change(entries);
+        return entries;
+    };
+    const std::vector<Entry> otherValues = with([&](std::vector<Entry>& v) {
+        for (Entry& e : v)
+            e.value *= 1.0 + 1e-3 * real(gen);
+    });
+    const std::vector<Entry> moved = with([](std::vector<Entry>& v) { v[777].column = (v[777].column + 1) % 300; });
+    const std::vector<Entry> dropped = with([](std::vector<Entry>& v) { v[123].value = 0.0; });
+    const std::vector<Entry> swapped = with([](std::vector<Entry>& v) { std::swap(v[10], v[20000]); });
+    const std::vector<Entry> extra = with([](std::vector<Entry>& v) { v.push_back(v[5]); });
+    const std::vector<Entry> twoChunks = randomEntries(n, int(2 * OvBatchBuildEntriesPerThread) + 1000, 6);
+    const struct
+    {
+        const char* what;
+        const std::vector<Entry>& entries;
+        int threads;
+        bool reused;
+    } builds[] = {{"first", base, 1, false},
+                  {"again: as many adds, the slots found", base, 1, false},
+                  {"third", base, 1, true},
+                  {"other values", otherValues, 1, true},
+                  {"one moved", moved, 1, false},
+                  {"moved again", moved, 1, true},
+                  {"one dropped", dropped, 1, false},
+                  {"base after fewer adds", base, 1, false},
+                  {"two swapped", swapped, 1, false},
+                  {"base after the swap", base, 1, false},
+                  {"base", base, 1, true},
+                  {"one more", extra, 1, false},
+                  {"on two threads", twoChunks, 3, false},
+                  {"after them", base, 1, false},
+                  {"base twice after them", base, 1, false},
+                  {"base", base, 1, true}};
+    auto m = newArmadilloMatrix(n);
+    for (const auto& b : builds) {
+        SCOPED_TRACE(b.what);
+        fillMatrix(*m, b.entries, b.threads, &manager);
+        EXPECT_EQ(m->reusedSlots(), b.reused);
+        auto fresh = newArmadilloMatrix(n);
+        fillMatrix(*fresh, b.entries, b.threads, &manager);
+        expectSameArrays(m->armadilloMatrix(), fresh->armadilloMatrix(), b.what);
+        const arma::sp_mat expected = armadilloBuilt(n, b.entries);
+        ASSERT_EQ(m->armadilloMatrix().n_nonzero, expected.n_nonzero);
+        EXPECT_LT(arma::abs(arma::mat(m->armadilloMatrix() - expected)).max(), 1e-13);
+    }
+    // A position outside, where the slots were kept: refused, the matrix kept.
+    const arma::sp_mat before = m->armadilloMatrix();
+    std::vector<Entry> outside = base;
+    outside[40].column = n;
+    ASSERT_TRUE(m->beginBatchInsert(0));
+    for (const Entry& e : outside)
+        m->add(e.row, e.column, e.value);
+    EXPECT_FALSE(m->endBatchInsert(false));
+    expectSameArrays(m->armadilloMatrix(), before, "refused");
+    fillMatrix(*m, base, 1, &manager);
+    EXPECT_TRUE(m->reusedSlots());
+    expectSameArrays(m->armadilloMatrix(), before, "built again");
 }
 
 // How many threads the build takes: one per grain of entries, within the
