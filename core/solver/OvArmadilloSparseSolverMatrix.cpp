@@ -458,40 +458,50 @@ void OvArmadilloSparseSolverMatrix::clearLineAndColumnSet(const QList<int>& indi
     const QList<int> valid = validIndices(indices, int(std::min(_matrix.n_rows, columns)));
     if (valid.isEmpty())
         return;
-    std::vector<bool> marked(columns, false);
+    // Indexed by rows and columns alike.
+    std::vector<bool> marked(std::max(_matrix.n_rows, columns), false);
     for (int i : valid)
         marked[arma::uword(i)] = true;
 
+    // Counted, then written straight into the new matrix: no copy of the
+    // entries on the way. Stored zeros are dropped, as the matrix's own
+    // compressed-column constructor drops them.
     _matrix.sync();
     const arma::uword* colPtr = _matrix.col_ptrs;
     const arma::uword* rowIdx = _matrix.row_indices;
     const double* vals = _matrix.values;
-    QVarLengthArray<arma::uword, 256> newRows;
-    QVarLengthArray<double, 256> newValues;
-    if (_matrix.n_nonzero > 256) {
-        newRows.reserve(int(_matrix.n_nonzero));
-        newValues.reserve(int(_matrix.n_nonzero));
-    }
-    arma::uvec newColPtr(columns + 1);
+    auto kept = [&](arma::uword p) { return !marked[rowIdx[p]] && vals[p] != 0.0; };
+    std::vector<arma::uword> newColPtr(columns + 1, 0);
     for (arma::uword c = 0; c < columns; ++c) {
-        newColPtr[c] = arma::uword(newRows.size());
+        arma::uword n = 0;
+        if (marked[c])
+            n = setDiagonal ? 1 : 0;
+        else
+            for (arma::uword p = colPtr[c]; p < colPtr[c + 1]; ++p)
+                n += kept(p) ? 1 : 0;
+        newColPtr[c + 1] = newColPtr[c] + n;
+    }
+    arma::SpMat<double> rebuilt;
+    rebuilt.zeros(_matrix.n_rows, columns);
+    rebuilt.mem_resize(newColPtr[columns]);
+    auto* rows = arma::access::rwp(rebuilt.row_indices);
+    auto* values = arma::access::rwp(rebuilt.values);
+    for (arma::uword c = 0; c < columns; ++c) {
+        arma::uword q = newColPtr[c];
         if (marked[c]) {
             if (setDiagonal) {
-                newRows.append(c);
-                newValues.append(1.0);
+                rows[q] = c;
+                values[q] = 1.0;
             }
             continue;
         }
         for (arma::uword p = colPtr[c]; p < colPtr[c + 1]; ++p)
-            if (!marked[rowIdx[p]]) {
-                newRows.append(rowIdx[p]);
-                newValues.append(vals[p]);
+            if (kept(p)) {
+                rows[q] = rowIdx[p];
+                values[q++] = vals[p];
             }
     }
-    newColPtr[columns] = arma::uword(newRows.size());
-    const arma::uvec rowView(newRows.data(), arma::uword(newRows.size()), false, true);
-    const arma::vec valueView(newValues.data(), arma::uword(newValues.size()), false, true);
-    arma::SpMat<double> rebuilt(rowView, newColPtr, valueView, _matrix.n_rows, columns);
+    std::copy(newColPtr.begin(), newColPtr.end(), arma::access::rwp(rebuilt.col_ptrs));
     _matrix = std::move(rebuilt);
 }
 

@@ -96,6 +96,18 @@ TEST(OvArmadilloSparseSolverMatrix, ClearLineAndColumnSetRebuildsInOnePass)
         expectEqualDense(*m, expected, setDiagonal ? "with diagonal" : "without diagonal");
         EXPECT_EQ(m->layoutSize(), setDiagonal ? 6 : 4);
     }
+    // A stored zero goes as well; a matrix of more rows than columns keeps
+    // its rows below the columns.
+    OvArmadilloSparseSolverMatrix tall(6, 3, OvSparseMatrixOptions(armadilloMatrix));
+    arma::mat dense = arma::reshape(arma::regspace(1.0, 18.0), 6, 3);
+    tall.armadilloMatrix() = arma::sp_mat(dense);
+    arma::access::rw(tall.armadilloMatrix().values[4]) = 0.0;  // (4, 0)
+    tall.clearLineAndColumnSet({1}, true, true);
+    EXPECT_EQ(tall.layoutSize(), 18 - 6 - 2 + 1 - 1);
+    EXPECT_EQ(tall.at(1, 1), 1.0);
+    EXPECT_EQ(tall.at(5, 2), 18.0);
+    EXPECT_EQ(tall.at(4, 0), 0.0);
+    EXPECT_EQ(tall.at(1, 0), 0.0);
 }
 
 TEST(OvArmadilloSparseSolverMatrix, EnsureDiagonal)
