@@ -241,56 +241,58 @@ int buildCompressedColumns(const TripletChunks& chunks, arma::uword rows, arma::
 
 } // namespace
 
-/*! Where each add of a one-thread build went. Found where a build has as
-    many adds as the one before (an assembly repeated on one mesh), so that
-    the next build of the same positions in the same order sums each add
+/*! The pattern of the last one-thread build, and once a build has found
+    its adds there, where each add went. A build of adds that fill that
+    pattern exactly (an assembly repeated on one mesh) sums each add
     straight into its slot, in the order of the adds as the full build
     does: the same bits, without the sort. */
 struct OvArmadilloSparseSolverMatrix::AddSlots
 {
-    std::vector<quint32> slot;  // one per add
     std::vector<arma::uword> colPtr;
-    std::vector<quint32> rows;  // of the slots
-    quint64 lastCount = 0;      // adds of the last full build
-    bool valid = false;
+    std::vector<quint32> rows;
+    std::vector<quint32> slot;  // one per add, where bySlots
+    bool bySlots = false;
 
-    //! After a full build of these adds: the slots where the adds are as
-    //! many as the last time's, else none (their memory freed, as where
-    //! they do not fit: the build itself is done).
-    void found(const TripletChunks& chunks, const arma::SpMat<double>& built)
+    void drop()
     {
-        valid = chunks.count() == lastCount && built.n_nonzero < (quint64(1) << 32);
-        lastCount = chunks.count();
-        if (valid) {
-            try {
-                colPtr.assign(built.col_ptrs, built.col_ptrs + built.n_cols + 1);
-                rows.assign(built.row_indices, built.row_indices + built.n_nonzero);
-                slot.resize(chunks.count());
-            } catch (const std::bad_alloc&) {
-                valid = false;
-            }
-        }
-        if (!valid) {
-            std::vector<quint32>().swap(slot);
-            std::vector<quint32>().swap(rows);
-            std::vector<arma::uword>().swap(colPtr);
-            return;
-        }
-        quint32* next = slot.data();
-        chunks.forEach(0, [&](const Triplet& e) {
-            const quint32 r = quint32(e.ptr());
-            const arma::uword c = quint32(e.index());
-            *next++ = quint32(std::lower_bound(rows.data() + colPtr[c], rows.data() + colPtr[c + 1], r) - rows.data());
-        });
+        std::vector<arma::uword>().swap(colPtr);
+        std::vector<quint32>().swap(rows);
+        std::vector<quint32>().swap(slot);
+        bySlots = false;
     }
 
-    //! The matrix of the adds where every add lies where its slot says;
-    //! false at the first that does not (built is then to be discarded).
-    bool sum(const TripletChunks& chunks, arma::uword numRows, arma::uword columns,
-             arma::SpMat<double>& built) const
+    //! After a full build: its pattern (nothing where it does not fit).
+    void keep(const arma::SpMat<double>& built)
     {
-        if (!valid || chunks.count() != slot.size() || colPtr.size() != columns + 1)
+        drop();
+        if (built.n_nonzero >= (quint64(1) << 32))
+            return;
+        try {
+            colPtr.assign(built.col_ptrs, built.col_ptrs + built.n_cols + 1);
+            rows.assign(built.row_indices, built.row_indices + built.n_nonzero);
+        } catch (const std::bad_alloc&) {
+            drop();
+        }
+    }
+
+    //! The matrix of the adds where they fill the kept pattern: by the
+    //! slots of the last such build, each add checked against its own,
+    //! else each add found in its column, then every entry of the pattern
+    //! to have had one. False where they do not (built is then discarded).
+    bool sum(const TripletChunks& chunks, arma::uword numRows, arma::uword columns, arma::SpMat<double>& built)
+    {
+        if (colPtr.size() != columns + 1)
             return false;
+        const quint64 count = chunks.count();
+        const bool known = bySlots && slot.size() == count;
+        if (!known) {
+            bySlots = false;
+            try {
+                slot.resize(count);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
         built.zeros(numRows, columns);
         built.mem_resize(rows.size());
         std::copy(colPtr.begin(), colPtr.end(), arma::access::rwp(built.col_ptrs));
@@ -298,23 +300,50 @@ struct OvArmadilloSparseSolverMatrix::AddSlots
         // A slot starts at -0.0, which its first add replaces bit for bit.
         double* stored = arma::access::rwp(built.values);
         std::fill(stored, stored + rows.size(), -0.0);
-        const quint32* at = slot.data();
-        const quint32* const last = at + slot.size() - 1;
+        quint32* at = slot.data();
         bool same = true;
+        if (known) {
+            const quint32* const last = at + count - 1;
+            chunks.forEach(0, [&](const Triplet& e) {
+                // The slots are known ahead: asking for those some adds on
+                // hides the misses of an order that jumps across the matrix.
+                constexpr ptrdiff_t ahead = 48;
+                const quint32 later = at + ahead <= last ? at[ahead] : 0;
+                __builtin_prefetch(stored + later, 1);
+                __builtin_prefetch(rows.data() + later, 0);
+                const quint32 s = *at++;
+                const arma::uword r = quint32(e.ptr()), c = quint32(e.index());
+                same = same && c < columns && rows[s] == r && s >= colPtr[c] && s < colPtr[c + 1];
+                if (same)
+                    stored[s] += e.value();
+            });
+            return same;
+        }
+        std::vector<bool> touched(rows.size(), false);
+        quint64 distinct = 0;
         chunks.forEach(0, [&](const Triplet& e) {
-            // The slots are known ahead: asking for those some adds on hides
-            // the misses of an order that jumps across the matrix.
-            constexpr ptrdiff_t ahead = 48;
-            const quint32 later = at + ahead <= last ? at[ahead] : 0;
-            __builtin_prefetch(stored + later, 1);
-            __builtin_prefetch(rows.data() + later, 0);
-            const quint32 s = *at++;
-            const arma::uword r = quint32(e.ptr()), c = quint32(e.index());
-            same = same && c < columns && rows[s] == r && s >= colPtr[c] && s < colPtr[c + 1];
-            if (same)
-                stored[s] += e.value();
+            const quint32 r = quint32(e.ptr());
+            const arma::uword c = quint32(e.index());
+            if (!same || c >= columns) {
+                same = false;
+                return;
+            }
+            const quint32* begin = rows.data() + colPtr[c];
+            const quint32* end = rows.data() + colPtr[c + 1];
+            const quint32* found = std::lower_bound(begin, end, r);
+            same = found != end && *found == r;
+            if (!same)
+                return;
+            const quint32 s = quint32(found - rows.data());
+            *at++ = s;
+            if (!touched[s]) {
+                touched[s] = true;
+                ++distinct;
+            }
+            stored[s] += e.value();
         });
-        return same;
+        bySlots = same && distinct == rows.size();
+        return bySlots;
     }
 };
 
@@ -338,8 +367,8 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
             const int threads = _options.numThreads() != 0 ? teamSize() : 1;
 #endif
             const TripletChunks chunks(*_triplets, threads);
-            // A build on several threads is cheap enough without the slots,
-            // which would cost their memory.
+            // A build on several threads is cheap enough without the kept
+            // pattern and slots, which would cost their memory.
             if (chunks.chunks() > 1)
                 _addSlots.reset();
             else if (!_addSlots)
@@ -350,7 +379,7 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
             } else {
                 ran = buildCompressedColumns(chunks, _matrix.n_rows, _matrix.n_cols, built);
                 if (ran > 0 && _addSlots)
-                    _addSlots->found(chunks, built);
+                    _addSlots->keep(built);
             }
             ok = ran > 0;
             if (ok) {

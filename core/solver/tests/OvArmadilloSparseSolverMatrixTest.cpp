@@ -2,6 +2,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -226,12 +227,13 @@ TEST(OvArmadilloSparseSolverMatrix, ReusedMatrixBuildsOnlyTheCurrentAdds)
     }
 }
 
-// A one-thread build with as many adds as the one before finds where each
-// add went: the next build of the same positions in the same order sums
-// into those slots, with the bits of a new matrix's full build of the same
-// adds (values whose sums round, so that another order of sums shows); any
-// other sequence builds anew.
-TEST(OvArmadilloSparseSolverMatrix, TheSameAddsAgainSumIntoTheirSlots)
+// A one-thread build keeps its pattern: the next build whose adds fill it
+// exactly sums them into its entries and keeps where each went, the one
+// after that by those slots; either way with the bits of a new matrix's
+// full build of the same adds (values whose sums round, so that another
+// order of sums shows). Adds outside the pattern, or leaving an entry
+// without one, build in full.
+TEST(OvArmadilloSparseSolverMatrix, AddsThatFillThePatternAgainSumIntoItsEntries)
 {
     OvThreadManager manager(nullptr, QVariant(3));
     const int n = 300;
@@ -240,6 +242,16 @@ TEST(OvArmadilloSparseSolverMatrix, TheSameAddsAgainSumIntoTheirSlots)
     std::vector<Entry> base = randomEntries(n, 60000, 5);
     for (Entry& e : base)
         e.value = real(gen);
+    // An add alone at its position and one whose position has others.
+    std::map<std::pair<int, int>, int> adds;
+    for (const Entry& e : base)
+        ++adds[{e.row, e.column}];
+    const auto addAt = [&](int times) {
+        return int(std::find_if(base.begin(), base.end(),
+                                [&](const Entry& e) { return e.value != 0.0 && adds[{e.row, e.column}] == times; }) -
+                   base.begin());
+    };
+    const int lone = addAt(1), repeated = addAt(3);
     auto with = [&](auto change) {
         std::vector<Entry> entries = base;
         change(entries);
@@ -249,8 +261,9 @@ TEST(OvArmadilloSparseSolverMatrix, TheSameAddsAgainSumIntoTheirSlots)
         for (Entry& e : v)
             e.value *= 1.0 + 1e-3 * real(gen);
     });
-    const std::vector<Entry> moved = with([](std::vector<Entry>& v) { v[777].column = (v[777].column + 1) % 300; });
-    const std::vector<Entry> dropped = with([](std::vector<Entry>& v) { v[123].value = 0.0; });
+    const std::vector<Entry> moved = with([&](std::vector<Entry>& v) { v[lone].column = (v[lone].column + 1) % n; });
+    const std::vector<Entry> loneDropped = with([&](std::vector<Entry>& v) { v[lone].value = 0.0; });
+    const std::vector<Entry> repeatDropped = with([&](std::vector<Entry>& v) { v[repeated].value = 0.0; });
     const std::vector<Entry> swapped = with([](std::vector<Entry>& v) { std::swap(v[10], v[20000]); });
     const std::vector<Entry> extra = with([](std::vector<Entry>& v) { v.push_back(v[5]); });
     const std::vector<Entry> twoChunks = randomEntries(n, int(2 * OvBatchBuildEntriesPerThread) + 1000, 6);
@@ -261,20 +274,21 @@ TEST(OvArmadilloSparseSolverMatrix, TheSameAddsAgainSumIntoTheirSlots)
         int threads;
         bool reused;
     } builds[] = {{"first", base, 1, false},
-                  {"again: as many adds, the slots found", base, 1, false},
-                  {"third", base, 1, true},
+                  {"again: found in the pattern", base, 1, true},
+                  {"third: by the slots", base, 1, true},
                   {"other values", otherValues, 1, true},
-                  {"one moved", moved, 1, false},
+                  {"a lone add moved", moved, 1, false},
                   {"moved again", moved, 1, true},
-                  {"one dropped", dropped, 1, false},
-                  {"base after fewer adds", base, 1, false},
-                  {"two swapped", swapped, 1, false},
+                  {"base after the move", base, 1, false},
+                  {"base again", base, 1, true},
+                  {"a lone add dropped: an entry without adds", loneDropped, 1, false},
+                  {"base: an add outside", base, 1, false},
+                  {"a repeat dropped: the same pattern", repeatDropped, 1, true},
+                  {"two swapped: found in the pattern", swapped, 1, true},
                   {"base after the swap", base, 1, false},
-                  {"base", base, 1, true},
-                  {"one more", extra, 1, false},
+                  {"one more at a known position", extra, 1, true},
                   {"on two threads", twoChunks, 3, false},
                   {"after them", base, 1, false},
-                  {"base twice after them", base, 1, false},
                   {"base", base, 1, true}};
     auto m = newArmadilloMatrix(n);
     for (const auto& b : builds) {
