@@ -33,6 +33,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -283,7 +284,9 @@ void CubeAnalysis(benchmark::State& state)
     A.dtype = CHOLMOD_DOUBLE;
     A.sorted = 1;
     A.packed = 1;
-    double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0, subtreeUpdates = 0.0, sequenceUpdates = 0.0;
+    double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0;
+    const int teams[] = {1, 2, 4, 8};
+    double multifrontalBytes[4] = {};
     for (auto _ : state) {
         cholmod_common c;
         cholmod_l_start(&c);
@@ -301,12 +304,12 @@ void CubeAnalysis(benchmark::State& state)
         // indices of the supernodes.
         update = L ? double(L->maxcsize) * 8.0 : 0.0;
         structure = L ? double(L->ssize + L->nsuper * 3 + N * 4) * 8.0 : 0.0;
-        // What the multifrontal factorisation on eight threads and on one
+        // What the multifrontal factorisation on 1, 2, 4 and 8 threads
         // holds beside the factor.
         if (L) {
             const OvpSupernodalCholesky multifrontal(*L, ind.size());
-            subtreeUpdates = multifrontal.peakBytes(8);
-            sequenceUpdates = multifrontal.peakBytes(1);
+            for (int t = 0; t < 4; ++t)
+                multifrontalBytes[t] = multifrontal.peakBytes(teams[t]);
         }
         cholmod_l_free_factor(&L, &c);
         cholmod_l_finish(&c);
@@ -317,8 +320,8 @@ void CubeAnalysis(benchmark::State& state)
     state.counters["GFlop"] = flops / 1e9;
     state.counters["updateMB"] = update / 1e6;
     state.counters["structureMB"] = structure / 1e6;
-    state.counters["multifrontal8MB"] = subtreeUpdates / 1e6;
-    state.counters["multifrontal1MB"] = sequenceUpdates / 1e6;
+    for (int t = 0; t < 4; ++t)
+        state.counters["multifrontal" + std::to_string(teams[t]) + "MB"] = multifrontalBytes[t] / 1e6;
 }
 
 // The hex8 cube's stiffness pattern (as CubeAnalysis, both triangles) with
