@@ -11,10 +11,10 @@
     value) triplets, and the matrix is rebuilt from them in one step, duplicates
     summed in the order of the adds: phase by phase (endAddPhase), in a phase
     thread by thread, each thread's in the order it made them. A build on
-    one thread keeps where each add went (4 bytes an add and an entry): the
-    next one of the same positions in the same order sums the adds straight
-    into their slots. Outside batch mode it acts on the Armadillo matrix
-    directly. */
+    one thread keeps its pattern: the next adds that fill it exactly are
+    summed straight into its entries, in their order, and where each went
+    is kept for the build after (4 bytes an entry and an add). Outside
+    batch mode it acts on the Armadillo matrix directly. */
 class OvArmadilloSparseSolverMatrix : public OvDirectSolverMatrixBase<arma::SpMat<double>>
 {
 public:
@@ -40,8 +40,8 @@ public:
     bool inBatch() const { return _batch; }
     //! The threads the last batch build ran on (0 before the first).
     int buildThreads() const { return _buildThreads; }
-    //! Whether the last batch build summed its adds into the slots the one
-    //! before found for the same positions.
+    //! Whether the last batch build summed its adds into the kept pattern
+    //! of the one before (else it built in full).
     bool reusedSlots() const { return _reusedSlots; }
 
 private:

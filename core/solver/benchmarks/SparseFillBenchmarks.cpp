@@ -267,12 +267,15 @@ BENCHMARK(BM_ClearLineAndColumnSet)
 // dofs a node (n = 30: 89,373 equations, 15.6 million adds), on the calling
 // thread, from element adds in cell order or colour by colour (the eight
 // parities of the cell's position, each colour a phase of the adds, as the
-// coloured assembly adds them), into one matrix as the assembly of every
-// iteration does. Timed: endBatchInsert alone.
+// coloured assembly adds them): into a new matrix (the full build), or
+// again into one matrix after two builds, as the assembly of every
+// iteration after the second does (the adds summed by their slots).
+// Timed: endBatchInsert alone.
 void BM_HexCubeBuild(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const bool colours = state.range(1) != 0;
+    const bool again = state.range(2) != 0;
     const int nodes = n + 1;
     const int rows = 3 * nodes * nodes * nodes;
     std::vector<int> cells;
@@ -284,9 +287,7 @@ void BM_HexCubeBuild(benchmark::State& state)
                         cells.push_back(i + n * (j + n * k));
     OvSparseMatrixOptions options(armadilloMatrix);
     options.setNumThreads(1);
-    OvArmadilloSparseSolverMatrix m(rows, rows, options);
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto gather = [&](OvArmadilloSparseSolverMatrix& m) {
         m.beginBatchInsert(quint64(cells.size()) * 576);
         int eq[24];
         for (size_t e = 0; e < cells.size(); ++e) {
@@ -303,15 +304,26 @@ void BM_HexCubeBuild(benchmark::State& state)
                 for (int b = 0; b < 24; ++b)
                     m.add(eq[a], eq[b], 1.0 + 1e-3 * (a + b));
         }
+    };
+    auto m = std::make_unique<OvArmadilloSparseSolverMatrix>(rows, rows, options);
+    for (int k = 0; again && k < 2; ++k) {
+        gather(*m);
+        m->endBatchInsert(false);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!again)
+            m = std::make_unique<OvArmadilloSparseSolverMatrix>(rows, rows, options);
+        gather(*m);
         state.ResumeTiming();
-        if (!m.endBatchInsert(false))
+        if (!m->endBatchInsert(false))
             state.SkipWithError("build failed");
     }
     state.SetItemsProcessed(qint64(state.iterations()) * qint64(cells.size()) * 576);
 }
 BENCHMARK(BM_HexCubeBuild)
-    ->ArgsProduct({{30}, {0, 1}})
-    ->ArgNames({"n", "colours"})
+    ->ArgsProduct({{30}, {0, 1}, {0, 1}})
+    ->ArgNames({"n", "colours", "again"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
