@@ -105,10 +105,16 @@ TEST(OvArmadilloSparseSolverMatrix, ClearLineAndColumnSetRebuildsInOnePass)
     arma::access::rw(tall.armadilloMatrix().values[4]) = 0.0;  // (4, 0)
     tall.clearLineAndColumnSet({1}, true, true);
     EXPECT_EQ(tall.layoutSize(), 18 - 6 - 2 + 1 - 1);
+    // The entries left are copies of the old ones and the diagonal the unit
+    // written: exact; those gone are checked by the pattern.
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const bool gone = i == 1 || j == 1 || (i == 4 && j == 0);
+            EXPECT_EQ(tall.inLayout(i, j), !gone || (i == 1 && j == 1)) << i << ", " << j;
+            if (!gone)
+                EXPECT_EQ(tall.at(i, j), dense(i, j)) << i << ", " << j;
+        }
     EXPECT_EQ(tall.at(1, 1), 1.0);
-    EXPECT_EQ(tall.at(5, 2), 18.0);
-    EXPECT_EQ(tall.at(4, 0), 0.0);
-    EXPECT_EQ(tall.at(1, 0), 0.0);
 }
 
 TEST(OvArmadilloSparseSolverMatrix, EnsureDiagonal)
