@@ -37,8 +37,9 @@ int OvSparseMatrixOptions::strToMatrixMode(const QString& name)
 
 void OvSparseMatrixOptions::setNumThreads(int n)
 {
+    // Without a thread manager (-1) a count asked for stands.
     const int maxThreads = OvThreadManager::maxWorkerThreads();
-    _numThreads = (n == -1 || n > maxThreads) ? maxThreads : n;
+    _numThreads = (n == -1 || (maxThreads >= 0 && n > maxThreads)) ? maxThreads : n;
 }
 
 OvSparseMatrixTripletBufferSortStrategy OvSparseMatrixOptions::tripletSortStrategy() const

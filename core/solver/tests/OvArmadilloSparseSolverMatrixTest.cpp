@@ -324,7 +324,8 @@ TEST(OvArmadilloSparseSolverMatrix, AddsThatFillThePatternAgainSumIntoItsEntries
 
 // How many threads the build takes: one per grain of entries, within the
 // thread count of the options, which unset follows the thread manager's
-// workers (maxThreads = 1: one), and within OpenMP's maximum.
+// workers (maxThreads = 1: one) and set stands without a manager, and
+// within OpenMP's maximum.
 TEST(OvArmadilloSparseSolverMatrix, BuildThreadsFollowTheWorkers)
 {
     struct Case
@@ -345,7 +346,7 @@ TEST(OvArmadilloSparseSolverMatrix, BuildThreadsFollowTheWorkers)
                            OvBatchBuildEntriesPerThread);
     ASSERT_GE(grains, 3);
     for (const Case& c : {Case{1, -2, 1}, Case{1, -1, 1}, Case{0, -2, 1}, Case{2, -2, 2}, Case{8, -2, grains},
-                          Case{8, 2, 2}, Case{-1, -2, grains}}) {
+                          Case{8, 2, 2}, Case{-1, -2, grains}, Case{-1, 1, 1}, Case{-1, 2, 2}}) {
         std::unique_ptr<OvThreadManager> manager;
         if (c.workers >= 0)
             manager = std::make_unique<OvThreadManager>(nullptr, QVariant(c.workers));

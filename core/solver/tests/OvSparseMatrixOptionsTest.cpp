@@ -119,11 +119,20 @@ TEST(OvSparseMatrixOptions, TwoUnknownNamesGiveTwoLines)
 
 TEST(OvSparseMatrixOptions, ThreadCountAgainstTheManagersMaximum)
 {
-    OvThreadManager manager(nullptr, QVariant(4));
     const std::vector<std::pair<int, int>> cases{{-1, 4}, {9, 4}, {3, 3}, {-2, -2}, {0, 0}, {4, 4}};
-    for (const auto& c : cases) {
+    {
+        OvThreadManager manager(nullptr, QVariant(4));
+        for (const auto& c : cases) {
+            OvSparseMatrixOptions options(tripletList);
+            options.setNumThreads(c.first);
+            EXPECT_EQ(options.numThreads(), c.second) << c.first;
+        }
+    }
+    // Without a manager a count asked for stands; -1 still follows the
+    // workers (none yet).
+    for (const auto& c : std::vector<std::pair<int, int>>{{1, 1}, {9, 9}, {-1, -1}, {0, 0}}) {
         OvSparseMatrixOptions options(tripletList);
         options.setNumThreads(c.first);
-        EXPECT_EQ(options.numThreads(), c.second) << c.first;
+        EXPECT_EQ(options.numThreads(), c.second) << c.first << " without a manager";
     }
 }
