@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -144,12 +143,13 @@ private:
     bool _quit = false;
 };
 
-// One thread's update matrices in one block, as a stack: in the sequence a
-// front's children are the stack's top when it comes, its update goes on
-// them and moves down to their place once they are assembled. The block's
-// pages are touched once, where an allocation of each update had the
-// kernel clear its pages and take them back (the cube at n = 30: a sixth of
-// the factorisation's time); the moves copy each update once.
+// One thread's update matrices in one block, as a stack from each end: a
+// front's update goes on the end its children's are not on (the ends
+// alternate with the depth in the tree), so that its children, the top of
+// the other end, are dropped once assembled and nothing moves. Both ends
+// together hold what one stack would. The block's pages are touched once,
+// where an allocation of each update had the kernel clear its pages and
+// take them back (the cube at n = 30: a sixth of the factorisation's time).
 class UpdateStack
 {
 public:
@@ -159,39 +159,28 @@ public:
         _capacity = _data ? size : 0;
         return _capacity == size;
     }
-    // Null where the stack is full.
-    double* push(size_t size)
+    // On end side (0 from the bottom, 1 from the top); null where full.
+    double* push(int side, size_t size)
     {
-        if (size > _capacity - _top)
+        if (size > _capacity - _used[0] - _used[1])
             return nullptr;
-        _blocks.push_back(_top);
-        _top += size;
-        return _data.get() + _blocks.back();
+        _sizes[side].push_back(size);
+        _used[side] += size;
+        return side == 0 ? _data.get() + _used[0] - size : _data.get() + _capacity - _used[1];
     }
-    // Drops the children's blocks under the front's own (own: whether it
-    // has one on top) and moves its own to their place: its new place.
-    double* settle(size_t children, bool own)
+    // Drops the last count updates of end side.
+    void pop(int side, size_t count)
     {
-        const size_t ownStart = own ? _blocks.back() : _top;
-        if (own)
-            _blocks.pop_back();
-        const size_t base = children > 0 ? _blocks[_blocks.size() - children] : ownStart;
-        _blocks.resize(_blocks.size() - children);
-        if (!own) {
-            _top = base;
-            return nullptr;
+        for (; count > 0; --count) {
+            _used[side] -= _sizes[side].back();
+            _sizes[side].pop_back();
         }
-        if (base != ownStart)
-            std::memmove(_data.get() + base, _data.get() + ownStart, sizeof(double) * (_top - ownStart));
-        _top = base + (_top - ownStart);
-        _blocks.push_back(base);
-        return _data.get() + base;
     }
 
 private:
     std::unique_ptr<double[]> _data;
-    size_t _capacity = 0, _top = 0;
-    std::vector<size_t> _blocks;  // where each held update starts
+    size_t _capacity = 0, _used[2] = {0, 0};
+    std::vector<size_t> _sizes[2];  // of each held update, from the end in
 };
 
 // C = beta C - A B^T on one tile, its lower triangle alone on the diagonal.
@@ -610,6 +599,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     std::vector<std::unique_ptr<double[]>> owned(size_t(sn.count));
     UpdateStack sequenceStack;
     UpdateStack* stack = nullptr;  // one thread's
+    std::vector<char> side;        // the stack's end of each update
     std::atomic<bool> stop{false};
     std::mutex failure;
     Result result = Factorised;
@@ -635,7 +625,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         f.update = nullptr;
         if (f.m > 0) {
             if (stack) {
-                f.update = stack->push(updateSize(f.m));
+                f.update = stack->push(side[size_t(k)], updateSize(f.m));
             } else {
                 f.owned.reset(new (std::nothrow) double[updateSize(f.m)]);
                 f.update = f.owned.get();
@@ -802,6 +792,11 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             if (!sequenceStack.reserve(size_t(_sequentialPeak / 8.0)))
                 fail(OutOfMemory, n);
             stack = &sequenceStack;
+            // Parents come before their children in the sequence reversed.
+            side.assign(size_t(sn.count), 0);
+            for (auto k = _sequence.rbegin(); k != _sequence.rend(); ++k)
+                if (_tree.parent[size_t(*k)] >= 0)
+                    side[size_t(*k)] = char(1 - side[size_t(_tree.parent[size_t(*k)])]);
             std::vector<char> isTop(size_t(sn.count), 0);
             for (Index k : _tree.top)
                 isTop[size_t(k)] = 1;
@@ -816,8 +811,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                     factorSupernode(k, work[0]);
                 }
                 if (!stop)
-                    updates[size_t(k)] = sequenceStack.settle(
-                        size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]), sn.updateRows(k) > 0);
+                    sequenceStack.pop(1 - side[size_t(k)],
+                                      size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]));
             }
         } else {
             team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
