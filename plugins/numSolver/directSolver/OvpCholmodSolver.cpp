@@ -427,22 +427,31 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     const OvpSupernodalCholesky multifrontal(L, u.ind.size());
     // The condition estimate's vectors and signs, and the solution.
     const double estimateBytes = 36.0 * double(n);
-    auto workBytes = [&](int team) {
-        return std::max(multifrontal.peakBytes(team), solver.peakBytes(2, team) + estimateBytes);
+    using Schedule = OvpSupernodalCholesky::Schedule;
+    auto workBytes = [&](int team, Schedule schedule) {
+        return std::max(multifrontal.peakBytes(team, schedule), solver.peakBytes(2, team) + estimateBytes);
     };
-    // The most threads up to those asked whose arrays fit: each thread's
-    // arrays come on top of the rest, so a large system that cannot take
-    // all of them still gains from a few.
+    // The most threads up to those asked whose arrays fit, a level of top
+    // fronts at a time where that fits, else one front at a time: each
+    // thread's arrays come on top of the rest, so a large system that
+    // cannot take all of them still gains from a few.
     int team = out.blasThreads;
-    while (team > 1 && !fitsInMemory(L, workBytes(team), _memory))
-        --team;
+    Schedule schedule = OvpSupernodalCholesky::Levels;
+    for (; team > 1; --team) {
+        if (fitsInMemory(L, workBytes(team, OvpSupernodalCholesky::Levels), _memory))
+            break;
+        if (fitsInMemory(L, workBytes(team, OvpSupernodalCholesky::Sequence), _memory)) {
+            schedule = OvpSupernodalCholesky::Sequence;
+            break;
+        }
+    }
     const bool multifrontalPath = out.blasThreads > 1 || out.flops >= multifrontalFlops;
-    out.workBytes = multifrontalPath ? workBytes(team) : solver.peakBytes(2, 1) + estimateBytes;
+    out.workBytes = multifrontalPath ? workBytes(team, schedule) : solver.peakBytes(2, 1) + estimateBytes;
     out.factorised = true;
     {
         bool factorised = false;
         if (multifrontalPath && fitsInMemory(L, out.workBytes, _memory)) {
-            const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, L, c, threads, team);
+            const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, L, c, threads, team, schedule);
             if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
                 out.result = NotPositiveDefinite;
                 return out;
@@ -451,6 +460,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
             if (factorised) {
                 out.subtrees = int(multifrontal.subtrees());
                 out.blasThreads = team;
+                out.frontsInSequence = team > 1 && schedule == OvpSupernodalCholesky::Sequence;
             }
         }
         // A small system, too little memory for the updates, or out of

@@ -39,6 +39,9 @@ public:
         // multifrontal operations, or where the multifrontal arrays do not
         // fit).
         int subtrees = 0;
+        // Several threads went through the top fronts one at a time: the
+        // updates of a level at a time did not fit.
+        bool frontsInSequence = false;
         // Bytes the factorisation and the solves hold at most beside the
         // factor, as the memory rule counts them.
         double workBytes = 0.0;

@@ -208,7 +208,7 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
         if (cholesky.factorised)
             OV_LOG(logger(), TraceLevel,
                    tr("DirectSolver: Cholesky factorisation of %1 equations: %2 entries, %3 operations, %4 BLAS "
-                      "threads, %7 subtrees side by side, %9 MB beside the factor; analysis %5, "
+                      "threads, %7, %9 MB beside the factor; analysis %5, "
                       "factorisation %6 s, condition estimate and solve %8 s.")
                        .arg(n)
                        .arg(cholesky.factorEntries)
@@ -216,7 +216,9 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
                        .arg(cholesky.blasThreads)
                        .arg(cholesky.analysed ? tr("%1 s").arg(cholesky.analysisSeconds, 0, 'f', 3) : tr("kept"))
                        .arg(cholesky.factorSeconds, 0, 'f', 3)
-                       .arg(cholesky.subtrees)
+                       .arg(cholesky.frontsInSequence
+                                ? tr("%1 subtrees side by side, the top fronts one at a time").arg(cholesky.subtrees)
+                                : tr("%1 subtrees side by side").arg(cholesky.subtrees))
                        .arg(cholesky.solveSeconds, 0, 'f', 3)
                        .arg(cholesky.workBytes / 1e6, 0, 'f', 0));
         else if (cholesky.result == OvpCholmodSolver::Solved)

@@ -518,13 +518,24 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
         }
     }
 
+    // Several threads one top front at a time: every bin's last updates
+    // held, then the top fronts in the sequence's order.
+    held = _subtreeBase;
+    for (Index k : _sequence) {
+        if (!isTop[size_t(k)])
+            continue;
+        _topSequence.push_back(k);
+        _topSequencePeak = std::max(_topSequencePeak, held + updateBytes(sn, k));
+        held += updateBytes(sn, k) - release(k);
+    }
+
     // Each thread's map of rows; the permuted copy of A, its column
     // pointers and the inverse permutation, and the update pointers.
     _threadBytes = 8.0 * double(L.n);
     _sharedBytes = 16.0 * double(entries) + 24.0 * double(L.n) + 8.0 * double(L.nsuper);
 }
 
-double OvpSupernodalCholesky::peakBytes(int threads) const
+double OvpSupernodalCholesky::peakBytes(int threads, Schedule schedule) const
 {
     if (threads <= 1)
         return _sequentialPeak + _threadBytes + _sharedBytes;
@@ -533,12 +544,13 @@ double OvpSupernodalCholesky::peakBytes(int threads) const
     double subtreePeak = _subtreeBase;
     for (size_t t = 0; t < _excess.size() && t < size_t(std::max(threads, 1)); ++t)
         subtreePeak += _excess[t];
-    return std::max(_basePeak, subtreePeak) + _threadBytes * std::max(threads, 1) + _sharedBytes;
+    return std::max(schedule == Levels ? _basePeak : _topSequencePeak, subtreePeak) +
+           _threadBytes * std::max(threads, 1) + _sharedBytes;
 }
 
 OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_sparse& A, cholmod_factor& L,
                                                               cholmod_common& c, OvpBlasThreads& blas,
-                                                              int threads) const
+                                                              int threads, Schedule schedule) const
 {
     threads = std::max(threads, 1);
     if (!cholmod_l_change_factor(CHOLMOD_REAL, 1, 1, 1, 1, &L, &c) || !L.x)
@@ -821,9 +833,18 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                         factorSupernode(k, work[size_t(thread)]);
             });
             Releaser releaser;
-            for (const std::vector<Index>& nodes : _levels)
-                if (!stop)
-                    factorLevel(nodes, work[0], team, &releaser);
+            if (schedule == Levels) {
+                for (const std::vector<Index>& nodes : _levels)
+                    if (!stop)
+                        factorLevel(nodes, work[0], team, &releaser);
+            } else {
+                std::vector<Index> single(1);
+                for (Index k : _topSequence)
+                    if (!stop) {
+                        single[0] = k;
+                        factorLevel(single, work[0], team, &releaser);
+                    }
+            }
         }
     } catch (const std::bad_alloc&) {
         fail(OutOfMemory, n);

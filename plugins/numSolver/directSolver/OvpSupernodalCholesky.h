@@ -5,8 +5,8 @@
 // parallel only inside each supernode's BLAS calls; this one gives the
 // independent subtrees of the supernodal elimination tree to separate
 // threads and then factorises the top supernodes, the large separators, a
-// level of independent ones at a time, their fronts in tiles over the same
-// threads. One thread runs the same fronts in a postorder of least memory,
+// level of independent ones at a time (or one at a time, which holds fewer
+// updates), their fronts in tiles over the same threads. One thread runs the same fronts in a postorder of least memory,
 // their updates in one stack. Every BLAS call runs on the thread that makes
 // it. The split of the tree, the tiles and the order of every sum are the
 // matrix's alone: the factor has the same bits on any number of threads.
@@ -24,6 +24,11 @@ class OvpSupernodalCholesky
 public:
     using Index = SuiteSparse_long;
     enum Result { Factorised, NotPositiveDefinite, OutOfMemory };
+    // How several threads go through the top supernodes once the subtrees
+    // are done: a level of independent fronts at a time, or one front at a
+    // time in the sequence of one thread, which holds fewer updates at
+    // once. One thread runs the sequence either way; the bits are the same.
+    enum Schedule { Levels, Sequence };
 
     // The schedule over the supernodes of L (a supernodal symbolic factor of
     // cholmod_l_analyze); entries: of the triangle of A that it factorises.
@@ -31,7 +36,7 @@ public:
 
     // Bytes the update matrices and the work arrays hold at most on the
     // given threads, beside the factor.
-    double peakBytes(int threads) const;
+    double peakBytes(int threads, Schedule schedule = Levels) const;
     // The supernodes in the order one thread runs them: a postorder whose
     // children go by the peak of their subtree's updates less their own
     // update, largest first, so that the stack of updates stays lowest.
@@ -45,16 +50,17 @@ public:
     // left at threads. On NotPositiveDefinite L->minor is the first column
     // found not positive.
     Result factorize(const cholmod_sparse& A, cholmod_factor& L, cholmod_common& c, OvpBlasThreads& blas,
-                     int threads) const;
+                     int threads, Schedule schedule = Levels) const;
 
 private:
     OvpSupernodalTree _tree;                 // split by the operations of the fronts
     std::vector<std::vector<Index>> _levels;  // the top supernodes by level, each above its children's, ascending
-    std::vector<Index> _sequence;
-    // The peak without the subtrees' own, what each bin holds above its
-    // last updates at its peak (largest first), the peak of the sequence on
-    // one thread, and the bytes of a thread's and of all threads' arrays.
-    double _basePeak = 0.0, _subtreeBase = 0.0, _sequentialPeak = 0.0;
+    std::vector<Index> _sequence, _topSequence;  // the top supernodes' in its order
+    // The peak without the subtrees' own (a level at a time, one front at a
+    // time), what each bin holds above its last updates at its peak
+    // (largest first), the peak of the sequence on one thread, and the
+    // bytes of a thread's and of all threads' arrays.
+    double _basePeak = 0.0, _topSequencePeak = 0.0, _subtreeBase = 0.0, _sequentialPeak = 0.0;
     std::vector<double> _excess;
     double _threadBytes = 0.0, _sharedBytes = 0.0;
 };

@@ -286,7 +286,7 @@ void CubeAnalysis(benchmark::State& state)
     A.packed = 1;
     double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0;
     const int teams[] = {1, 2, 4, 8};
-    double multifrontalBytes[4] = {};
+    double multifrontalBytes[4] = {}, sequenceBytes[4] = {};
     for (auto _ : state) {
         cholmod_common c;
         cholmod_l_start(&c);
@@ -305,11 +305,13 @@ void CubeAnalysis(benchmark::State& state)
         update = L ? double(L->maxcsize) * 8.0 : 0.0;
         structure = L ? double(L->ssize + L->nsuper * 3 + N * 4) * 8.0 : 0.0;
         // What the multifrontal factorisation on 1, 2, 4 and 8 threads
-        // holds beside the factor.
+        // holds beside the factor, the top fronts a level and one at a time.
         if (L) {
             const OvpSupernodalCholesky multifrontal(*L, ind.size());
-            for (int t = 0; t < 4; ++t)
+            for (int t = 0; t < 4; ++t) {
                 multifrontalBytes[t] = multifrontal.peakBytes(teams[t]);
+                sequenceBytes[t] = multifrontal.peakBytes(teams[t], OvpSupernodalCholesky::Sequence);
+            }
         }
         cholmod_l_free_factor(&L, &c);
         cholmod_l_finish(&c);
@@ -320,8 +322,11 @@ void CubeAnalysis(benchmark::State& state)
     state.counters["GFlop"] = flops / 1e9;
     state.counters["updateMB"] = update / 1e6;
     state.counters["structureMB"] = structure / 1e6;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 4; ++t) {
         state.counters["multifrontal" + std::to_string(teams[t]) + "MB"] = multifrontalBytes[t] / 1e6;
+        if (t > 0)
+            state.counters["inSequence" + std::to_string(teams[t]) + "MB"] = sequenceBytes[t] / 1e6;
+    }
 }
 
 // The hex8 cube's stiffness pattern (as CubeAnalysis, both triangles) with

@@ -624,12 +624,16 @@ TEST_F(CholmodSolver, WithoutMemoryForTheUpdatesCholmodFactorises)
 // Between the memory of one thread's arrays and that of the threads asked,
 // the factorisation takes as many threads as fit: the least available
 // memory that gives k threads or more gives exactly k, for k = 1, 2, 3,
-// rising with k, each solution with the bits of the others.
+// rising with k, each solution with the bits of the others. Several
+// threads go through the top fronts a level at a time where that fits,
+// else one front at a time (the three threads' least memory: a level of
+// this system's top fronts holds more updates than its largest front).
 TEST_F(CholmodSolver, TheThreadsTakenAreTheMostWhoseArraysFit)
 {
     const System K = nodeBlockSystem(13, true);
     const arma::vec exact = chosenSolution(K.n);
     const arma::vec rhs = K.M * exact;
+    bool inSequence = false;
     auto threadsWith = [&](long long availableKiB, arma::vec& x) {
         const std::string meminfo =
             "MemTotal: 1000000000 kB\nMemAvailable: " + std::to_string(availableKiB) + " kB\n";
@@ -638,10 +642,12 @@ TEST_F(CholmodSolver, TheThreadsTakenAreTheMostWhoseArraysFit)
         });
         const OvpCholmodSolver::Outcome out = K.cholesky(solver, rhs, x, 3, true);
         EXPECT_EQ(out.result, OvpCholmodSolver::Solved);
+        inSequence = out.frontsInSequence;
         return out.subtrees > 0 ? out.blasThreads : 0;
     };
     arma::vec roomy;
     ASSERT_EQ(threadsWith(1000000000, roomy), 3);
+    EXPECT_FALSE(inSequence);
     long long below = 0;
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);
@@ -652,6 +658,7 @@ TEST_F(CholmodSolver, TheThreadsTakenAreTheMostWhoseArraysFit)
             (threadsWith(mid, x) >= k ? hi : lo) = mid;
         }
         EXPECT_EQ(threadsWith(hi, x), k) << "at " << hi << " KiB";
+        EXPECT_EQ(inSequence, k > 1);
         EXPECT_TRUE(sameBits(x, roomy));
         EXPECT_LT(maxRelativeError(x, exact), 1e-11);
         below = hi;
@@ -693,7 +700,8 @@ TEST_F(CholmodSolver, AStoredZeroThatBecomesNonZeroIsAnotherPattern)
 // factorisation of the same analysis: every field the solves and the
 // condition estimate read, the values to rounding, and CHOLMOD's solve of
 // it the chosen solution. A SuiteSparse whose layout differs fails here.
-// The factor has the same bits on 1, 2, 3, 4 and 8 threads; reordered:
+// The factor has the same bits on 1, 2, 3, 4 and 8 threads, the top
+// fronts a level or one at a time; reordered:
 // one thread runs the supernodes in another order than the ascending one.
 namespace {
 
@@ -740,14 +748,16 @@ void expectCholmodsFactor(const System& K, bool reordered)
         const std::vector<Index>& sequence = multifrontal.sequence();
         ASSERT_EQ(sequence.size(), ours->nsuper);
         EXPECT_EQ(std::is_sorted(sequence.begin(), sequence.end()), !reordered);
-        for (int threads : {1, 2, 3, 8}) {
-            SCOPED_TRACE(::testing::Message() << threads << " threads");
-            cholmod_factor* again = cholmod_l_copy_factor(own, &c);
-            ASSERT_NE(again, nullptr);
-            ASSERT_EQ(multifrontal.factorize(A, *again, c, blas, threads), OvpSupernodalCholesky::Factorised);
-            EXPECT_EQ(std::memcmp(again->x, ours->x, sizeof(double) * ours->xsize), 0);
-            cholmod_l_free_factor(&again, &c);
-        }
+        for (int threads : {1, 2, 3, 8})
+            for (auto schedule : {OvpSupernodalCholesky::Levels, OvpSupernodalCholesky::Sequence}) {
+                SCOPED_TRACE(::testing::Message() << threads << " threads, schedule " << schedule);
+                cholmod_factor* again = cholmod_l_copy_factor(own, &c);
+                ASSERT_NE(again, nullptr);
+                ASSERT_EQ(multifrontal.factorize(A, *again, c, blas, threads, schedule),
+                          OvpSupernodalCholesky::Factorised);
+                EXPECT_EQ(std::memcmp(again->x, ours->x, sizeof(double) * ours->xsize), 0);
+                cholmod_l_free_factor(&again, &c);
+            }
     }
     EXPECT_EQ(ours->n, own->n);
     EXPECT_EQ(ours->minor, own->minor);
