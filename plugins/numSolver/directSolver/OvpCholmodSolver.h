@@ -39,8 +39,9 @@ public:
         // multifrontal operations, or where the multifrontal arrays do not
         // fit).
         int subtrees = 0;
-        // Several threads went through the top fronts one at a time: the
-        // updates of a level at a time did not fit.
+        // Several threads went through the tree in one thread's sequence
+        // (the subtrees before each top front side by side, then the
+        // front): the bins and levels did not fit.
         bool frontsInSequence = false;
         // Bytes the factorisation and the solves hold at most beside the
         // factor, as the memory rule counts them.

@@ -217,7 +217,7 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
                        .arg(cholesky.analysed ? tr("%1 s").arg(cholesky.analysisSeconds, 0, 'f', 3) : tr("kept"))
                        .arg(cholesky.factorSeconds, 0, 'f', 3)
                        .arg(cholesky.frontsInSequence
-                                ? tr("%1 subtrees side by side, the top fronts one at a time").arg(cholesky.subtrees)
+                                ? tr("%1 subtrees side by side, the tree in one thread's order").arg(cholesky.subtrees)
                                 : tr("%1 subtrees side by side").arg(cholesky.subtrees))
                        .arg(cholesky.solveSeconds, 0, 'f', 3)
                        .arg(cholesky.workBytes / 1e6, 0, 'f', 0));

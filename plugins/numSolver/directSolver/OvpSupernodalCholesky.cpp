@@ -518,16 +518,51 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
         }
     }
 
-    // Several threads one top front at a time: every bin's last updates
-    // held, then the top fronts in the sequence's order.
-    held = _subtreeBase;
+    // Several threads in the sequence: each whole subtree (its root's parent
+    // a top supernode, or none) comes before the top front above it.
+    std::vector<double> work = supernodeFlops(sn);
+    Segment segment;
+    std::vector<Index> subtree;
+    std::vector<std::pair<double, size_t>> bySize;
+    double subtreeHeld = 0.0, subtreePeak = 0.0, subtreeWork = 0.0;
+    auto close = [&](Index top) {
+        std::stable_sort(bySize.begin(), bySize.end(), std::greater<>());
+        Segment ordered;
+        for (const std::pair<double, size_t>& w : bySize)
+            ordered.subtrees.push_back(std::move(segment.subtrees[w.second]));
+        ordered.top = top;
+        if (top >= 0) {
+            ordered.topUpdate = updateBytes(sn, top);
+            ordered.topRelease = release(top);
+        }
+        ordered.rootBytes = segment.rootBytes;
+        ordered.excess = std::move(segment.excess);
+        std::sort(ordered.excess.begin(), ordered.excess.end(), std::greater<double>());
+        _segments.push_back(std::move(ordered));
+        segment = Segment();
+        bySize.clear();
+    };
     for (Index k : _sequence) {
-        if (!isTop[size_t(k)])
+        if (isTop[size_t(k)]) {
+            close(k);
             continue;
-        _topSequence.push_back(k);
-        _topSequencePeak = std::max(_topSequencePeak, held + updateBytes(sn, k));
-        held += updateBytes(sn, k) - release(k);
+        }
+        subtree.push_back(k);
+        subtreePeak = std::max(subtreePeak, subtreeHeld + updateBytes(sn, k));
+        subtreeHeld += updateBytes(sn, k) - release(k);
+        subtreeWork += work[size_t(k)];
+        const Index p = _tree.parent[size_t(k)];
+        if (p < 0 || isTop[size_t(p)]) {
+            bySize.emplace_back(subtreeWork, segment.subtrees.size());
+            segment.subtrees.push_back(std::move(subtree));
+            segment.rootBytes += subtreeHeld;
+            segment.excess.push_back(subtreePeak - subtreeHeld);
+            subtree.clear();
+            subtreeHeld = subtreePeak = subtreeWork = 0.0;
+        }
     }
+    if (!segment.subtrees.empty())
+        close(-1);
 
     // Each thread's map of rows; the permuted copy of A, its column
     // pointers and the inverse permutation, and the update pointers.
@@ -539,13 +574,29 @@ double OvpSupernodalCholesky::peakBytes(int threads, Schedule schedule) const
 {
     if (threads <= 1)
         return _sequentialPeak + _threadBytes + _sharedBytes;
-    // At most the threads' count of bins run at once, each to its peak,
-    // beside the last updates of those done.
-    double subtreePeak = _subtreeBase;
-    for (size_t t = 0; t < _excess.size() && t < size_t(std::max(threads, 1)); ++t)
-        subtreePeak += _excess[t];
-    return std::max(schedule == Levels ? _basePeak : _topSequencePeak, subtreePeak) +
-           _threadBytes * std::max(threads, 1) + _sharedBytes;
+    // At most the threads' count of bins (or of a segment's subtrees) run
+    // at once, each to its peak, beside the last updates of those done.
+    auto running = [&](const std::vector<double>& excess) {
+        double bytes = 0.0;
+        for (size_t t = 0; t < excess.size() && t < size_t(threads); ++t)
+            bytes += excess[t];
+        return bytes;
+    };
+    double peak = 0.0;
+    if (schedule == Levels) {
+        peak = std::max(_basePeak, _subtreeBase + running(_excess));
+    } else {
+        double held = 0.0;
+        for (const Segment& s : _segments) {
+            peak = std::max(peak, held + s.rootBytes + running(s.excess));
+            held += s.rootBytes;
+            if (s.top >= 0) {
+                peak = std::max(peak, held + s.topUpdate);
+                held += s.topUpdate - s.topRelease;
+            }
+        }
+    }
+    return peak + _threadBytes * double(threads) + _sharedBytes;
 }
 
 OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_sparse& A, cholmod_factor& L,
@@ -827,23 +878,29 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                                       size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]));
             }
         } else {
-            team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
-                for (Index k : _tree.subtrees[t])
-                    if (!stop)
-                        factorSupernode(k, work[size_t(thread)]);
-            });
             Releaser releaser;
             if (schedule == Levels) {
+                team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
+                    for (Index k : _tree.subtrees[t])
+                        if (!stop)
+                            factorSupernode(k, work[size_t(thread)]);
+                });
                 for (const std::vector<Index>& nodes : _levels)
                     if (!stop)
                         factorLevel(nodes, work[0], team, &releaser);
             } else {
                 std::vector<Index> single(1);
-                for (Index k : _topSequence)
-                    if (!stop) {
-                        single[0] = k;
+                for (const Segment& s : _segments) {
+                    team.run(s.subtrees.size(), [&](size_t t, int thread) {
+                        for (Index k : s.subtrees[t])
+                            if (!stop)
+                                factorSupernode(k, work[size_t(thread)]);
+                    });
+                    if (s.top >= 0 && !stop) {
+                        single[0] = s.top;
                         factorLevel(single, work[0], team, &releaser);
                     }
+                }
             }
         }
     } catch (const std::bad_alloc&) {

@@ -5,9 +5,10 @@
 // parallel only inside each supernode's BLAS calls; this one gives the
 // independent subtrees of the supernodal elimination tree to separate
 // threads and then factorises the top supernodes, the large separators, a
-// level of independent ones at a time (or one at a time, which holds fewer
-// updates), their fronts in tiles over the same threads. One thread runs the same fronts in a postorder of least memory,
-// their updates in one stack. Every BLAS call runs on the thread that makes
+// level of independent ones at a time, their fronts in tiles over the same
+// threads. One thread runs the same fronts in a postorder of least memory,
+// their updates in one stack; several threads may follow that order too,
+// which holds fewer updates. Every BLAS call runs on the thread that makes
 // it. The split of the tree, the tiles and the order of every sum are the
 // matrix's alone: the factor has the same bits on any number of threads.
 
@@ -24,10 +25,12 @@ class OvpSupernodalCholesky
 public:
     using Index = SuiteSparse_long;
     enum Result { Factorised, NotPositiveDefinite, OutOfMemory };
-    // How several threads go through the top supernodes once the subtrees
-    // are done: a level of independent fronts at a time, or one front at a
-    // time in the sequence of one thread, which holds fewer updates at
-    // once. One thread runs the sequence either way; the bits are the same.
+    // How several threads go through the tree: the bins of subtrees side by
+    // side, then a level of independent top fronts at a time; or in the
+    // sequence of one thread, the subtrees before each top front side by
+    // side, then that front, which holds about the updates one thread
+    // holds. One thread runs the sequence either way; the bits are the
+    // same.
     enum Schedule { Levels, Sequence };
 
     // The schedule over the supernodes of L (a supernodal symbolic factor of
@@ -55,12 +58,23 @@ public:
 private:
     OvpSupernodalTree _tree;                 // split by the operations of the fronts
     std::vector<std::vector<Index>> _levels;  // the top supernodes by level, each above its children's, ascending
-    std::vector<Index> _sequence, _topSequence;  // the top supernodes' in its order
-    // The peak without the subtrees' own (a level at a time, one front at a
-    // time), what each bin holds above its last updates at its peak
-    // (largest first), the peak of the sequence on one thread, and the
-    // bytes of a thread's and of all threads' arrays.
-    double _basePeak = 0.0, _topSequencePeak = 0.0, _subtreeBase = 0.0, _sequentialPeak = 0.0;
+    std::vector<Index> _sequence;
+    // The sequence for several threads: the whole subtrees that come before
+    // each top front (largest first, each on one thread), then the front
+    // (-1 after the last); the bytes the subtrees' updates hold once done,
+    // what each holds above that at its peak (largest first), and the
+    // front's update and the children's it frees.
+    struct Segment {
+        std::vector<std::vector<Index>> subtrees;
+        Index top = -1;
+        double rootBytes = 0.0, topUpdate = 0.0, topRelease = 0.0;
+        std::vector<double> excess;
+    };
+    std::vector<Segment> _segments;
+    // The peak without the subtrees' own, what each bin holds above its
+    // last updates at its peak (largest first), the peak of the sequence on
+    // one thread, and the bytes of a thread's and of all threads' arrays.
+    double _basePeak = 0.0, _subtreeBase = 0.0, _sequentialPeak = 0.0;
     std::vector<double> _excess;
     double _threadBytes = 0.0, _sharedBytes = 0.0;
 };

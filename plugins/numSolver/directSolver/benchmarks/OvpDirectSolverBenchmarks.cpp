@@ -5,7 +5,8 @@
 // arma::solve with one and eight BLAS threads; the symbolic factorisation of
 // the hex8 cube (CubeAnalysis: the factor of sizes too large to run beside
 // other work), and its numeric one on one thread, CHOLMOD's against the
-// multifrontal one (CubeFactor). One iteration per case; run
+// multifrontal one (CubeFactor), and on several threads by each schedule
+// (CubeSchedule). One iteration per case; run
 // one case per process for its peak memory:
 //   directSolver_benchmarks --benchmark_filter='^PoissonSolve/compressed/50/50/40'
 
@@ -30,6 +31,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -430,6 +432,58 @@ void CubeFactor(benchmark::State& state, bool multifrontal)
     state.counters["factorMillions"] = double(out.factorEntries) / 1e6;
 }
 
+// The multifrontal factorisation of the hex8 cube on several threads, the
+// top fronts a level at a time after the bins or one at a time after the
+// subtrees below each (the schedule where a level's updates do not fit):
+// its seconds, the bytes the schedule counts and the process's peak.
+void CubeSchedule(benchmark::State& state, OvpSupernodalCholesky::Schedule schedule)
+{
+    const Cube cube(int(state.range(0)));
+    const int threads = int(state.range(1));
+    cholmod_sparse A{};
+    A.nrow = A.ncol = size_t(cube.N);
+    A.nzmax = cube.values.size();
+    // Both triangles stored; CHOLMOD and the factorisation read the upper.
+    std::vector<SuiteSparse_long> p(cube.colPtr.begin(), cube.colPtr.end()), i(cube.rows.begin(), cube.rows.end());
+    std::vector<double> v(cube.values);
+    A.p = p.data();
+    A.i = i.data();
+    A.x = v.data();
+    A.stype = 1;
+    A.itype = CHOLMOD_LONG;
+    A.xtype = CHOLMOD_REAL;
+    A.dtype = CHOLMOD_DOUBLE;
+    A.sorted = 1;
+    A.packed = 1;
+    cholmod_common c;
+    cholmod_l_start(&c);
+    c.print = 0;
+    c.supernodal = CHOLMOD_SUPERNODAL;
+    c.nmethods = 1;
+    c.method[0].ordering = CHOLMOD_METIS;
+    cholmod_factor* L = cholmod_l_analyze(&A, &c);
+    if (!L) {
+        state.SkipWithError("analysis failed");
+        cholmod_l_finish(&c);
+        return;
+    }
+    const OvpSupernodalCholesky multifrontal(*L, cube.values.size() / 2);
+    OvpBlasThreads blas(1);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (multifrontal.factorize(A, *L, c, blas, threads, schedule) != OvpSupernodalCholesky::Factorised)
+            state.SkipWithError("not factorised");
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+    }
+    reportMemory(state, int(cube.N), 0.0);
+    state.counters["factorSeconds"] = seconds;
+    state.counters["scheduleMB"] = multifrontal.peakBytes(threads, schedule) / 1e6;
+    cholmod_l_free_factor(&L, &c);
+    cholmod_l_finish(&c);
+}
+
 void poissonSizes(benchmark::internal::Benchmark* b)
 {
     b->Args({20, 20, 20})->Args({50, 50, 40})->Args({10, 10, 10000});
@@ -451,6 +505,16 @@ BENCHMARK_CAPTURE(CubeFactor, cholmod, false)
     ->UseManualTime();
 BENCHMARK_CAPTURE(CubeFactor, multifrontal, true)
     ->DenseRange(20, 40, 10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(CubeSchedule, levels, OvpSupernodalCholesky::Levels)
+    ->ArgsProduct({{30, 40}, {1, 8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(CubeSchedule, sequence, OvpSupernodalCholesky::Sequence)
+    ->ArgsProduct({{30, 40}, {8}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -625,9 +625,9 @@ TEST_F(CholmodSolver, WithoutMemoryForTheUpdatesCholmodFactorises)
 // the factorisation takes as many threads as fit: the least available
 // memory that gives k threads or more gives exactly k, for k = 1, 2, 3,
 // rising with k, each solution with the bits of the others. Several
-// threads go through the top fronts a level at a time where that fits,
-// else one front at a time (the three threads' least memory: a level of
-// this system's top fronts holds more updates than its largest front).
+// threads go through the bins and then a level of top fronts at a time
+// where that fits, else through one thread's sequence, which holds about
+// one thread's updates (at the least memory for two or three threads).
 TEST_F(CholmodSolver, TheThreadsTakenAreTheMostWhoseArraysFit)
 {
     const System K = nodeBlockSystem(13, true);
@@ -700,8 +700,8 @@ TEST_F(CholmodSolver, AStoredZeroThatBecomesNonZeroIsAnotherPattern)
 // factorisation of the same analysis: every field the solves and the
 // condition estimate read, the values to rounding, and CHOLMOD's solve of
 // it the chosen solution. A SuiteSparse whose layout differs fails here.
-// The factor has the same bits on 1, 2, 3, 4 and 8 threads, the top
-// fronts a level or one at a time; reordered:
+// The factor has the same bits on 1, 2, 3, 4 and 8 threads, by levels or
+// in one thread's sequence; reordered:
 // one thread runs the supernodes in another order than the ascending one.
 namespace {
 
