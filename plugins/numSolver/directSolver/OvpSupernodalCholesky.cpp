@@ -79,6 +79,15 @@ double* updateColumn(double* u, Index m, Index j, int& ld)
     return u + panelStart(m, p) + size_t(j - first) * size_t(ld) - size_t(first);
 }
 
+// A lock and its wakes on the heap: libstdc++'s mutex has no destructor
+// ThreadSanitizer sees, so one on the stack would share its identity with
+// the next lock made at that address (a solver's), and their two orders
+// would read as a deadlock (as in OvpThreadTeam).
+struct HeapLock {
+    std::mutex mutex;
+    std::condition_variable wake;
+};
+
 // Frees the top fronts' spent update matrices on a thread of its own: giving
 // back the pages of a large one takes the kernel longer than a small front's
 // factorisation (n = 40: 0.4 s in all on the thread that runs the fronts).
@@ -97,10 +106,10 @@ public:
     {
         if (_thread.joinable()) {
             {
-                const std::lock_guard<std::mutex> lock(_mutex);
+                const std::lock_guard<std::mutex> lock(_lock->mutex);
                 _quit = true;
             }
-            _wake.notify_one();
+            _lock->wake.notify_one();
             _thread.join();
         }
     }
@@ -114,18 +123,18 @@ public:
             return;
         }
         {
-            const std::lock_guard<std::mutex> lock(_mutex);
+            const std::lock_guard<std::mutex> lock(_lock->mutex);
             _queue.push_back(std::move(block));
         }
-        _wake.notify_one();
+        _lock->wake.notify_one();
     }
 
 private:
     void serve()
     {
-        std::unique_lock<std::mutex> lock(_mutex);
+        std::unique_lock<std::mutex> lock(_lock->mutex);
         for (;;) {
-            _wake.wait(lock, [this] { return _quit || !_queue.empty(); });
+            _lock->wake.wait(lock, [this] { return _quit || !_queue.empty(); });
             if (_queue.empty())
                 return;
             std::unique_ptr<double[]> block = std::move(_queue.back());
@@ -137,8 +146,7 @@ private:
     }
 
     std::thread _thread;
-    std::mutex _mutex;
-    std::condition_variable _wake;
+    const std::unique_ptr<HeapLock> _lock = std::make_unique<HeapLock>();
     std::vector<std::unique_ptr<double[]>> _queue;
     bool _quit = false;
 };
@@ -274,8 +282,9 @@ bool factorFrontsInTiles(std::deque<Front>& fronts, OvpThreadTeam& team)
         }
     };
     std::priority_queue<Task, std::vector<Task>, Later> ready;
-    std::mutex mutex;
-    std::condition_variable wake;
+    const std::unique_ptr<HeapLock> sync = std::make_unique<HeapLock>();
+    std::mutex& mutex = sync->mutex;
+    std::condition_variable& wake = sync->wake;
     int running = 0;
     size_t order = 0;
     bool failed = false;
@@ -664,11 +673,11 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     UpdateStack* stack = nullptr;  // one thread's
     std::vector<char> side;        // the stack's end of each update
     std::atomic<bool> stop{false};
-    std::mutex failure;
+    const std::unique_ptr<HeapLock> failure = std::make_unique<HeapLock>();
     Result result = Factorised;
     Index minor = n;
     auto fail = [&](Result r, Index column) {
-        const std::lock_guard<std::mutex> lock(failure);
+        const std::lock_guard<std::mutex> lock(failure->mutex);
         if (result == Factorised || column < minor) {
             result = r;
             minor = column;
