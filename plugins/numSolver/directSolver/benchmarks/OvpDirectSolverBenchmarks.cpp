@@ -236,6 +236,36 @@ void DenseSolve(benchmark::State& state, bool direct)
     reportMemory(state, n, residual(*A, x, rhs));
 }
 
+// CHOLMOD's view of a symmetric matrix by its upper triangle (x null: the
+// pattern alone).
+cholmod_sparse upperTriangle(long long n, SuiteSparse_long* p, SuiteSparse_long* i, double* x)
+{
+    cholmod_sparse A{};
+    A.nrow = A.ncol = size_t(n);
+    A.nzmax = size_t(p[n]);
+    A.p = p;
+    A.i = i;
+    A.x = x;
+    A.stype = 1;
+    A.itype = CHOLMOD_LONG;
+    A.xtype = x ? CHOLMOD_REAL : CHOLMOD_PATTERN;
+    A.dtype = CHOLMOD_DOUBLE;
+    A.sorted = 1;
+    A.packed = 1;
+    return A;
+}
+
+// CHOLMOD started for the solver's analysis: supernodal, METIS alone.
+void startSupernodal(cholmod_common& c)
+{
+    cholmod_l_start(&c);
+    c.print = 0;
+    c.supernodal = CHOLMOD_SUPERNODAL;
+    c.nmethods = 1;
+    c.method[0].ordering = CHOLMOD_METIS;
+    c.postorder = 1;
+}
+
 // The symbolic factorisation of the hex8 cube of cubePressure.lua (n cells a
 // side, 3 dofs per node, the base nodes' dofs held by their diagonal alone)
 // as the Cholesky path orders it (METIS, supernodal): the factor's entries,
@@ -275,28 +305,13 @@ void CubeAnalysis(benchmark::State& state)
         }
         ptr[size_t(c) + 1] = SuiteSparse_long(ind.size());
     }
-    cholmod_sparse A{};
-    A.nrow = A.ncol = size_t(N);
-    A.nzmax = ind.size();
-    A.p = ptr.data();
-    A.i = ind.data();
-    A.stype = 1;
-    A.itype = CHOLMOD_LONG;
-    A.xtype = CHOLMOD_PATTERN;
-    A.dtype = CHOLMOD_DOUBLE;
-    A.sorted = 1;
-    A.packed = 1;
+    cholmod_sparse A = upperTriangle(N, ptr.data(), ind.data(), nullptr);
     double lnz = 0.0, flops = 0.0, update = 0.0, structure = 0.0;
     const int teams[] = {1, 2, 4, 8};
     double multifrontalBytes[4] = {}, sequenceBytes[4] = {};
     for (auto _ : state) {
         cholmod_common c;
-        cholmod_l_start(&c);
-        c.print = 0;
-        c.supernodal = CHOLMOD_SUPERNODAL;
-        c.nmethods = 1;
-        c.method[0].ordering = CHOLMOD_METIS;
-        c.postorder = 1;
+        startSupernodal(c);
         cholmod_factor* L = cholmod_l_analyze(&A, &c);
         if (!L)
             state.SkipWithError("analysis failed");
@@ -440,27 +455,12 @@ void CubeSchedule(benchmark::State& state, OvpSupernodalCholesky::Schedule sched
 {
     const Cube cube(int(state.range(0)));
     const int threads = int(state.range(1));
-    cholmod_sparse A{};
-    A.nrow = A.ncol = size_t(cube.N);
-    A.nzmax = cube.values.size();
     // Both triangles stored; CHOLMOD and the factorisation read the upper.
     std::vector<SuiteSparse_long> p(cube.colPtr.begin(), cube.colPtr.end()), i(cube.rows.begin(), cube.rows.end());
     std::vector<double> v(cube.values);
-    A.p = p.data();
-    A.i = i.data();
-    A.x = v.data();
-    A.stype = 1;
-    A.itype = CHOLMOD_LONG;
-    A.xtype = CHOLMOD_REAL;
-    A.dtype = CHOLMOD_DOUBLE;
-    A.sorted = 1;
-    A.packed = 1;
+    cholmod_sparse A = upperTriangle(cube.N, p.data(), i.data(), v.data());
     cholmod_common c;
-    cholmod_l_start(&c);
-    c.print = 0;
-    c.supernodal = CHOLMOD_SUPERNODAL;
-    c.nmethods = 1;
-    c.method[0].ordering = CHOLMOD_METIS;
+    startSupernodal(c);
     cholmod_factor* L = cholmod_l_analyze(&A, &c);
     if (!L) {
         state.SkipWithError("analysis failed");
