@@ -114,6 +114,8 @@ TEST(OvArmadilloSparseSolverMatrix, ClearLineAndColumnSetRebuildsInOnePass)
             if (!gone)
                 EXPECT_EQ(tall.at(i, j), dense(i, j)) << i << ", " << j;
         }
+    // The unit the clearing writes on the cleared diagonal: a constant
+    // stored, not computed, so exact.
     EXPECT_EQ(tall.at(1, 1), 1.0);
 }
 
