@@ -28,10 +28,10 @@ const char* OvXdmfFileFormat::cellTypeName(OvCellType type) const
 OvXdmfFileFormat::AttributeLayout OvXdmfFileFormat::shapeLayout(int nlin, int ncol)
 {
     if (nlin == 1 && ncol == 1)
-        return {"Scalar", {}};
+        return {"Scalar", {}, {}};
     if (nlin == 3 && ncol == 3)
-        return {"Tensor", {}};
-    return {ncol == 1 ? "Vector" : "Matrix", {}};
+        return {"Tensor", {}, {}};
+    return {ncol == 1 ? "Vector" : "Matrix", {}, {}};
 }
 
 namespace {
@@ -60,12 +60,21 @@ OvXdmfFileFormat::AttributeLayout OvXdmfFileFormat::attributeLayout(const OvValu
     if (dimFilter >= 0)
         return shapeLayout(1, 1);
     static const QVector<QStringList> vector = {{"x"}, {"y"}, {"z"}};
-    static const QVector<QStringList> tensor = {{"xx"}, {"yy"}, {"zz"}, {"xy", "yx"}, {"yz", "zy"}, {"xz", "zx"}};
+    static const QVector<QStringList> tensor = {{"xx"},
+                                                {"yy"},
+                                                {"zz"},
+                                                {"xy", "yx", "gxy", "gyx"},
+                                                {"yz", "zy", "gyz", "gzy"},
+                                                {"xz", "zx", "gxz", "gzx"}};
     const QStringList& names = info.components();
     QVector<int> columns;
     if (!names.isEmpty() && placeComponents(names, vector, columns))
-        return {"Vector", columns};
-    if (!names.isEmpty() && placeComponents(names, tensor, columns))
-        return {"Tensor6", columns};
-    return shapeLayout(info.nlin(), info.ncol());
+        return {"Vector", columns, {}};
+    if (names.isEmpty() || !placeComponents(names, tensor, columns))
+        return shapeLayout(info.nlin(), info.ncol());
+    QVector<int> halved;
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c] >= 0 && names[columns[c]].startsWith(QLatin1Char('g')))
+            halved << c;
+    return {"Tensor6", columns, halved};
 }

@@ -62,13 +62,13 @@ bool writeText(FILE* f, const QString& text)
     return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) == size_t(bytes.size());
 }
 
-// A layout in a dump: "Tensor6 0 1 2 3 -1 -1"; the type alone for a value's
-// own shape.
+// A layout in a dump: "Tensor6 0 1 2 3/2 -1 -1" (a halved column's
+// component followed by "/2"); the type alone for a value's own shape.
 QString layoutText(const OvXdmfFileFormat::AttributeLayout& layout)
 {
     QString text = layout.type;
-    for (int c : layout.columns)
-        text += QString(" %1").arg(c);
+    for (int c = 0; c < layout.columns.size(); ++c)
+        text += QString(layout.halved.contains(c) ? " %1/2" : " %1").arg(layout.columns[c]);
     return text;
 }
 
@@ -79,9 +79,15 @@ bool parseLayout(const QString& text, OvXdmfFileFormat::AttributeLayout& layout)
         return false;
     layout.type = parts[0];
     layout.columns.clear();
+    layout.halved.clear();
     for (int i = 1; i < parts.size(); ++i) {
+        QString column = parts[i];
+        if (column.endsWith(QLatin1String("/2"))) {
+            column.chop(2);
+            layout.halved << i - 1;
+        }
         bool ok = false;
-        layout.columns << parts[i].toInt(&ok);
+        layout.columns << column.toInt(&ok);
         if (!ok || layout.columns.last() < -1)
             return false;
     }
@@ -604,7 +610,7 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
             AttributeLayout layout;
             if (!documentLayout(dataGroup(meshGroup(), "nodeData", 0), src->alias(), *src->ac()->info(),
                                 src->dimFilter(), layout) ||
-                !_dataFile->saveNodeData(path, _save->mesh, *_save, src->ac(), src->dimFilter(), layout.columns))
+                !_dataFile->saveNodeData(path, _save->mesh, *_save, src->ac(), src->dimFilter(), layout))
                 return false;
             writeAttribute(src->alias(), src->ac()->unit().name(), layout, src->nlin(), src->ncol(), "Node", points,
                            src->ac()->info()->storageType(), path);
@@ -627,7 +633,7 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
             AttributeLayout layout;
             if (!documentLayout(dataGroup(meshGroup(), "cellData", 0), src->alias(), *src->ac()->info(),
                                 src->dimFilter(), layout) ||
-                !_dataFile->saveCellData(path, cellMesh, *_save, src->ac(), src->dimFilter(), layout.columns))
+                !_dataFile->saveCellData(path, cellMesh, *_save, src->ac(), src->dimFilter(), layout))
                 return false;
             writeAttribute(src->alias(), src->ac()->unit().name(), layout, src->nlin(), src->ncol(), "Cell", cells,
                            src->ac()->info()->storageType(), path);
@@ -665,8 +671,7 @@ bool OvXdmfFileWriter::saveData(const QVector<OvResultNodeDataSrc*>& nodeSources
                 AttributeLayout layout;
                 if (!documentLayout(dataGroup(ruleGroup(r), "gaussData", 0), src->alias(), *src->ac()->info(),
                                     src->dimFilter(), layout) ||
-                    !_dataFile->saveGaussData(path, elementMesh, *_save, r, src->ac(), src->dimFilter(),
-                                              layout.columns))
+                    !_dataFile->saveGaussData(path, elementMesh, *_save, r, src->ac(), src->dimFilter(), layout))
                     return false;
                 writeAttribute(src->alias(), src->ac()->unit().name(), layout, src->nlin(), src->ncol(), "Node",
                                points, src->ac()->info()->storageType(), path);

@@ -328,28 +328,40 @@ void writeDataAttributes(hid_t dataset, const OvValueInfo* info, const QString& 
     }
 }
 
-// The value's component that each file column holds (-1: a zero): the one
-// saved component, else the attribute layout's columns, else every
-// component in storage order.
-std::vector<int> fileColumns(const OvValueInfo* info, int dimFilter, const QVector<int>& layout)
+// The value's component that each file column holds (-1: a zero) and the
+// factor it is written with: the one saved component as it is, else the
+// attribute layout's columns, else every component in storage order.
+struct FileColumns
 {
-    if (dimFilter >= 0)
-        return {dimFilter};
-    std::vector<int> columns(layout.begin(), layout.end());
-    if (columns.empty()) {
-        columns.resize(size_t(info->size()));
-        std::iota(columns.begin(), columns.end(), 0);
+    std::vector<int> component;
+    std::vector<double> factor;
+};
+
+FileColumns fileColumns(const OvValueInfo* info, int dimFilter, const OvXdmfFileFormat::AttributeLayout& layout)
+{
+    FileColumns f;
+    if (dimFilter >= 0) {
+        f.component = {dimFilter};
+    } else if (layout.columns.isEmpty()) {
+        f.component.resize(size_t(info->size()));
+        std::iota(f.component.begin(), f.component.end(), 0);
+    } else {
+        f.component.assign(layout.columns.begin(), layout.columns.end());
     }
-    return columns;
+    f.factor.assign(f.component.size(), 1.0);
+    if (dimFilter < 0)
+        for (int c : layout.halved)
+            if (c >= 0 && size_t(c) < f.factor.size())
+                f.factor[size_t(c)] = 0.5;
+    return f;
 }
 
 // Copies the saved components of a value, transformed when asked.
-void copyValue(double* row, const double* v, const std::vector<int>& columns, const double* scale,
-               const double* offset)
+void copyValue(double* row, const double* v, const FileColumns& columns, const double* scale, const double* offset)
 {
-    for (size_t c = 0; c < columns.size(); ++c) {
-        const int k = columns[c];
-        row[c] = k < 0 ? 0.0 : scale ? v[k] * scale[k] + offset[k] : v[k];
+    for (size_t c = 0; c < columns.component.size(); ++c) {
+        const int k = columns.component[c];
+        row[c] = k < 0 ? 0.0 : (scale ? v[k] * scale[k] + offset[k] : v[k]) * columns.factor[c];
     }
 }
 
@@ -487,7 +499,8 @@ bool OvXdmfHdf5File::guardedWrite(const QString& message, const OvMesh* mesh, co
 }
 
 bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
-                                     OvValueAccessor* accessor, int dimFilter, const QVector<int>& layout,
+                                     OvValueAccessor* accessor, int dimFilter,
+                                     const OvXdmfFileFormat::AttributeLayout& layout,
                                      const double* scale, const double* offset, const char* tableKind)
 {
     const QString message = QObject::tr("Error saving mesh '%1' node data (%2) to file '%3':\n%4 - %5");
@@ -499,8 +512,8 @@ bool OvXdmfHdf5File::writeNodeValues(const QString& path, const OvMesh* mesh, co
                    .arg(mesh->id(), path, nativeName(_fileName)));
         return false;
     }
-    const std::vector<int> columns = fileColumns(info, dimFilter, layout);
-    const int cols = int(columns.size());
+    const FileColumns columns = fileColumns(info, dimFilter, layout);
+    const int cols = int(columns.component.size());
     const int rows = save.numSavedNodes() + save.numExtraNodes();
     int count = 0, first = 0;
     save.nodeRange(accessor, &count, &first);
@@ -545,7 +558,8 @@ bool OvXdmfHdf5File::saveNodeCoordinates(const QString& path, const OvMesh* mesh
 }
 
 bool OvXdmfHdf5File::saveNodeData(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
-                                  OvValueAccessor* accessor, int dimFilter, const QVector<int>& layout)
+                                  OvValueAccessor* accessor, int dimFilter,
+                                  const OvXdmfFileFormat::AttributeLayout& layout)
 {
     return writeNodeValues(path, mesh, save, accessor, dimFilter, layout, nullptr, nullptr, "node data");
 }
@@ -661,12 +675,13 @@ bool OvXdmfHdf5File::saveCellTopology(const QString& path, const OvCellMesh* mes
 }
 
 bool OvXdmfHdf5File::saveCellData(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save,
-                                  const OvCellAccessor* accessor, int dimFilter, const QVector<int>& layout)
+                                  const OvCellAccessor* accessor, int dimFilter,
+                                  const OvXdmfFileFormat::AttributeLayout& layout)
 {
     const QString message = QObject::tr("Error saving mesh '%1' cell data (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = accessor->info();
-    const std::vector<int> columns = fileColumns(info, dimFilter, layout);
-    const int cols = int(columns.size());
+    const FileColumns columns = fileColumns(info, dimFilter, layout);
+    const int cols = int(columns.component.size());
     try {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
                                        hsize_t(save.savedNumCells), hsize_t(cols), 2),
@@ -766,12 +781,12 @@ void forEachSavedElement(const OvElementMesh* mesh, const OvMeshSaveData& save, 
 
 bool OvXdmfHdf5File::saveGaussData(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
                                    int ruleIndex, const OvGaussAccessor* accessor, int dimFilter,
-                                   const QVector<int>& layout)
+                                   const OvXdmfFileFormat::AttributeLayout& layout)
 {
     const QString message = QObject::tr("Error saving mesh '%1' Gauss data (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = accessor->info();
-    const std::vector<int> columns = fileColumns(info, dimFilter, layout);
-    const int cols = int(columns.size());
+    const FileColumns columns = fileColumns(info, dimFilter, layout);
+    const int cols = int(columns.component.size());
     return guardedWrite(message, mesh, path, [&] {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
                                        hsize_t(save.savedNumGaussPoints.value(ruleIndex)), hsize_t(cols), 2),

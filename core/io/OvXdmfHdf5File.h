@@ -5,6 +5,8 @@
 // every path. HDF5 failures are logged with the library's function name and
 // detail message and answered false; nothing escapes as an exception.
 
+#include "io/OvXdmfFileFormat.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -52,23 +54,24 @@ public:
     bool saveNodeCoordinates(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
                              OvValueAccessor* coordAccessor, const double* scale, const double* offset);
     // dimFilter: the one component to save, -1 for all, in the file columns
-    // of layout (OvXdmfFileFormat::AttributeLayout::columns; empty: every
-    // component in storage order).
+    // of layout (empty columns: every component in storage order), its
+    // halved columns at half their value.
     bool saveNodeData(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save, OvValueAccessor* accessor,
-                      int dimFilter, const QVector<int>& layout);
+                      int dimFilter, const OvXdmfFileFormat::AttributeLayout& layout);
     bool saveNodeIds(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save);
     // ruleIndex -1: the saved nodes; otherwise the points of a saved rule set.
     bool savePointCloudTopology(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save, int ruleIndex);
     bool saveCellTopology(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save);
     bool saveCellData(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save,
-                      const OvCellAccessor* accessor, int dimFilter, const QVector<int>& layout);
+                      const OvCellAccessor* accessor, int dimFilter, const OvXdmfFileFormat::AttributeLayout& layout);
     // kind: 2 cell id, 4 cell type, 8 active flag, 16 material of property set propertySetIndex.
     bool saveCellExtraColumn(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save, int kind,
                              int propertySetIndex);
 
     // ruleIndex: a position in the layout's rule sets.
     bool saveGaussData(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save, int ruleIndex,
-                       const OvGaussAccessor* accessor, int dimFilter, const QVector<int>& layout);
+                       const OvGaussAccessor* accessor, int dimFilter,
+                       const OvXdmfFileFormat::AttributeLayout& layout);
     // (cell index + 1, point number from 1) per integration point.
     bool saveGaussIds(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save, int ruleIndex);
     bool saveGaussCoordinates(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save,
@@ -85,7 +88,7 @@ public:
 
 private:
     bool writeNodeValues(const QString& path, const OvMesh* mesh, const OvMeshSaveData& save,
-                         OvValueAccessor* accessor, int dimFilter, const QVector<int>& layout,
+                         OvValueAccessor* accessor, int dimFilter, const OvXdmfFileFormat::AttributeLayout& layout,
                          const double* scale, const double* offset, const char* tableKind);
     // Runs write; an HDF5 or allocation failure is logged with message and
     // answered false.

@@ -397,6 +397,52 @@ TEST_F(XdmfWriterTest, RestoredSeriesKeepsTheLayoutItStartedWith)
     EXPECT_EQ(std::vector<double>(first.begin(), first.begin() + 6), (std::vector<double>{400, 401, 402, 403, 0, 0}));
 }
 
+// A strain with an engineering shear (gxy) goes out as a Tensor6 with the
+// shear halved; the dump keeps the halving ("3/2"), so the restored run goes
+// on halving though its own definition names the shear xy.
+TEST_F(XdmfWriterTest, HalvedShearsSurviveARestore)
+{
+    OvValueInfo engineering("Em", "strain", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+    engineering.setComponents({"xx", "yy", "zz", "gxy"});
+    OvValueInfo tensor("Em", "strain", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+    tensor.setComponents({"xx", "yy", "zz", "xy"});
+    std::vector<double> values(20);
+    QMap<QString, QVariant> map;
+    const auto run = [&](OvValueInfo* info, int dumpMode, int from, int to) {
+        qDeleteAll(nodes);
+        nodes = {nodeSource(info, &values, "Em")};
+        OvXdmfFileWriter w(ovTestMeshLogger());
+        ASSERT_TRUE(w.prepareFile(path("shear.xdmf"), sim.get(), save.get(), {}, true, false, false, dumpMode, "s"));
+        if (dumpMode == 2) {
+            ASSERT_TRUE(w.stateControlMapDataLoaded(map));
+        }
+        for (int i = from; i <= to; ++i) {
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = 100.0 * i + double(k);
+            ASSERT_TRUE(step(i, i, i == 1, &w));
+        }
+        if (dumpMode == 1) {
+            ASSERT_TRUE(w.fillStateControlMapData(map));
+        }
+        ASSERT_TRUE(w.closeFile(false));
+    };
+    run(&engineering, 1, 1, 1);
+    EXPECT_EQ(map.value("xdmfLayouts").toMap(), (QVariantMap{{"/testMesh/nodeData/Em", "Tensor6 0 1 2 3/2 -1 -1"}}));
+    run(&tensor, 2, 2, 2);
+    qDeleteAll(nodes);
+    nodes.clear();
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray dataset = QString("/testMesh/nodeData/%1/Em").arg(i).toUtf8();
+        const std::vector<double> rows(OvHdf5Probe(path(QString("shear_%1.h5").arg(i))).doubles(dataset.constData()));
+        ASSERT_EQ(rows.size(), 30u);
+        const double b = 100.0 * i;
+        EXPECT_EQ(std::vector<double>(rows.begin(), rows.begin() + 6),
+                  (std::vector<double>{b, b + 1, b + 2, (b + 3) / 2, 0, 0}));
+    }
+    EXPECT_EQ(document("shear.xdmf").count("AttributeType=\"Tensor6\""), 2);
+}
+
 // A dump that kept no layouts cannot say how its document laid S out: the
 // document so far is kept, closed, under another name and the restored run
 // goes on in a new one; a second restore of that state starts it again.

@@ -199,7 +199,7 @@ TEST_F(XdmfHdf5FileTest, VectorsAndSymmetricTensorsInReadersLayout)
         auto save = layout(m);
         {
             auto f = create("layout.h5");
-            ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/v", &m, *save, &ac, -1, attribute.columns));
+            ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/v", &m, *save, &ac, -1, attribute));
         }
         OvHdf5Probe p(path("layout.h5"));
         const size_t cols = c.firstRow.size();
@@ -216,10 +216,60 @@ TEST_F(XdmfHdf5FileTest, VectorsAndSymmetricTensorsInReadersLayout)
     // One component of a tensor is a scalar.
     OvValueInfo stress("S", "", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
     stress.setComponents({"xx", "yy", "zz", "xy"});
-    EXPECT_EQ(OvXdmfFileFormat::attributeLayout(stress, 3), (OvXdmfFileFormat::AttributeLayout{"Scalar", {}}));
+    EXPECT_EQ(OvXdmfFileFormat::attributeLayout(stress, 3), (OvXdmfFileFormat::AttributeLayout{"Scalar", {}, {}}));
     // A name list of another length is no declaration.
     stress.setComponents({"xx", "yy", "xy"});
     EXPECT_TRUE(stress.components().isEmpty());
+}
+
+// Strains that name their shears gxy, gyz, gxz hold engineering shears
+// (gamma): the Tensor6 columns take gamma / 2, the tensor's component, at
+// the nodes and at the int2dl6 extra node (the mean of two nodes, halved).
+// Normal components and one component saved alone keep their value.
+TEST_F(XdmfHdf5FileTest, EngineeringShearsGoOutAsTensorComponents)
+{
+    struct Case
+    {
+        QStringList components;
+        std::vector<double> node0, extra;
+    };
+    // Node n holds 10 n + k + 1 in component k; the extra node the mean of nodes 0 and 1.
+    const Case cases[] = {
+        {{"xx", "yy", "zz", "gxy"}, {1, 2, 3, 2, 0, 0}, {6, 7, 8, 4.5, 0, 0}},
+        {{"xx", "yy", "zz", "gyx"}, {1, 2, 3, 2, 0, 0}, {6, 7, 8, 4.5, 0, 0}},
+        {{"xx", "yy", "zz", "gxy", "gxz", "gyz"}, {1, 2, 3, 2, 3, 2.5}, {6, 7, 8, 4.5, 5.5, 5}},
+        {{"xx", "yy", "zz", "xy", "gzx", "gzy"}, {1, 2, 3, 4, 3, 2.5}, {6, 7, 8, 9, 5.5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.components.join(' ').toStdString());
+        OvTestMesh m(2);
+        for (int i = 0; i < 6; ++i)
+            m.addNode(i, 0);
+        m.addCell(OV_INT2DL6, {0, 1, 2, 3, 4, 5});
+        const int n = c.components.size();
+        std::vector<double> values;
+        for (int node = 0; node < 6; ++node)
+            for (int k = 0; k < n; ++k)
+                values.push_back(10 * node + k + 1);
+        OvValueInfo info("Em", "", Unit(), OV_VK_NODE_ATTRIBUTE, OV_DIM_VECTOR, n, 1);
+        info.setComponents(c.components);
+        const OvXdmfFileFormat::AttributeLayout attribute = OvXdmfFileFormat::attributeLayout(info, -1);
+        EXPECT_EQ(attribute.type, "Tensor6");
+        OvTestArrayAccessor ac(&info, &values);
+        auto save = layout(m);
+        {
+            auto f = create("shear.h5");
+            ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/Em", &m, *save, &ac, -1, attribute));
+            ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/Em_4", &m, *save, &ac, 3,
+                                        OvXdmfFileFormat::attributeLayout(info, 3)));
+        }
+        OvHdf5Probe p(path("shear.h5"));
+        const std::vector<double> all = p.doubles("/testMesh/nodeData/Em");
+        ASSERT_EQ(all.size(), 8 * 6u);
+        EXPECT_EQ(std::vector<double>(all.begin(), all.begin() + 6), c.node0);
+        EXPECT_EQ(std::vector<double>(all.begin() + 36, all.begin() + 42), c.extra);
+        EXPECT_EQ(p.doubles("/testMesh/nodeData/Em_4")[0], 4.0);
+    }
 }
 
 TEST_F(XdmfHdf5FileTest, GhostValueRefusedInGeometryModeCreatesNothing)
