@@ -130,7 +130,7 @@ QMap<QString, QVariant> damagedCreepDescription(const QMap<QString, QVariant>& b
                    << value(13, "T", "Temperature", "K", {shape(0)}, never());
     d.insert("properties", QVariant::fromValue(properties));
     Common::ValueList attributes{
-        value(0, "Ec", "Creep strain", "", {Common::named(shape(1, -3, -1, false, 2, "12.4f"), stressComponents())},
+        value(0, "Ec", "Creep strain", "", {Common::named(shape(1, -3, -1, false, 2, "12.4f"), strainComponents())},
               always()),
         stateReference(1, 0),
         value(2, "Sdv", "scalar damage variable", "", {shape(0, -1, -1, false, 2)}, always()), stateReference(3, 2)};

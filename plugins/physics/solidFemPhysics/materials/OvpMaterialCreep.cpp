@@ -36,7 +36,8 @@ QMap<QString, QVariant> materialCreepDescription(const QMap<QString, QVariant>& 
                                    value(0, "T", "Temperature", "K", {shape(0, -1, -1, true, -1, "12.6f")}, never())}));
     d.insert("gaussAttributes",
              QVariant::fromValue(Common::ValueList{
-                 value(0, "Ec", "Creep strain", "", {shape(1, -3, -1, false, 2, "12.4f")}, always()),
+                 value(0, "Ec", "Creep strain", "",
+                       {Common::named(shape(1, -3, -1, false, 2, "12.4f"), strainComponents())}, always()),
                  stateReference(1, 0)}));
     return d;
 }

@@ -48,7 +48,7 @@ QMap<QString, QVariant> materialElastoplasticDescription(const QMap<QString, QVa
     d.insert("gaussAttributes",
              QVariant::fromValue(Common::ValueList{
                  value(0, "Ep", "Plastic strain", "",
-                       {Common::named(shape(1, -3, -1, false, 2, "12.4f"), stressComponents())}, always()),
+                       {Common::named(shape(1, -3, -1, false, 2, "12.4f"), strainComponents())}, always()),
                  stateReference(1, 0), value(2, "Hd", "Hardening", "", {shape(0, -1, -1, false, 2)}, always()),
                  stateReference(3, 2), value(4, "Dlam", "PlasticMult", "", {shape(0, -1, -1, false, 2)}, always())}));
     d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{1, 3}));

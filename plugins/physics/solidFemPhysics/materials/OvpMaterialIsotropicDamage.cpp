@@ -43,7 +43,8 @@ QMap<QString, QVariant> materialIsotropicDamageDescription(const QMap<QString, Q
                  stateReference(1, 0),
                  value(2, "Isv", "Internal state variable", "", {shape(0, -1, -1, false, 2)}, always()),
                  stateReference(3, 2),
-                 value(4, "Eo", "Geostatic strain", "", {shape(1, -3, -1, false, 2, "12.4f")}, always())}));
+                 value(4, "Eo", "Geostatic strain", "",
+                       {Common::named(shape(1, -3, -1, false, 2, "12.4f"), strainComponents())}, always())}));
     d.insert("savedGaussAttributes", QVariant::fromValue(Common::IntList{1, 3, 4}));
     d.insert("savedGaussAttributesPrefix", QStringLiteral("FEM_MEC"));
     // The law's element-size limit: the solid checks every element.

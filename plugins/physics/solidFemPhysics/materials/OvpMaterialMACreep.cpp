@@ -33,7 +33,8 @@ QMap<QString, QVariant> materialMACreepDescription(const QMap<QString, QVariant>
     d.insert("properties", QVariant::fromValue(properties));
     d.insert("gaussAttributes",
              QVariant::fromValue(Common::ValueList{
-                 value(0, "Ec", "Creep strain", "", {shape(1, -3, -1, false, 2, "12.4f")}, always()),
+                 value(0, "Ec", "Creep strain", "",
+                       {Common::named(shape(1, -3, -1, false, 2, "12.4f"), strainComponents())}, always()),
                  stateReference(1, 0), value(2, "Sdv", "scalar damage variable", "", {shape(0, -1, -1, false, 2)},
                                              always()),
                  stateReference(3, 2)}));

@@ -36,6 +36,13 @@ const QStringList& stressComponents()
     return names;
 }
 
+const QStringList& strainComponents()
+{
+    static const QStringList names = {QStringLiteral("xx"),  QStringLiteral("yy"),  QStringLiteral("zz"),
+                                      QStringLiteral("gxy"), QStringLiteral("gxz"), QStringLiteral("gyz")};
+    return names;
+}
+
 Common::Value stateReference(int id, int refId, int state)
 {
     Common::Value v;

@@ -91,6 +91,7 @@ QMap<QString, QVariant> mechanicalPhysicsDescription()
     // What the vectors the physics stores are, for the result files.
     const Common::ValueType space = Common::named(shape(1, -2), Common::spaceComponents());
     const Common::ValueType nodeTensor = Common::named(shape(1, -3, -1, false, -1, "12.4f"), stressComponents());
+    const Common::ValueType nodeStrain = Common::named(shape(1, -3, -1, false, -1, "12.4f"), strainComponents());
     d.insert("stateVars",
              QVariant::fromValue(Common::ValueList{value(0, "u", "Displacement", "m", {space}, always())}));
 
@@ -101,7 +102,7 @@ QMap<QString, QVariant> mechanicalPhysicsDescription()
     d.insert("nodeAttributes",
              QVariant::fromValue(Common::ValueList{
                  value(0, "S", "Stress", "kPa", {nodeTensor}, mode("stressMode")),
-                 value(1, "Em", "Strain", "", {nodeTensor}, mode("strainMode")),
+                 value(1, "Em", "Strain", "", {nodeStrain}, mode("strainMode")),
                  value(2, "Rf", "Reaction Force", "kN", {space},
                        equals("attributes", "reactionForceMode", "node")),
                  value(3, "Cf", "Contact Force", "kN", {shape(1, -2)}, contact),
@@ -111,6 +112,7 @@ QMap<QString, QVariant> mechanicalPhysicsDescription()
 
     const auto info = equals("attributes", "returnMappingInfo", true);
     const Common::ValueType tensor = Common::named(shape(1, -3, -1, false, 2, "12.4f"), stressComponents());
+    const Common::ValueType strain = Common::named(shape(1, -3, -1, false, 2, "12.4f"), strainComponents());
     const Common::ValueType scalar = shape(0, -1, -1, false, 2);
     d.insert("gaussAttributes",
              QVariant::fromValue(Common::ValueList{
@@ -118,7 +120,7 @@ QMap<QString, QVariant> mechanicalPhysicsDescription()
                  // after the entry it names.
                  value(0, "S", "Stress", "kPa", {tensor}, always()), stateReference(1, 0),
                  value(2, "Sr", "Residual Stress", "kPa", {nodeTensor}, always()),
-                 value(3, "Em", "Strain", "", {tensor}, always()), stateReference(4, 3),
+                 value(3, "Em", "Strain", "", {strain}, always()), stateReference(4, 3),
                  value(5, "Ysr", "Yield strength ratio", "", {scalar}, always()), stateReference(6, 5),
                  value(7, "st", "material point state", "", {scalar}, always()), stateReference(8, 7),
                  value(9, "Iter", "Iterations of return mapping", "", {scalar}, info), stateReference(10, 9),

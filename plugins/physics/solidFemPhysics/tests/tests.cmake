@@ -113,18 +113,27 @@ if(TARGET solidFemPhysics_lua_tests)
     ${PROJECT_SOURCE_DIR}/core/mesh/tests)
 endif()
 
-# The solid's own values in the XDMF layout readers take: a uniform strain in
-# plane strain and in 3D, read back by meshio against the values by hand.
+# The solid's own values in the XDMF layout readers take: a uniform strain,
+# and a pure shear gamma = 2e-3, in plane strain and in 3D, read back by
+# meshio against the values by hand (strains as tensor components).
 if(TARGET orva)
   foreach(dim 2 3)
-    set(out ${CMAKE_CURRENT_BINARY_DIR}/uniformStrain${dim}d)
-    set(test solidFemPhysics_xdmf_uniform_strain_${dim}d)
-    add_test(NAME ${test}
-      COMMAND sh -c "mkdir -p \"$1\" && rm -f \"$1\"/uniform* && \"$0\" -o \"$1\" -u \"{dim = $2}\" \"$3\""
-              $<TARGET_FILE:orva> ${out} ${dim} ${CMAKE_CURRENT_LIST_DIR}/xdmf/uniformStrain.lua)
-    add_test(NAME ${test}_meshio
-      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/xdmf/checkUniformStrain.py ${out} ${dim})
-    set_tests_properties(${test} PROPERTIES LABELS unit FIXTURES_SETUP uniform_strain_${dim}d)
-    set_tests_properties(${test}_meshio PROPERTIES LABELS unit FIXTURES_REQUIRED uniform_strain_${dim}d)
+    foreach(kind uniform_strain pure_shear)
+      set(params "{dim = ${dim}}")
+      set(gamma "")
+      if(kind STREQUAL "pure_shear")
+        set(params "{dim = ${dim}, shear = 2e-3}")
+        set(gamma 2e-3)
+      endif()
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/${kind}${dim}d)
+      set(test solidFemPhysics_xdmf_${kind}_${dim}d)
+      add_test(NAME ${test}
+        COMMAND sh -c "mkdir -p \"$1\" && rm -f \"$1\"/uniform* && \"$0\" -o \"$1\" -u \"$2\" \"$3\""
+                $<TARGET_FILE:orva> ${out} "${params}" ${CMAKE_CURRENT_LIST_DIR}/xdmf/uniformStrain.lua)
+      add_test(NAME ${test}_meshio
+        COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/xdmf/checkUniformStrain.py ${out} ${dim} ${gamma})
+      set_tests_properties(${test} PROPERTIES LABELS unit FIXTURES_SETUP ${kind}_${dim}d)
+      set_tests_properties(${test}_meshio PROPERTIES LABELS unit FIXTURES_REQUIRED ${kind}_${dim}d)
+    endforeach()
   endforeach()
 endif()

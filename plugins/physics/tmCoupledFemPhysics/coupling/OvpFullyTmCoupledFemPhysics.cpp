@@ -67,7 +67,7 @@ QMap<QString, QVariant> OvpFullyTmCoupledFemPhysics::baseDescription()
     d.insert("gaussAttributes",
              QVariant::fromValue(Common::ValueList{
                  value(GaussThermalStrain, "ET", "Thermal strain", "",
-                       {Common::named(shape(1, -3, -1, false, 2, "12.4f"), stressComponents())},
+                       {Common::named(shape(1, -3, -1, false, 2, "12.4f"), strainComponents())},
                        equals("attributes", "thermalStrain", true))}));
     d.insert("properties",
              QVariant::fromValue(Common::ValueList{value(0, "alpha", "Expansion factor", "1/K", {shape(0)}, always())}));

@@ -1,8 +1,11 @@
 # Reads the result of uniformStrain.lua with meshio and checks that the
 # displacement is a three-column Vector and the stress and strain Tensor6
 # arrays with their components in the columns readers take (xx yy zz xy yz
-# xz), against the uniform state computed by hand:
-#   checkUniformStrain.py <output folder> <dim>
+# xz; tensor components, so a strain's shears are gamma / 2), against the
+# uniform state computed by hand. With gamma, the run of a pure shear gamma
+# (xy in the plane, xz in 3D), whose principal strains are -gamma / 2, 0
+# and gamma / 2:
+#   checkUniformStrain.py <output folder> <dim> [gamma]
 import os
 import sys
 import xml.etree.ElementTree as ET
@@ -11,15 +14,19 @@ import meshio
 import numpy as np
 
 out, dim = sys.argv[1], int(sys.argv[2])
+gamma = float(sys.argv[3]) if len(sys.argv) > 3 else None
 doc = os.path.join(out, "uniform.xdmf")
-# E = 1000, nu = 0.25: lambda = mu = 400; strains with engineering shears.
-if dim == 2:
+# E = 1000, nu = 0.25: lambda = mu = 400; sigma_ij = 2 mu eps_ij off the diagonal.
+if gamma is not None:
+    strain = [0, 0, 0, gamma / 2, 0, 0] if dim == 2 else [0, 0, 0, 0, 0, gamma / 2]
+    stress = [400 * gamma if s else 0 for s in strain]
+elif dim == 2:
     # Plane strain: eps = 1e-3, 2e-3, 0, gamma_xy = 4e-3.
-    strain = [1e-3, 2e-3, 0, 4e-3, 0, 0]
+    strain = [1e-3, 2e-3, 0, 2e-3, 0, 0]
     stress = [2.0, 2.8, 1.2, 1.6, 0, 0]
 else:
     # eps = 1e-3, 2e-3, 3e-3, gamma xy xz yz = 4e-3, 5e-3, 6e-3, in file order.
-    strain = [1e-3, 2e-3, 3e-3, 4e-3, 6e-3, 5e-3]
+    strain = [1e-3, 2e-3, 3e-3, 2e-3, 3e-3, 2.5e-3]
     stress = [3.2, 4.0, 4.8, 1.6, 2.4, 2.0]
 expected = {"S": ("Tensor6", np.array(stress)), "Em": ("Tensor6", np.array(strain))}
 
@@ -29,12 +36,16 @@ for name, (kind, _) in list(expected.items()) + [("u", ("Vector", None))]:
     if types.get(name) != kind:
         failures.append("%s is a %s, not a %s" % (name, types.get(name), kind))
 
+
+def tensor(t):
+    """The symmetric tensor of a Tensor6 row (xx yy zz xy yz xz)."""
+    return np.array([[t[0], t[3], t[5]], [t[3], t[1], t[4]], [t[5], t[4], t[2]]])
+
+
 m = meshio.read(doc)
 x = np.zeros((len(m.points), 3))
 x[:, : m.points.shape[1]] = m.points
-eps = np.array(strain)  # file order: xx yy zz xy yz xz
-gradient = np.array([[eps[0], eps[3] / 2, eps[5] / 2], [eps[3] / 2, eps[1], eps[4] / 2],
-                     [eps[5] / 2, eps[4] / 2, eps[2]]])
+gradient = tensor(strain)
 u = np.asarray(m.point_data["u"])
 if u.shape != (len(x), 3):
     failures.append("u has shape %s, not %d x 3" % (u.shape, len(x)))
@@ -49,5 +60,11 @@ for name, (_, value) in expected.items():
     print("%s: %d nodes, max relative error %.3e" % (name, len(x), err))
     if not err < 1e-9:
         failures.append("%s: columns %s, expected %s" % (name, v[0], value))
+if gamma is not None and "Em" in m.point_data:
+    principal = np.array([np.linalg.eigvalsh(tensor(row)) for row in np.asarray(m.point_data["Em"])])
+    err = np.max(np.abs(principal - [-gamma / 2, 0, gamma / 2])) / gamma
+    print("principal strains of Em: %s, relative error %.3e" % (principal[0], err))
+    if not err < 1e-9:
+        failures.append("principal strains %s, expected -+gamma / 2 = %g" % (principal[0], gamma / 2))
 if failures:
     sys.exit("uniform.xdmf (%dD): %s" % (dim, "; ".join(failures)))

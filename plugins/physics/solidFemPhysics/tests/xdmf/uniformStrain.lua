@@ -1,13 +1,21 @@
 -- A uniform strain on a 2 x 2 (x 2) grid of unit cells, every node but the
 -- centre one held at u = eps x: the stress and strain are uniform and known by
 -- hand, and the result file must hold them in the columns readers take.
+-- With shear = gamma the strain is a pure shear gamma instead (xy in the
+-- plane, xz in 3D).
 --   orva -o <out> -u "{dim = 2}" uniformStrain.lua   (plane strain; 3 for 3D)
+--   orva -o <out> -u "{dim = 3, shear = 2e-3}" uniformStrain.lua
 
-local dim = (userParams or {}).dim or 2
+local params = userParams or {}
+local dim = params.dim or 2
 local E, nu = 1000.0, 0.25
 -- Strains with engineering shears: xx yy zz xy xz yz.
 local eps = { 1e-3, 2e-3, 3e-3, 4e-3, 5e-3, 6e-3 }
 if dim == 2 then eps = { 1e-3, 2e-3, 0, 4e-3, 0, 0 } end
+if params.shear then
+  eps = { 0, 0, 0, 0, 0, 0 }
+  eps[dim == 2 and 4 or 5] = params.shear
+end
 
 Simulation{ name = 'uniformStrain', options = { maxThreads = 1 } }
 
