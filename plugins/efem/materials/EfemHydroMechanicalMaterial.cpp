@@ -70,6 +70,17 @@ const QMap<QString, QVariant>* EfemHydroMechanicalMaterial::materialMetaDataMap(
     return &description;
 }
 
+bool EfemHydroMechanicalMaterial::checkLoadedData(const OvElement* e) const
+{
+    // A model written for a law that took the saturation at pc <= 0 from
+    // "Siw" would otherwise get other results without a word.
+    if (numPropertyAc() > 17 && propertyAc(17) && !_unreadWarned.exchange(true))
+        logger().log(WarningLevel, QStringLiteral("%1: Material '%2': property 'Siw' (initial water saturation) is "
+                                                  "not read; the saturation follows from the retention law alone.")
+                                       .arg(QStringLiteral("Efem"), typeName()));
+    return EfemMaterial::checkLoadedData(e);
+}
+
 double EfemHydroMechanicalMaterial::bulkModulus(int id, const OvElement* e, const arma::Col<double>* c, int ip) const
 {
     const double k = property(id, noBulkModulus, e, c, ip);

@@ -3,8 +3,12 @@
 // ("poroElastic", "poroDruckerPrager"): the fracture properties plus the
 // fluid, flow and thermal ones. Optional properties the model leaves out
 // read 0, the two bulk moduli 1e25 (also for a value that is not positive).
+// "Siw" is declared, so that stored models still load, but read by no
+// kernel: the saturation follows from the retention law alone.
 
 #include "materials/EfemMaterial.h"
+
+#include <atomic>
 
 class EfemHydroMechanicalMaterial : public EfemMaterial
 {
@@ -12,6 +16,8 @@ public:
     using EfemMaterial::EfemMaterial;
 
     const QMap<QString, QVariant>* materialMetaDataMap() const override;
+    // Also warns, once per material, that a given "Siw" is not read.
+    bool checkLoadedData(const OvElement* e) const override;
 
     virtual double solidBulkModulus(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     virtual double nonWettingBulkModulus(const OvElement* e, const arma::Col<double>* coord, int ip) const;
@@ -57,4 +63,6 @@ private:
     double cubicLaw(double viscosity, const OvElement* e, const arma::Col<double>* coord, int ip,
                     double openingIncrement, bool initialOnly) const;
     double bulkModulus(int id, const OvElement* e, const arma::Col<double>* coord, int ip) const;
+
+    mutable std::atomic<bool> _unreadWarned{false};
 };
