@@ -9,7 +9,8 @@
 -- from (0, 1.5) to (1, 1.5), open, leaking off into the rock through both
 -- faces. Its base is held, its top pulled up by 1e-4 m and drained (P = 0),
 -- and the top's capillary pressure is held at pc. The column drains into
--- its crack and out of its top in three steps of 100 s.
+-- its crack and out of its top in three steps of 100 s, both meshes at
+-- t = 100, 200 and 300 s.
 --
 -- With pc <= 0 the retention law keeps it saturated (Sw = 1, no mobility of
 -- the non-wetting phase): the two-phase solve must then be the
@@ -124,11 +125,21 @@ function ProcessScript()
     single = efem.init('single', 'solver', options(''), { noPostProcessing = true }),
     two = efem.init('two', 'solver', options('two'), { noPostProcessing = true, multiPhasic = true }),
   }
+  -- Both meshes share the simulation's clock, which each step advances:
+  -- the second mesh steps from the time the first one started from, so
+  -- that both reach t = 100, 200, 300.
   for step = 1, 3 do
+    local start, reached = currentTime(), {}
     for _, id in ipairs({ 'single', 'two' }) do
+      setCurrentTime(start, false)
       local _, _, converged, n = efem.step(solvers[id], 100, true)
       if converged ~= 1 then error(string.format("Step %d of mesh '%s' did not converge", step, id)) end
-      logMsg('info', string.format("step %d, mesh '%s': %d iterations", step, id, n))
+      reached[id] = currentTime()
+      logMsg('info', string.format("step %d, mesh '%s': t = %g, %d iterations", step, id, reached[id], n))
+    end
+    if reached.two ~= reached.single then
+      error(string.format("Step %d of mesh 'two' reached t = %g, mesh 'single' t = %g", step, reached.two,
+                          reached.single))
     end
   end
 
