@@ -8,6 +8,7 @@
 #include "log/OvLogCategory.h"
 #include "materials/OvpInterfaceMaterial.h"
 #include "materials/OvpMechanicPoint.h"
+#include "mechanics/OvpMechanicalDescription.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
@@ -43,6 +44,16 @@ const QMap<QString, QVariant>* OvpMechanicalInterface::physicsMetaDataMap() cons
         QMap<QString, QVariant> d = *OvpMechanicalPhysics::physicsMetaDataMap();
         d.insert("cellTypes", QVariant::fromValue(Common::IntList{OV_INT2DL4, OV_INT2DL6, OV_INT2DQ6, OV_INT3DL8,
                                                                   OV_INT3DL12, OV_INT3DL6, OV_INT3DQ12, OV_INT3DQ16}));
+        // A joint's "Em" holds its local jumps (opening and slips), not a
+        // strain with engineering shears: result files must not halve them.
+        for (const char* list : {"nodeAttributes", "gaussAttributes"}) {
+            Common::ValueList values = Common::valueList(d.value(list));
+            for (Common::Value& v : values)
+                if (v.name == QLatin1String("Em"))
+                    for (Common::ValueType& t : v.types)
+                        t.components = OvpMechanicalDescription::stressComponents();
+            d.insert(list, QVariant::fromValue(values));
+        }
         return d;
     }();
     return &description;

@@ -95,7 +95,7 @@ const QMap<QString, QVariant>* OvpMechanicalReinforcedInterface::physicsMetaData
 {
     using namespace OvpMechanicalDescription;
     static const QMap<QString, QVariant> description = [this] {
-        QMap<QString, QVariant> d = *OvpMechanicalPhysics::physicsMetaDataMap();
+        QMap<QString, QVariant> d = *OvpMechanicalInterface::physicsMetaDataMap();
         d.insert("cellTypes",
                  QVariant::fromValue(Common::IntList{OV_INT2DL4, OV_INT2DL6, OV_INT2DQ6, OV_INT3DL8, OV_INT3DL6}));
         Common::ValueList properties = Common::valueList(d.value("properties"));

@@ -119,6 +119,12 @@ TEST(SolidFemPhysicsInterface, OpeningAndSlipGiveTheirTractions)
         auto* p = dynamic_cast<OvpMechanicalInterface*>(model.mechanical());
         const arma::vec stress(p->mechanicPoint()->savedAc(OvpMechanicPoint::newStress)->valueAt(element(model, 0), 0, nullptr), 4);
         EXPECT_LT(arma::norm(stress - arma::vec{0, tn, 0, ts}), 1e-12);
+        // The jumps in the strain slots are lengths, not engineering shears:
+        // the XDMF writer halves only components named as such (gxy, ...).
+        OvGaussAccessor* strain = p->mechanicPoint()->savedAc(OvpMechanicPoint::newStrain);
+        const arma::vec jump(strain->valueAt(element(model, 0), 0, nullptr), 4);
+        EXPECT_LT(arma::norm(jump - arma::vec{0, opening, 0, slip}), 1e-12);
+        EXPECT_EQ(strain->info()->components().mid(0, 4).join(' '), QStringLiteral("xx yy zz xy"));
     }
 }
 
