@@ -23,6 +23,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 #include <armadillo>
 
 class OvCell;
@@ -89,7 +91,8 @@ public:
     // Block diagonal, one (n d) x 4 block per segment, times its share of
     // the crack's jump; empty (logged) when the cut can not be formed.
     virtual void elementMappingMtrx(const OvCell* cell, const arma::mat& X, arma::mat& M) const;
-    // G = Gr M with the columns of segment k of Gr = B (h_k I - H_k).
+    // G = Gr M with the columns of segment k of Gr = B (h_k I - H_k), H_k
+    // of the nodes' sides as the cut is formed.
     virtual void fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X, const arma::mat& M,
                             const arma::mat& B, arma::mat& G) const;
 
@@ -108,9 +111,13 @@ private:
     // The element's line element of a segment, or null (logged).
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
     bool invalidSegment(const OvElement* element) const;
-    // Each piece's share of the jump of the crack it is part of; false,
-    // logged with the element and why, when the cut can not be formed.
-    bool crackShares(const OvElement* element, arma::vec& shares) const;
+    // Each piece's share of the jump of the crack it is part of and its
+    // side of each node (a node on its line the side of the uncut cells
+    // around it); false, logged with the element and why, when the cut can
+    // not be formed.
+    bool crackShares(const OvElement* element, arma::vec& shares, arma::umat& sides) const;
+    // elementMappingMtrx with the pieces' shares found.
+    void mapJumps(const OvCell* cell, const arma::mat& X, const arma::vec& shares, arma::mat& M) const;
     // RN = R Nj at a point of the line element F: the local jump there from
     // the segment's end jumps (phi, Nj its shape values and their matrix).
     void segmentPointMap(const OvElement* F, bool reversed, const arma::vec& nat, const arma::mat& R, arma::vec& phi,
@@ -137,4 +144,6 @@ private:
     // The first ghost node of the jumps and the ordinary node it mirrors.
     int _firstGhost = -1, _firstMirrored = -1;
     mutable QHash<int, OvElementDof*> _ghostMaps;
+    // The groups' cells around each node, found at load.
+    std::vector<std::vector<const OvCell*>> _cellsAround;
 };
