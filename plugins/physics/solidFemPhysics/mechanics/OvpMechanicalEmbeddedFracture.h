@@ -5,7 +5,9 @@
 // jumps at the two ends of each fracture as enhanced dofs: its strain is
 // B u + G w, with G = [B (h_k I - H_k) M_k]_k the enhanced strain of the
 // rigid map M_k of the jumps, each scaled by its piece's share of a crack
-// that several pieces in the element form. The jumps' equations test the
+// that several pieces in the element form (cracks apart have a jump each,
+// in series), H_k putting a node on the fracture's line on the side of the
+// uncut cells around it. The jumps' equations test the
 // bulk stress with the traction strains T = [-g_k sym(n_k x I)]_k, whose
 // weights g_k make the bulk's traction sigma n on each piece its own (a
 // uniform stress field exactly, in any element shape); the element system
