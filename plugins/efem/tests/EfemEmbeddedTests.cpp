@@ -325,20 +325,24 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                                  "around it do not put on one side of it: the crack can not part it.";
     const char* const through3 = "Efem: Crack piece 1 of element 2 runs through node 3, which the uncut cells "
                                  "around it do not put on one side of it: the crack can not part it.";
-    // The refusal a mesh (quad4, tri3) may answer with; none: the closed form.
+    // The refusal a mesh (quad4, tri3) may answer with, none for the closed
+    // form; always: whatever the pieces.
     const struct {
         const char* name;
         std::vector<Crack> cracks;
         const char* refusal[2];
-    } rows[] = {{"x = 1.5", {{{1.5, 0}, {1.5, 1}}}, {nullptr, nullptr}},
-                {"x = 1.2", {{{1.2, 0}, {1.2, 1}}}, {nullptr, nullptr}},
-                {"inclined", {{{1.2, 0}, {1.8, 1}}}, {nullptr, nullptr}},
-                {"inclined off the middle", {{{1.1, 0}, {1.4, 1}}}, {nullptr, nullptr}},
-                {"two cracks, x = 1.3 and 1.7", {{{1.3, 0}, {1.3, 1}}, {{1.7, 0}, {1.7, 1}}}, {nullptr, nullptr}},
-                {"through node 8", {{{1.5, 0}, {2, 1}}}, {nullptr, through8}},
-                {"along the diagonal", {{{1, 0}, {2, 1}}}, {nullptr, through8}},
-                {"along the edge x = 2", {{{2, 0}, {2, 1}}}, {through3, through8}}};
-    int refused = 0;
+        bool always;
+    } rows[] = {{"x = 1.5", {{{1.5, 0}, {1.5, 1}}}, {nullptr, nullptr}, false},
+                {"x = 1.2", {{{1.2, 0}, {1.2, 1}}}, {nullptr, nullptr}, false},
+                {"inclined", {{{1.2, 0}, {1.8, 1}}}, {nullptr, nullptr}, false},
+                {"inclined off the middle", {{{1.1, 0}, {1.4, 1}}}, {nullptr, nullptr}, false},
+                {"two cracks, x = 1.3 and 1.7",
+                 {{{1.3, 0}, {1.3, 1}}, {{1.7, 0}, {1.7, 1}}},
+                 {nullptr, nullptr},
+                 false},
+                {"through node 8", {{{1.5, 0}, {2, 1}}}, {nullptr, through8}, true},
+                {"along the diagonal", {{{1, 0}, {2, 1}}}, {nullptr, through8}, false},
+                {"along the edge x = 2", {{{2, 0}, {2, 1}}}, {through3, through8}, false}};
     for (const bool triangles : {true, false})
         for (const auto& k : rows)
             for (const int pieces : {1, 2, 3})
@@ -349,10 +353,11 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                     const QByteArray text = meshedBar(triangles, k.cracks, pieces,
                                                       condensed ? ", staticCondensation = true"
                                                                 : ", staticCondensation = false");
-                    if (!model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) {
-                        const char* refusal = k.refusal[triangles ? 1 : 0];
+                    const char* refusal = k.refusal[triangles ? 1 : 0];
+                    const bool loaded = model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"));
+                    EXPECT_FALSE(loaded && refusal && k.always);
+                    if (!loaded) {
                         EXPECT_TRUE(refusal && model.logged(refusal)) << model.log();
-                        ++refused;
                         continue;
                     }
                     ASSERT_TRUE(model.run()) << model.log();
@@ -390,8 +395,6 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                     for (int node : {4, 9})
                         EXPECT_LT(arma::norm(nodeValue(model, "u", node) - end), 1e-12 * arma::norm(end)) << node;
                 }
-    // The triangles refuse the crack through node 8 whatever its pieces.
-    EXPECT_GE(refused, 6);
 }
 
 // A crack beside the second quad leaves all its nodes on one side (the
