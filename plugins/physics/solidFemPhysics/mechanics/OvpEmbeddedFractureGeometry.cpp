@@ -217,10 +217,11 @@ int crackNodeSides(const OvCell* cell, const arma::mat& X, const arma::mat& ends
                    const std::vector<std::vector<const OvCell*>>& cellsAround, const OvValueAccessor* coords,
                    const std::function<bool(const OvCell*)>& uncut, arma::umat& sides, int& piece, int& node)
 {
+    static const std::vector<const OvCell*> none;
     const auto around = [&](arma::uword j) {
         arma::mat points(0, 2), Xc;
         const size_t n = size_t(cell->nodeIndex(int(j)));
-        for (const OvCell* other : n < cellsAround.size() ? cellsAround[n] : std::vector<const OvCell*>())
+        for (const OvCell* other : n < cellsAround.size() ? cellsAround[n] : none)
             if (other != cell && uncut(other)) {
                 other->fillNodeMatrix(coords, Xc, false, FILL_NODES);
                 points = arma::join_cols(points, Xc.cols(0, 1));

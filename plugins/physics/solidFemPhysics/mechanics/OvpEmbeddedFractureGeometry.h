@@ -73,10 +73,11 @@ int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::functio
 int crackNodeSides(const OvCell* cell, const arma::mat& X, const arma::mat& ends,
                    const std::vector<std::vector<const OvCell*>>& cellsAround, const OvValueAccessor* coords,
                    const std::function<bool(const OvCell*)>& uncut, arma::umat& sides, int& piece, int& node);
-// weights gets each piece's share of the jump the bulk sees: its length
-// over the summed length of the pieces it forms one crack with (those that
-// part the nodes as it does and meet it or lie on its line, chained), whose jump is their
-// length-weighted mean; a crack apart from them has a jump of its own. 0
+// With the sides of crackNodeSides, weights gets each piece's share of the
+// jump the bulk sees: its length over the summed length of the pieces it
+// forms one crack with (those that part the nodes as it does and meet it or
+// lie on its line, chained), whose jump is their length-weighted mean; a
+// crack apart from them has a jump of its own. 0
 // when the cut can be formed; else bad names the piece and 1 means it
 // leaves every node on one side (no jump would strain the bulk), 2 that it
 // meets another piece that parts the nodes otherwise (a kink, which no
