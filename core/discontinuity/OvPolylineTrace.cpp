@@ -28,6 +28,9 @@ QString tr(const char* text) { return QCoreApplication::translate("OvPolylineTra
 
 arma::Col<double> toCol(const OvSegmentGeometry::Point& p) { return arma::Col<double>{p.x, p.y}; }
 
+// The shortest piece, relative to its cell's edge, that is more than rounding.
+const double kSliver = 1e-12;
+
 }  // namespace
 
 OvPolylineTrace::OvPolylineTrace(OvPolylineDiscontinuity* polyline, const OvLogCategory& logger)
@@ -297,12 +300,20 @@ bool OvPolylineTrace::intersectCell(const OvCell* cell, const Point& p0, const P
     }
     piece.entry = pts[0];
     piece.exit = pts[1];
-    if (rec.edge >= 0) {
-        const double length = distance(c.corners[c.edgeA[rec.edge]], c.corners[c.edgeB[rec.edge]]);
-        if (_tol * length > distance(pts[0].p, pts[1].p)) {
-            rec.points[1] = rec.points[0];
-            rec.collapsed = true;
-        }
+    // A piece along an edge no longer than the tolerance of the edge, or
+    // any piece no longer than rounding of the cell's longest edge, only
+    // touches the cell: a polyline through a corner meets the cells around
+    // it there, or, its points rounded, crosses one by a sliver of ulps.
+    double length = 0.0;
+    if (rec.edge >= 0)
+        length = distance(c.corners[c.edgeA[rec.edge]], c.corners[c.edgeB[rec.edge]]);
+    else
+        for (int e = 0; e < c.numEdges; ++e)
+            length = std::max(length, distance(c.corners[c.edgeA[e]], c.corners[c.edgeB[e]]));
+    const double tol = rec.edge >= 0 ? std::max(_tol, kSliver) : kSliver;
+    if (!(distance(pts[0].p, pts[1].p) > tol * length)) {
+        rec.points[1] = rec.points[0];
+        rec.collapsed = true;
     }
     return true;
 }

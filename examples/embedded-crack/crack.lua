@@ -9,7 +9,8 @@
 --   slip        = sigma n_x s_x / Ks = -4.411765e-2 m,
 -- while the right end moves by sigma L / E plus the jump,
 -- (0.229003, 0.034048) m. The run fails when a result misses its closed
--- form by more than the tolerance (relative).
+-- form by more than the tolerance (relative to the largest component of
+-- each jump, traction and the end displacement).
 --
 -- userParams.physics chooses how the crack enters the model:
 --   'solid'           the solid plugin's "EmbeddedPE", the crack an int2dl4
@@ -23,6 +24,11 @@
 -- Every run also reads the jump and the traction kept at the crack's
 -- points (slip and shear in xy, opening and normal traction in yy):
 --   normal traction = sigma n_x^2 = 7.352941 kPa, shear = sigma n_x s_x = -4.411765 kPa.
+-- userParams.cracks = 'two' crosses the second quad by two vertical cracks
+-- instead, x = 1.3 and x = 1.7 (the solid lists an int2dl4 for each, the
+-- enriched plugin takes two polylines): each opens sigma / Kn = 0.01 m
+-- without slip, and in series the right end moves sigma L / E + 2 sigma /
+-- Kn = 0.22 m.
 --
 --   orva -o <output folder> -u "{physics = 'efem_full', cells = 'tri3'}" crack.lua
 
@@ -33,20 +39,32 @@ local tolerance = params.tolerance or 1e-9
 
 local E, sigma, L = 200.0, 10.0, 4.0       -- kPa, kPa, m
 local Kn, Ks = 1000.0, 100.0               -- kPa/m
-local a, b = { 1.2, 0.0 }, { 1.8, 1.0 }    -- the crack's end points (m)
+-- The cracks' end points (m).
+local cracks = { { a = { 1.2, 0.0 }, b = { 1.8, 1.0 } } }
+if params.cracks == 'two' then
+  cracks = { { a = { 1.3, 0.0 }, b = { 1.3, 1.0 } }, { a = { 1.7, 0.0 }, b = { 1.7, 1.0 } } }
+elseif params.cracks ~= nil and params.cracks ~= 'one' then
+  error(string.format("crack.lua: unknown cracks '%s' (one or two)", tostring(params.cracks)))
+end
 
--- The crack's frame: s from a to b, n = s turned by +90 degrees.
-local len = math.sqrt((b[1] - a[1]) ^ 2 + (b[2] - a[2]) ^ 2)
-local s = { (b[1] - a[1]) / len, (b[2] - a[2]) / len }
-local n = { -s[2], s[1] }
-local normal = sigma * n[1] ^ 2 / Kn
-local slip = sigma * n[1] * s[1] / Ks
--- The jump w = u+ - u-, + being the side n points to (the left one here):
--- the right end moves by -w on top of the bar's stretch.
-local w = { normal * n[1] + slip * s[1], normal * n[2] + slip * s[2] }
-local tip = { sigma * L / E - w[1], -w[2] }
+-- Each crack's frame: s from a to b, n = s turned by +90 degrees, its
+-- opening and slip; the jump w = u+ - u-, + being the side n points to
+-- (the left one here): the right end moves by -w of each crack on top of
+-- the bar's stretch.
+local tip = { sigma * L / E, 0.0 }
+for _, c in ipairs(cracks) do
+  local a, b = c.a, c.b
+  local len = math.sqrt((b[1] - a[1]) ^ 2 + (b[2] - a[2]) ^ 2)
+  c.s = { (b[1] - a[1]) / len, (b[2] - a[2]) / len }
+  c.n = { -c.s[2], c.s[1] }
+  c.normal = sigma * c.n[1] ^ 2 / Kn
+  c.slip = sigma * c.n[1] * c.s[1] / Ks
+  tip[1] = tip[1] - (c.normal * c.n[1] + c.slip * c.s[1])
+  tip[2] = tip[2] - (c.normal * c.n[2] + c.slip * c.s[2])
+end
 
 local solid = physics == 'solid'
+local embedded = nil   -- the solid's cut cells and their crack cells
 if not solid and physics ~= 'efem_condensed' and physics ~= 'efem_full' then
   error(string.format("crack.lua: unknown physics '%s' (solid, efem_condensed or efem_full)", tostring(physics)))
 end
@@ -78,13 +96,16 @@ if triangles then
   cut = { 3, 4 }
 end
 local cells = { { cellType = triangles and 'tri3' or 'quad4', cellGroup = 'bulk', mat = 'rock', cellList = bulk } }
--- The crack's cells (the int2dl4 cells, or the line elements the set
--- adds), numbered after the bulk cells, one per cut cell.
+-- The cracks' cells (the int2dl4 cells, or the line elements the set
+-- adds), numbered after the bulk cells, one per crack and cut cell.
 local crackCells = {}
-for k = 1, #cut do crackCells[k] = #bulk + k end
--- The crack meets the diagonal y = x - 1 at m.
-local tm = (a[1] - 1) / (1 - b[1] + a[1])
-local m = { a[1] + tm * (b[1] - a[1]), a[2] + tm * (b[2] - a[2]) }
+for k = 1, #cut * #cracks do crackCells[k] = #bulk + k end
+-- Each crack meets the diagonal y = x - 1 at m.
+for _, c in ipairs(cracks) do
+  local a, b = c.a, c.b
+  local tm = (a[1] - 1) / (1 - b[1] + a[1])
+  c.m = { a[1] + tm * (b[1] - a[1]), a[2] + tm * (b[2] - a[2]) }
+end
 
 if solid then
   PropertySet{
@@ -96,14 +117,24 @@ if solid then
     values = { { id = 'rock', E = E, nu = 0.0, h = 1.0, material = 0, Kn = 0.0, Ks = 0.0 },
                { id = 'crack', E = 0.0, nu = 0.0, h = 1.0, material = 2, Kn = Kn, Ks = Ks } },
   }
-  -- The crack: lower face a -> b, upper face over it (nodes 11, 12); in
-  -- triangles a piece a -> m and a piece m -> b.
-  nodes[11], nodes[12] = a, triangles and m or b
-  local list = { { 11, 12, 12, 11 } }
-  if triangles then
-    nodes[13] = b
-    list[2] = { 12, 13, 13, 12 }
+  -- Each crack: lower face a -> b, upper face over it on nodes of its
+  -- own; in triangles a piece a -> m in the lower one and a piece m -> b in
+  -- the upper one. The cut cells list their pieces, one per crack.
+  local list, pieces = {}, {}
+  local function piece(p, q, cell)
+    nodes[#nodes + 1], nodes[#nodes + 2] = p, q
+    list[#list + 1] = { #nodes - 1, #nodes, #nodes, #nodes - 1 }
+    pieces[cell] = pieces[cell] or { cut[cell] }
+    table.insert(pieces[cell], #bulk + #list)
   end
+  for cell = 1, #cut do
+    for _, c in ipairs(cracks) do
+      if not triangles then piece(c.a, c.b, cell)
+      elseif cell == 1 then piece(c.a, c.m, cell)
+      else piece(c.m, c.b, cell) end
+    end
+  end
+  embedded = { pieces }
   cells[2] = { cellType = 'int2dl4', cellGroup = 'crack', mat = 'crack', cellList = list }
 else
   PropertySet{
@@ -127,6 +158,14 @@ Mesh{
   cellData = cells,
 }
 
+local discontinuities = { { id = 'c', cellGroup = 'lines', mat = 'crack', edgeList = { { 1, 1 } } } }
+if not solid then
+  for k, c in ipairs(cracks) do
+    local a, b = c.a, c.b
+    discontinuities[k] = { id = k == 1 and 'c' or 'c' .. k, cellGroup = 'lines', mat = 'rock',
+                           polyline = { { 2 * a[1] - b[1], 2 * a[2] - b[2] }, { 2 * b[1] - a[1], 2 * b[2] - a[2] } } }
+  end
+end
 -- Both physics bind a discontinuity set. The enriched one cuts the quad by
 -- the crack's line (extended past the bar) and adds its line element; the
 -- solid's crack is the int2dl4 cell, so its set names only an edge.
@@ -135,11 +174,7 @@ DiscontinuitySet{
   mesh = 'bar',
   addElements = true,
   properties = { 'mat' },
-  discontinuityData = {
-    solid and { id = 'c', cellGroup = 'lines', mat = 'crack', edgeList = { { 1, 1 } } }
-          or { id = 'c', cellGroup = 'lines', mat = 'rock',
-               polyline = { { 2 * a[1] - b[1], 2 * a[2] - b[2] }, { 2 * b[1] - a[1], 2 * b[2] - a[2] } } },
-  },
+  discontinuityData = discontinuities,
 }
 
 local free = 1e20
@@ -172,8 +207,8 @@ PhysicalMethod{
   discontinuitySet = 'cracks',
   boundaryConditions = { 'supports', 'pull' },
   staticCondensation = physics ~= 'efem_full',
-  -- The solid's cut cells hold the crack's cells.
-  embeddedElementData = solid and { triangles and { { 3, 9 }, { 4, 10 } } or { { 2, 5 } } } or nil,
+  -- The solid's cut cells hold the cracks' cells.
+  embeddedElementData = embedded,
 }
 
 function ProcessScript()
@@ -187,40 +222,55 @@ function ProcessScript()
     local u = U:value(node)
     err = Checks.max(err, math.abs(u(1) - tip[1]) / scale, math.abs(u(2) - tip[2]) / scale)
   end
+  -- The crack whose line holds the point x, its jump's and traction's
+  -- scales.
+  local X = mesh:nodeCoordAccessor()
+  local function crackAt(x)
+    for _, c in ipairs(cracks) do
+      if math.abs((x(1) - c.a[1]) * c.n[1] + (x(2) - c.a[2]) * c.n[2]) < 1e-9 then return c end
+    end
+    error('crack.lua: a crack point off every crack')
+  end
+  local function scales(c) return math.max(c.normal, math.abs(c.slip)), sigma * math.abs(c.n[1]) end
   local jumps = {}
-  -- The crack's points (the int2dl4 cell, or the line element the set
+  -- The cracks' points (the int2dl4 cells, or the line elements the set
   -- added) keep the local jump and traction.
   local Em, S = mesh:gaussAttributeAccessor('Em'), mesh:gaussAttributeAccessor('S')
-  for _, c in ipairs(crackCells) do
-    local crack = mesh:cell(c)
+  for _, k in ipairs(crackCells) do
+    local crack = mesh:cell(k)
+    local c = crackAt(X:value(crack:nodeIndex(1)))
+    local js, ts = scales(c)
     for ip = 1, 2 do
       local e, t = Em:value(crack, ip), S:value(crack, ip)
       jumps.slip, jumps.normal, jumps.shear, jumps.traction = e(4), e(2), t(4), t(2)
-      err = Checks.max(err, math.abs(e(2) - normal) / normal, math.abs(e(4) - slip) / math.abs(slip),
-                       math.abs(t(2) - Kn * normal) / (Kn * normal), math.abs(t(4) - Ks * slip) / math.abs(Ks * slip))
+      err = Checks.max(err, math.abs(e(2) - c.normal) / js, math.abs(e(4) - c.slip) / js,
+                       math.abs(t(2) - Kn * c.normal) / ts, math.abs(t(4) - Ks * c.slip) / ts)
     end
   end
   if physics == 'efem_full' then
-    -- The ghost copies of the crack's ends hold the end jumps.
+    -- The ghost copies of the cracks' ends hold the end jumps.
     local W = mesh:nodeValueAccessor('w')
-    for _, c in ipairs(cut) do
-      local cell = mesh:cell(c)
+    for _, k in ipairs(cut) do
+      local cell = mesh:cell(k)
       for g = cell:numNodes() + 1, cell:totalNumNodes() do
+        local c = crackAt(X:value(cell:nodeIndex(g)))
+        local js = scales(c)
         local v = W:value(cell:nodeIndex(g))
-        local dn = v(1) * n[1] + v(2) * n[2]
-        local ds = v(1) * s[1] + v(2) * s[2]
+        local dn = v(1) * c.n[1] + v(2) * c.n[2]
+        local ds = v(1) * c.s[1] + v(2) * c.s[2]
         jumps.slip, jumps.normal = ds, dn
-        err = Checks.max(err, math.abs(dn - normal) / normal, math.abs(ds - slip) / math.abs(slip))
+        err = Checks.max(err, math.abs(dn - c.normal) / js, math.abs(ds - c.slip) / js)
       end
     end
   end
   local u = U:value(5)
   logMsg('info', string.format('%s, %s: end (%.6f, %.6f) m, closed form (%.6f, %.6f) m', physics,
                                triangles and 'tri3' or 'quad4', u(1), u(2), tip[1], tip[2]))
+  local last = cracks[#cracks]
   logMsg('info', string.format('%s: normal jump %.6e m (%.6e), slip %.6e m (%.6e)', physics, jumps.normal,
-                               normal, jumps.slip, slip))
+                               last.normal, jumps.slip, last.slip))
   logMsg('info', string.format('%s: normal traction %.6f kPa (%.6f), shear %.6f kPa (%.6f)', physics,
-                               jumps.traction, Kn * normal, jumps.shear, Ks * slip))
+                               jumps.traction, Kn * last.normal, jumps.shear, Ks * last.slip))
   logMsg('info', string.format('max relative error: %.3e', err))
   local results = FileIO('xdmf')
   results:setNodeData({ 'u' })

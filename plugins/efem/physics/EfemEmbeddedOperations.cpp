@@ -224,7 +224,7 @@ int mapJumpConditionsToGhosts(const QList<int>& jumpNodes, const QList<int>& jum
 
 void fillEnhancedGradient(const OvCompact2DSegmentCellIntersection* const* pieces, int count, const arma::vec& x,
                           const arma::mat& X, const arma::mat& M, const arma::mat& B, int components, int jumps,
-                          arma::mat& G)
+                          arma::mat& G, const arma::umat* sides)
 {
     const int n = int(X.n_rows), rows = n * components;
     arma::vec middle, tangent, normal(2);
@@ -234,7 +234,9 @@ void fillEnhancedGradient(const OvCompact2DSegmentCellIntersection* const* piece
         const double hx = heavisideValue(x, middle, normal);
         // Plain loops over the nodes off x's side: no block per point.
         for (int j = 0; j < n; ++j) {
-            const double c = hx - heavisideValue(X.row(j).t(), middle, normal);
+            const double hj = sides ? double(sides->at(arma::uword(j), arma::uword(k)))
+                                    : heavisideValue(X.row(j).t(), middle, normal);
+            const double c = hx - hj;
             if (c == 0.0)
                 continue;
             for (int q = 0; q < jumps; ++q)

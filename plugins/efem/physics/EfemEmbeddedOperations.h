@@ -96,10 +96,12 @@ void fillHeavisideMatrix(int dim, arma::mat& H, const arma::mat& nodeCoords, con
 // G = sum_k B (h_k(x) I - H_k) M_k at the point x, zeroed first: the
 // gradient of the jump field off the pieces (B's rows, jumps columns per
 // piece). B has `components` columns per node (row of X); M is block
-// diagonal, (nodes x components) rows by `jumps` columns per piece.
+// diagonal, (nodes x components) rows by `jumps` columns per piece. H_k
+// holds sides(j, k) for node j where sides is given (a node on a piece's
+// line on the side it moves with), else the node's Heaviside value.
 void fillEnhancedGradient(const OvCompact2DSegmentCellIntersection* const* pieces, int count, const arma::vec& x,
                           const arma::mat& X, const arma::mat& M, const arma::mat& B, int components, int jumps,
-                          arma::mat& G);
+                          arma::mat& G, const arma::umat* sides = nullptr);
 
 // The jump conditions of the line elements' nodes, firstMirrored <= m <
 // numNodes, appended as conditions of their ghost copies firstGhost + m -

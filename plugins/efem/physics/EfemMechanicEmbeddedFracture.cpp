@@ -129,6 +129,7 @@ bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
     const OvDiscontinuitySet* set = discontinuitySet();
     if (!groups || !set)
         return false;
+    _cellsAround = OvpEmbeddedFractureGeometry::cellsAroundNodes(groups, mesh()->numNodes());
     for (int i = 0; i < groups->numCells(); ++i) {
         OvCell* cell = groups->cell(i);
         if (!cell || !cell->isActive())
@@ -138,33 +139,44 @@ bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
             if (!fractureElement(static_cast<const OvElement*>(cell), s))
                 return false;
         arma::vec shares;
-        if (!pieces.isEmpty() && !crackShares(static_cast<const OvElement*>(cell), shares))
+        arma::umat sides;
+        if (!pieces.isEmpty() && !crackShares(static_cast<const OvElement*>(cell), shares, sides))
             return false;
     }
     return true;
 }
 
-bool EfemMechanicEmbeddedFracture::crackShares(const OvElement* element, arma::vec& shares) const
+bool EfemMechanicEmbeddedFracture::crackShares(const OvElement* element, arma::vec& shares, arma::umat& sides) const
 {
-    const auto& pieces = discontinuitySet()->cell2DPolylineIntersections(element);
+    const OvDiscontinuitySet* set = discontinuitySet();
+    const auto& pieces = set->cell2DPolylineIntersections(element);
     arma::mat X, ends(2 * arma::uword(pieces.size()), 2);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     for (int k = 0; k < pieces.size(); ++k)
         for (int e = 0; e < 2; ++e)
             ends.row(2 * k + e) = pieces[k]->cartCoord(e).head(2).t();
-    int bad = -1;
-    const int result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, shares, bad);
+    const auto uncut = [set](const OvCell* cell) { return set->cell2DPolylineIntersections(cell).isEmpty(); };
+    int bad = -1, node = -1;
+    int result =
+        OvpEmbeddedFractureGeometry::crackNodeSides(element, X, ends, _cellsAround, nodeAc(), uncut, sides, bad, node);
+    if (result == 0)
+        result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, sides, shares, bad);
     // Why the cut can not be formed, by the answer.
     static const char* const why[] = {
         nullptr, "leaves every node on one side: it does not cut the element.",
         "meets another piece that parts its nodes otherwise: a kinked crack needs an element per piece.",
-        "parts its nodes as another piece does without meeting it: two cracks need an element each."};
-    if (result != 0)
+        "runs through node %1, which the uncut cells around it do not put on one side of it: the crack can not "
+        "part it."};
+    if (result != 0) {
+        QString reason = QLatin1String(why[result]);
+        if (result == 3)
+            reason = reason.arg(element->nodeIndex(node) + 1);
         logger().log(ErrorLevel, QStringLiteral("%1: Crack piece %2 of element %3 %4")
                                      .arg(plugin())
                                      .arg(bad + 1)
                                      .arg(element->id() + 1)
-                                     .arg(QLatin1String(why[result])));
+                                     .arg(reason));
+    }
     return result == 0;
 }
 
@@ -384,10 +396,12 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
         return FemError;
     arma::mat X, J, B(c, nu), M, G(c, nw), T(c, nw, arma::fill::zeros), DB(c, nu), DG(c, nw);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    arma::vec shares;
+    arma::umat sides;
     if (nw > 0) {
-        elementMappingMtrx(element, X, M);
-        if (M.is_empty())
+        if (!crackShares(element, shares, sides))
             return FemError;
+        mapJumps(element, X, shares, M);
     }
     arma::vec nat, N, x(d), eps;
     // The point's natural coordinates, shape values, place x and factor;
@@ -444,7 +458,8 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
             eps.set_size(B.n_rows);
         multiply(B, u, eps);
         if (nw > 0) {
-            fillGrMtrx(element, x, X, M, B, G);
+            const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
+            Ops::fillEnhancedGradient(segments.data(), segments.size(), x, X, M, B, d, 4, G, &sides);
             for (size_t k = 0; k < g.size(); ++k)
                 OvpEmbeddedFractureGeometry::tractionTestStrain(normals[k], g[k].at(i, 0), g[k].at(i, 1), 4 * k, T);
             for (arma::uword r = 0; r < G.n_rows; ++r)
@@ -717,17 +732,25 @@ void EfemMechanicEmbeddedFracture::mappingEndPointJumpMtrx(arma::mat& P,
 
 void EfemMechanicEmbeddedFracture::elementMappingMtrx(const OvCell* cell, const arma::mat& X, arma::mat& M) const
 {
-    const auto& segments = discontinuitySet()->cell2DPolylineIntersections(cell);
-    const int d = nodeDim(), n = int(X.n_rows), s = segments.size();
-    M.zeros(s * n * d, s * 4);
-    arma::vec middle, tangent, normal(2), shares;
-    // Pieces of one crack move the bulk by their mean jump together; a cut
-    // made after the load's check and not formable leaves M empty.
-    if (!crackShares(static_cast<const OvElement*>(cell), shares)) {
+    arma::vec shares;
+    arma::umat sides;
+    // A cut made after the load's check and not formable leaves M empty.
+    if (!crackShares(static_cast<const OvElement*>(cell), shares, sides)) {
         M.reset();
         return;
     }
+    mapJumps(cell, X, shares, M);
+}
+
+void EfemMechanicEmbeddedFracture::mapJumps(const OvCell* cell, const arma::mat& X, const arma::vec& shares,
+                                            arma::mat& M) const
+{
+    const auto& segments = discontinuitySet()->cell2DPolylineIntersections(cell);
+    const int d = nodeDim(), n = int(X.n_rows), s = segments.size();
+    M.zeros(s * n * d, s * 4);
+    arma::vec middle, tangent, normal(2);
     arma::mat P(d, 4);
+    // Pieces of one crack move the bulk by their mean jump together.
     for (int k = 0; k < s; ++k) {
         Ops::fillSegmentGeometry(segments[k], middle, tangent, normal);
         for (int i = 0; i < n; ++i) {
@@ -743,8 +766,12 @@ void EfemMechanicEmbeddedFracture::elementMappingMtrx(const OvCell* cell, const 
 void EfemMechanicEmbeddedFracture::fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X,
                                               const arma::mat& M, const arma::mat& B, arma::mat& G) const
 {
+    arma::vec shares;
+    arma::umat sides;
     const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
-    Ops::fillEnhancedGradient(segments.data(), segments.size(), x, X, M, B, nodeDim(), 4, G);
+    const bool formed = !segments.isEmpty() && crackShares(element, shares, sides);
+    Ops::fillEnhancedGradient(segments.data(), segments.size(), x, X, M, B, nodeDim(), 4, G,
+                              formed ? &sides : nullptr);
 }
 
 OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillElementDataForBc(

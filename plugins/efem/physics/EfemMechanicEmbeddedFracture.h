@@ -5,14 +5,17 @@
 // cell is an embedded strong discontinuity: a jump that varies linearly
 // between the piece's two end points, the bulk strain B u + G w with the
 // enhanced strain G of the rigid map of the end jumps (each piece's scaled
-// by its share of the crack that the cell's pieces parting its nodes alike
-// form), and a linear elastic traction (Ks, Kn of the cell's fracture
-// material) along the piece's line element. The jumps' equations test the
-// bulk stress with traction strains whose weights make the bulk's traction
-// on each piece its own, a uniform stress exactly in any element shape: the
-// element system is unsymmetric. A piece that leaves every node of its cell
-// on one side, meets a piece that parts them otherwise or parts them alike
-// without meeting the others is refused at load. The jumps are either
+// by its share of the crack it forms with the cell's pieces that part its
+// nodes alike and meet it or lie on its line; cracks apart each with a jump
+// of their own, in series; a node on a piece's line on the side of the
+// uncut cells around it), and a linear elastic traction (Ks, Kn of the
+// cell's fracture material) along the piece's line element. The jumps'
+// equations test the bulk stress with traction strains whose weights make
+// the bulk's traction on each piece its own, a uniform stress exactly in
+// any element shape: the element system is unsymmetric. A piece that leaves
+// every node of its cell on one side, meets a piece that parts them
+// otherwise or runs through a node that the uncut cells around it do not
+// put on one side is refused at load. The jumps are either
 // condensed in the element (local Newton iteration on the jump forces) or
 // global dofs of "w" on ghost copies of the line elements' nodes ("w" then
 // needs affectedNodes = 'both'). Uncut elements, the bulk materials, the
@@ -22,6 +25,8 @@
 #include "physics/EfemEmbeddedPhysics.h"
 
 #include <QHash>
+
+#include <vector>
 
 #include <armadillo>
 
@@ -89,7 +94,8 @@ public:
     // Block diagonal, one (n d) x 4 block per segment, times its share of
     // the crack's jump; empty (logged) when the cut can not be formed.
     virtual void elementMappingMtrx(const OvCell* cell, const arma::mat& X, arma::mat& M) const;
-    // G = Gr M with the columns of segment k of Gr = B (h_k I - H_k).
+    // G = Gr M with the columns of segment k of Gr = B (h_k I - H_k), H_k
+    // of the nodes' sides as the cut is formed.
     virtual void fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X, const arma::mat& M,
                             const arma::mat& B, arma::mat& G) const;
 
@@ -108,9 +114,13 @@ private:
     // The element's line element of a segment, or null (logged).
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
     bool invalidSegment(const OvElement* element) const;
-    // Each piece's share of the jump of the crack it is part of; false,
-    // logged with the element and why, when the cut can not be formed.
-    bool crackShares(const OvElement* element, arma::vec& shares) const;
+    // Each piece's share of the jump of the crack it is part of and its
+    // side of each node (a node on its line the side of the uncut cells
+    // around it); false, logged with the element and why, when the cut can
+    // not be formed.
+    bool crackShares(const OvElement* element, arma::vec& shares, arma::umat& sides) const;
+    // elementMappingMtrx with the pieces' shares found.
+    void mapJumps(const OvCell* cell, const arma::mat& X, const arma::vec& shares, arma::mat& M) const;
     // RN = R Nj at a point of the line element F: the local jump there from
     // the segment's end jumps (phi, Nj its shape values and their matrix).
     void segmentPointMap(const OvElement* F, bool reversed, const arma::vec& nat, const arma::mat& R, arma::vec& phi,
@@ -137,4 +147,6 @@ private:
     // The first ghost node of the jumps and the ordinary node it mirrors.
     int _firstGhost = -1, _firstMirrored = -1;
     mutable QHash<int, OvElementDof*> _ghostMaps;
+    // The groups' cells around each node, found at load.
+    std::vector<std::vector<const OvCell*>> _cellsAround;
 };

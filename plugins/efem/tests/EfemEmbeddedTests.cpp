@@ -251,12 +251,18 @@ TEST(EfemEmbeddedModel, ACutBarOpensAndSlidesAsTheClosedForm)
     EXPECT_NEAR(-kSigma * s(1) * s(0) / kKs, -4.411765e-2, 1e-8);
 }
 
+// A straight crack through a and b (y from 0 to 1).
+struct Crack {
+    arma::vec a, b;
+};
+
 // The bar of barModel in quad4 or, each quad split along its rising
-// diagonal, in tri3; the crack's polyline through a and b has a vertex
-// wherever one of the cut cells' parts of it is cut in `pieces`.
-QByteArray meshedBar(bool triangles, const arma::vec& a, const arma::vec& b, int pieces, const QByteArray& keys)
+// diagonal, in tri3, crossed by the cracks, each a polyline through its a
+// and b with a vertex wherever one of the cut cells' parts of it is cut in
+// `pieces`.
+QByteArray meshedBar(bool triangles, const std::vector<Crack>& cracks, int pieces, const QByteArray& keys)
 {
-    QByteArray text = barModel(a, b, keys);
+    QByteArray text = barModel(cracks[0].a, cracks[0].b, keys);
     if (triangles) {
         const QByteArray quads = "cellType = 'quad4', cellGroup = 'bulk', mat = 1,"
                                  " cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}}";
@@ -264,99 +270,145 @@ QByteArray meshedBar(bool triangles, const arma::vec& a, const arma::vec& b, int
         text.replace(quads, "cellType = 'tri3', cellGroup = 'bulk', mat = 1, cellList = {{1,2,7},{1,7,6},{2,3,8},"
                             "{2,8,7},{3,4,9},{3,9,8},{4,5,10},{4,10,9}}");
     }
-    // The crack meets the second quad's diagonal y = x - 1 at t (a + t (b - a)).
-    const double t = (a(0) - 1) / (1 - b(0) + a(0));
-    std::vector<std::pair<double, double>> parts{{0, 1}};
-    if (triangles)
-        parts = {{0, t}, {t, 1}};
-    std::vector<double> ts{-1};
-    for (const auto& part : parts)
-        for (int k = 1; k < pieces; ++k)
-            ts.push_back(part.first + (part.second - part.first) * k / pieces);
-    ts.push_back(2);
-    QByteArray polyline = "polyline = {";
-    for (size_t k = 0; k < ts.size(); ++k) {
-        const arma::vec x = a + ts[k] * (b - a);
-        polyline += (k ? ", {" : "{") + number(x(0)) + ", " + number(x(1)) + "}";
+    QByteArray lines;
+    for (size_t c = 0; c < cracks.size(); ++c) {
+        const arma::vec &a = cracks[c].a, &b = cracks[c].b;
+        // The crack meets the second quad's diagonal y = x - 1 at t (a + t (b - a)).
+        const double along = 1 - b(0) + a(0);
+        const double t = along == 0.0 ? 1.0 : std::min(1.0, std::max(0.0, (a(0) - 1) / along));
+        std::vector<std::pair<double, double>> parts{{0, 1}};
+        if (triangles)
+            parts = {{0, t}, {t, 1}};
+        std::vector<double> ts{-1};
+        for (const auto& part : parts)
+            for (int k = 1; k < pieces && part.second > part.first; ++k)
+                ts.push_back(part.first + (part.second - part.first) * k / pieces);
+        ts.push_back(2);
+        QByteArray polyline = "polyline = {";
+        for (size_t k = 0; k < ts.size(); ++k) {
+            const arma::vec x = a + ts[k] * (b - a);
+            polyline += (k ? ", {" : "{") + number(x(0)) + ", " + number(x(1)) + "}";
+        }
+        lines += (c ? ", { id = '" : "{ id = '") + QByteArray(1, char('a' + c)) +
+                 "', cellGroup = 'cracks', mat = 1, " + polyline + "} }";
     }
-    const int from = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", from);
+    const int from = text.indexOf("{ id = 'a', cellGroup = 'cracks'"), to = text.indexOf("}} }} }", from);
     EXPECT_GT(from, 0);
     EXPECT_GT(to, from);
-    return text.replace(from, to + 2 - from, polyline + "}");
+    return text.replace(from, to + 4 - from, lines);
+}
+
+// The local jump (slip sigma n_x s_x / Ks, opening sigma n_x^2 / Kn) of the
+// crack a b in the bar and its jump w = u+ - u- (the positive side, which
+// n points to, on the left).
+void crackJump(const Crack& c, double& slip, double& normal, arma::vec& w)
+{
+    const arma::vec s = arma::normalise(c.b - c.a), n{-s(1), s(0)};
+    normal = kSigma * n(0) * n(0) / kKn;
+    slip = kSigma * n(0) * s(0) / kKs;
+    w = normal * n + slip * s;
 }
 
 // The bar in tri3 and quad4, the crack at x = 1.5, off the middle and
 // inclined, one or several pieces in each cut cell: sigma_xx = sigma
 // everywhere, each piece's local jump (sigma n_x s_x / Ks, sigma n_x^2 /
 // Kn) at its line element's points and the right end sigma L / E less the
-// jump, condensed and with global jumps.
+// jumps, condensed and with global jumps. Two cracks in one cell open in
+// series. A crack through a node, along the diagonal or the edge x = 2
+// parts the nodes on its line with the uncut cells around them, and is
+// refused, naming the node, where they lie on both sides or there are none
+// (the triangles' node 8, also held by the upper triangle; an edge's node
+// whose other cell holds a piece too): which, the set's pieces decide.
 TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
 {
+    const char* const through8 = "Efem: Crack piece 1 of element 3 runs through node 8, which the uncut cells "
+                                 "around it do not put on one side of it: the crack can not part it.";
+    const char* const through3 = "Efem: Crack piece 1 of element 2 runs through node 3, which the uncut cells "
+                                 "around it do not put on one side of it: the crack can not part it.";
+    // The refusal a mesh (quad4, tri3) may answer with, none for the closed
+    // form; always: whatever the pieces.
     const struct {
         const char* name;
-        arma::vec a, b;
-    } cracks[] = {{"x = 1.5", {1.5, 0}, {1.5, 1}}, {"x = 1.2", {1.2, 0}, {1.2, 1}},
-                  {"inclined", {1.2, 0}, {1.8, 1}}, {"inclined off the middle", {1.1, 0}, {1.4, 1}}};
+        std::vector<Crack> cracks;
+        const char* refusal[2];
+        bool always;
+    } rows[] = {{"x = 1.5", {{{1.5, 0}, {1.5, 1}}}, {nullptr, nullptr}, false},
+                {"x = 1.2", {{{1.2, 0}, {1.2, 1}}}, {nullptr, nullptr}, false},
+                {"inclined", {{{1.2, 0}, {1.8, 1}}}, {nullptr, nullptr}, false},
+                {"inclined off the middle", {{{1.1, 0}, {1.4, 1}}}, {nullptr, nullptr}, false},
+                {"two cracks, x = 1.3 and 1.7",
+                 {{{1.3, 0}, {1.3, 1}}, {{1.7, 0}, {1.7, 1}}},
+                 {nullptr, nullptr},
+                 false},
+                {"through node 8", {{{1.5, 0}, {2, 1}}}, {nullptr, through8}, true},
+                {"along the diagonal", {{{1, 0}, {2, 1}}}, {nullptr, through8}, false},
+                {"along the edge x = 2", {{{2, 0}, {2, 1}}}, {through3, through8}, false}};
     for (const bool triangles : {true, false})
-        for (const auto& k : cracks)
+        for (const auto& k : rows)
             for (const int pieces : {1, 2, 3})
                 for (const bool condensed : {true, false}) {
                     SCOPED_TRACE(std::string(triangles ? "tri3, " : "quad4, ") + k.name + ", " +
                                  std::to_string(pieces) + (condensed ? " pieces, condensed" : " pieces, global jumps"));
                     OvModelHarness model(ORVA_PLUGIN_DIR);
-                    const QByteArray text = meshedBar(triangles, k.a, k.b, pieces,
+                    const QByteArray text = meshedBar(triangles, k.cracks, pieces,
                                                       condensed ? ", staticCondensation = true"
                                                                 : ", staticCondensation = false");
-                    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n")))
-                        << model.log();
+                    const char* refusal = k.refusal[triangles ? 1 : 0];
+                    const bool loaded = model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"));
+                    EXPECT_FALSE(loaded && refusal && k.always);
+                    if (!loaded) {
+                        EXPECT_TRUE(refusal && model.logged(refusal)) << model.log();
+                        continue;
+                    }
                     ASSERT_TRUE(model.run()) << model.log();
                     EfemMechanicEmbeddedFracture* p = physics(model);
                     ASSERT_TRUE(p);
-                    const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
-                    const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
-                    const double scale = std::max(normal, std::abs(slip));
                     OvGaussAccessor* strain =
                         p->auxiliaryPhysics()->mechanicPoint()->savedAc(OvpMechanicPoint::newStrain);
-                    int count = 0;
-                    for (int c : triangles ? std::vector<int>{2, 3} : std::vector<int>{1}) {
-                        const auto& segments = p->discontinuitySet()->cell2DPolylineIntersections(cell(model, c));
-                        count += segments.size();
-                        for (const OvCompact2DSegmentCellIntersection* segment : segments)
+                    arma::vec end{kSigma * 4 / kE, 0.0}, w;
+                    double slip = 0.0, normal = 0.0, length = 0.0, pieceLength = 0.0;
+                    for (const Crack& c : k.cracks) {
+                        crackJump(c, slip, normal, w);
+                        end -= w;
+                        length += arma::norm(c.b - c.a);
+                    }
+                    for (int c = 0; c < (triangles ? 8 : 4); ++c)
+                        for (const OvCompact2DSegmentCellIntersection* segment :
+                             p->discontinuitySet()->cell2DPolylineIntersections(cell(model, c))) {
+                            pieceLength += arma::norm(segment->cartCoord(1) - segment->cartCoord(0));
+                            // The crack the piece lies on.
+                            size_t on = 0;
+                            while (on + 1 < k.cracks.size() &&
+                                   std::abs(segment->cartCoord(0)(0) - k.cracks[on].a(0)) > 1e-9)
+                                ++on;
+                            crackJump(k.cracks[on], slip, normal, w);
+                            const double scale = std::max(normal, std::abs(slip));
                             for (int i = 0; i < 2; ++i) {
                                 const OvElement* line = cell(model, segment->intersectionElementId());
                                 const double* v = strain->valueAt(line, i, nullptr);
                                 EXPECT_NEAR(v[1], normal, 1e-12 * scale) << c << ", " << i;
                                 EXPECT_NEAR(v[3], slip, 1e-12 * scale) << c << ", " << i;
                             }
-                    }
-                    EXPECT_EQ(count, (triangles ? 2 : 1) * pieces);
-                    const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - (normal * n + slip * s);
+                        }
+                    // The pieces cover the cracks inside the bar.
+                    EXPECT_NEAR(pieceLength, length, 1e-12 * length);
                     for (int node : {4, 9})
                         EXPECT_LT(arma::norm(nodeValue(model, "u", node) - end), 1e-12 * arma::norm(end)) << node;
                 }
 }
 
-// A crack along the second quad's edge x = 2, given to it alone, leaves
-// all its nodes on one side (the crack would carry nothing); a polyline
-// kinked inside the quad parts them two ways, which a jump per piece can
-// not form; two cracks apart part them alike, where one jump can not be
-// two.
+// A crack beside the second quad leaves all its nodes on one side (the
+// crack would carry nothing); a polyline kinked inside the quad parts them
+// two ways, which a jump per piece can not form.
 TEST(EfemEmbeddedModel, CutsThatCanNotBeFormedAreRefused)
 {
     QByteArray kinked = barModel({1.5, 0}, {1.5, 1}, "");
     const int from = kinked.indexOf("polyline = {"), to = kinked.indexOf("}} }} }", from);
     kinked.replace(from, to + 2 - from, "polyline = {{1.5, -1}, {1.5, 0.5}, {2.5, 1.3}}");
-    QByteArray apart = barModel({1.25, 0}, {1.25, 1}, "");
-    apart.insert(apart.indexOf("}} }} }", apart.indexOf("polyline = {")) + 4,
-                 ", { id = 'b', cellGroup = 'cracks', mat = 1, polyline = {{1.75, -1}, {1.75, 2}} }");
     const struct {
         QByteArray model, message;
-    } cases[] = {{barModel({2, 0}, {2, 1}, ""),
-                  "Efem: Crack piece 1 of element 2 leaves every node on one side: it does not cut the element."},
-                 {kinked, "Efem: Crack piece 2 of element 2 meets another piece that parts its nodes otherwise: a "
-                          "kinked crack needs an element per piece."},
-                 {apart, "Efem: Crack piece 2 of element 2 parts its nodes as another piece does without meeting it: "
-                         "two cracks need an element each."}};
+    } cases[] = {{kinked, "Efem: Crack piece 2 of element 2 meets another piece that parts its nodes otherwise: a "
+                          "kinked crack needs an element per piece."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.constData());
         OvModelHarness model(ORVA_PLUGIN_DIR);

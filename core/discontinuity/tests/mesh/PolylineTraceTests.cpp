@@ -3,6 +3,7 @@
 #include "discontinuity/OvCompact2DSegmentCellIntersection.h"
 #include "discontinuity/OvPolylineDiscontinuity.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -250,6 +251,32 @@ TEST(PolylineTraceMeshes, TrianglesGiveThreeNaturalCoordinates)
     // area coordinates of (0.5, 0.5) and (1, 0.5) in (0,0),(1,0),(1,1)
     EXPECT_TRUE(arma::approx_equal(r->natCoord(0), arma::vec{0.5, 0.0, 0.5}, "absdiff", 1e-12)) << r->natCoord(0).t();
     EXPECT_TRUE(arma::approx_equal(r->natCoord(1), arma::vec{0.0, 0.5, 0.5}, "absdiff", 1e-12)) << r->natCoord(1).t();
+}
+
+TEST(PolylineTraceMeshes, APolylineThroughACornerTouchesTheCellsAroundIt)
+{
+    // Cells 2 and 3 are (1,0),(2,0),(2,1) and (1,0),(2,1),(1,1). The line
+    // (1.5, 0) - (2, 1), its vertices rounded, ends in the corner (2, 1):
+    // the cells around it that it only touches there, or crosses by a
+    // sliver of ulps, get no piece; the one it cuts gets all of it.
+    DiscTestModel model;
+    model.add(discGridMesh(4, 1, true, OV_TRI3));
+    QString points;
+    for (const double t : {-1.0, 1.0 / 3.0, 2.0 / 3.0, 2.0})
+        points += QString("{%1, %2},").arg(1.5 + 0.5 * t, 0, 'g', 17).arg(t, 0, 'g', 17);
+    OvLogCapture quiet("orva.test.disc");
+    OvDiscontinuitySet* set = model.loadAndBuild(polylineSet({"{" + points + "}"}));
+    ASSERT_NE(set, nullptr);
+    const auto* p = dynamic_cast<const OvPolylineDiscontinuity*>(set->discontinuity(0));
+    ASSERT_NE(p, nullptr);
+    double covered = 0.0;
+    for (const OvCompact2DSegmentCellIntersection* r : p->intersections()) {
+        const double* a = r->rawCartCoord(0);
+        const double* b = r->rawCartCoord(1);
+        EXPECT_EQ(r->cellId(), 2) << a[0] << ", " << a[1] << " - " << b[0] << ", " << b[1];
+        covered += std::hypot(b[0] - a[0], b[1] - a[1]);
+    }
+    EXPECT_NEAR(covered, std::sqrt(1.25), 1e-12);
 }
 
 TEST(PolylineTraceMeshes, StartCellComesFromTheSpatialIndex)

@@ -1,5 +1,8 @@
 #include "OvpEmbeddedFractureGeometry.h"
 
+#include "mesh/OvCell.h"
+#include "mesh/OvCellGroupSet.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -143,24 +146,101 @@ double segmentDistance(double x, double y, double ax, double ay, double bx, doub
 
 }  // namespace
 
-int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weights, int& bad)
+std::vector<std::vector<const OvCell*>> cellsAroundNodes(const OvCellGroupSet* groups, int numNodes)
+{
+    std::vector<std::vector<const OvCell*>> around(size_t(std::max(numNodes, 0)));
+    for (int i = 0; groups && i < groups->numCells(); ++i) {
+        const OvCell* cell = groups->cell(i);
+        if (!cell || !cell->isActive())
+            continue;
+        for (int j = 0; j < cell->numNodes(); ++j) {
+            const int node = cell->nodeIndex(j);
+            if (node >= 0 && node < numNodes)
+                around[size_t(node)].push_back(cell);
+        }
+    }
+    return around;
+}
+
+namespace {
+
+double cellSize(const arma::mat& X)
+{
+    double size = 0.0;
+    for (arma::uword j = 1; j < X.n_rows; ++j)
+        size = std::max(size, std::hypot(X(j, 0) - X(0, 0), X(j, 1) - X(0, 1)));
+    return size;
+}
+
+}  // namespace
+
+int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::function<arma::mat(arma::uword)>& around,
+                   arma::umat& sides, int& piece, int& node)
+{
+    const arma::uword m = ends.n_rows / 2, nodes = X.n_rows;
+    const double tolerance = 1e-9 * cellSize(X);
+    sides.set_size(nodes, m);
+    for (arma::uword k = 0; k < m; ++k) {
+        const double ax = ends(2 * k, 0), ay = ends(2 * k, 1), bx = ends(2 * k + 1, 0), by = ends(2 * k + 1, 1);
+        const double length = std::hypot(bx - ax, by - ay);
+        // L times the distance from the line, positive where n = (b - a)
+        // turned by +90 degrees points.
+        const auto offset = [=](double x, double y) {
+            return (x - 0.5 * (ax + bx)) * (ay - by) + (y - 0.5 * (ay + by)) * (bx - ax);
+        };
+        for (arma::uword j = 0; j < nodes; ++j) {
+            const double o = offset(X(j, 0), X(j, 1));
+            if (std::abs(o) > tolerance * length) {
+                sides(j, k) = o > 0.0;
+                continue;
+            }
+            // A node on the line moves with the uncut cells around it.
+            const arma::mat P = around(j);
+            bool positive = false, negative = false;
+            for (arma::uword p = 0; p < P.n_rows; ++p) {
+                const double q = offset(P(p, 0), P(p, 1));
+                positive = positive || q > tolerance * length;
+                negative = negative || q < -tolerance * length;
+            }
+            if (positive == negative) {
+                piece = int(k);
+                node = int(j);
+                return 3;
+            }
+            sides(j, k) = positive;
+        }
+    }
+    return 0;
+}
+
+int crackNodeSides(const OvCell* cell, const arma::mat& X, const arma::mat& ends,
+                   const std::vector<std::vector<const OvCell*>>& cellsAround, const OvValueAccessor* coords,
+                   const std::function<bool(const OvCell*)>& uncut, arma::umat& sides, int& piece, int& node)
+{
+    static const std::vector<const OvCell*> none;
+    const auto around = [&](arma::uword j) {
+        arma::mat points(0, 2), Xc;
+        const size_t n = size_t(cell->nodeIndex(int(j)));
+        for (const OvCell* other : n < cellsAround.size() ? cellsAround[n] : none)
+            if (other != cell && uncut(other)) {
+                other->fillNodeMatrix(coords, Xc, false, FILL_NODES);
+                points = arma::join_cols(points, Xc.cols(0, 1));
+            }
+        return points;
+    };
+    return crackNodeSides(X, ends, around, sides, piece, node);
+}
+
+int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::umat& sides, arma::vec& weights, int& bad)
 {
     // Plain loops: an element call asks at every evaluation.
     const arma::uword m = ends.n_rows / 2, nodes = X.n_rows;
-    arma::umat sides(nodes, m);
     arma::vec length(m);
-    double size = 0.0;
-    for (arma::uword j = 1; j < nodes; ++j)
-        size = std::max(size, std::hypot(X(j, 0) - X(0, 0), X(j, 1) - X(0, 1)));
     for (arma::uword k = 0; k < m; ++k) {
-        const double ax = ends(2 * k, 0), ay = ends(2 * k, 1), bx = ends(2 * k + 1, 0), by = ends(2 * k + 1, 1);
-        length(k) = std::hypot(bx - ax, by - ay);
-        // The side n = (b - a) turned by +90 degrees points to, the line included.
+        length(k) = std::hypot(ends(2 * k + 1, 0) - ends(2 * k, 0), ends(2 * k + 1, 1) - ends(2 * k, 1));
         arma::uword positive = 0;
-        for (arma::uword j = 0; j < nodes; ++j) {
-            sides(j, k) = (X(j, 0) - 0.5 * (ax + bx)) * (ay - by) + (X(j, 1) - 0.5 * (ay + by)) * (bx - ax) >= 0.0;
+        for (arma::uword j = 0; j < nodes; ++j)
             positive += sides(j, k);
-        }
         if (positive == 0 || positive == nodes) {
             bad = int(k);
             return 1;
@@ -173,7 +253,7 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weig
             differ += sides(r, i) != sides(r, j);
         return differ == 0 || differ == nodes;
     };
-    const double tolerance = 1e-9 * size;
+    const double tolerance = 1e-9 * cellSize(X);
     const auto touch = [&ends, tolerance](arma::uword i, arma::uword j) {
         for (arma::uword e = 0; e < 4; ++e) {
             const arma::uword p = e < 2 ? 2 * i + e : 2 * j + e - 2, q = e < 2 ? 2 * j : 2 * i;
@@ -183,8 +263,19 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weig
         }
         return false;
     };
-    // The pieces of one crack meet one another, chained: a piece that
-    // parts the nodes alike but meets none of them is a second crack.
+    // Whether piece j lies on piece i's line.
+    const auto inLine = [&ends, tolerance](arma::uword i, arma::uword j) {
+        const double ax = ends(2 * i, 0), ay = ends(2 * i, 1), vx = ends(2 * i + 1, 0) - ax,
+                     vy = ends(2 * i + 1, 1) - ay, l = std::hypot(vx, vy);
+        for (arma::uword e = 0; e < 2; ++e)
+            if (std::abs((ends(2 * j + e, 0) - ax) * vy - (ends(2 * j + e, 1) - ay) * vx) > tolerance * l)
+                return false;
+        return true;
+    };
+    // The pieces of one crack part the nodes alike and meet one another or
+    // lie on one line (a crack along an edge whose middle a neighbour
+    // holds), chained; a piece that parts the nodes alike apart from them is
+    // another crack, with a jump of its own in series.
     std::vector<arma::uword> chain(m);
     for (arma::uword k = 0; k < m; ++k)
         chain[k] = k;
@@ -194,22 +285,20 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weig
         return k;
     };
     for (arma::uword i = 0; i < m; ++i)
-        for (arma::uword j = i + 1; j < m; ++j)
-            if (same(i, j) && touch(i, j))
-                chain[root(j)] = root(i);
-    for (arma::uword i = 0; i < m; ++i)
         for (arma::uword j = i + 1; j < m; ++j) {
             const bool alike = same(i, j);
-            if ((alike && root(i) != root(j)) || (!alike && touch(i, j))) {
+            if (!alike && touch(i, j)) {
                 bad = int(j);
-                return alike ? 3 : 2;
+                return 2;
             }
+            if (alike && (touch(i, j) || inLine(i, j)))
+                chain[root(j)] = root(i);
         }
     weights.set_size(m);
     for (arma::uword k = 0; k < m; ++k) {
         double total = 0.0;
         for (arma::uword j = 0; j < m; ++j)
-            if (same(k, j))
+            if (root(k) == root(j))
                 total += length(j);
         weights(k) = length(k) / total;
     }

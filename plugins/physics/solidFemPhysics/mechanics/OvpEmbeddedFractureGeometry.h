@@ -9,6 +9,13 @@
 
 #include <armadillo>
 
+#include <functional>
+#include <vector>
+
+class OvCell;
+class OvCellGroupSet;
+class OvValueAccessor;
+
 namespace OvpEmbeddedFractureGeometry {
 
 // From rows 0 and 1 of X: length L, direction s, in 2D the normal n (s
@@ -50,18 +57,33 @@ void elementStiffnessSubMtrx_Kwa(const arma::mat& K, arma::mat& out, const arma:
 void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::vec& s,
                                  const arma::vec& n, const arma::vec& c, double L, int d, int nb, int nf);
 
-// The pieces of the cracks crossing a cell, the end points of piece k in
-// rows 2k and 2k + 1 of ends (its normal the direction turned by +90
-// degrees, its centre their mean), the cell's nodes the rows of X. weights
-// gets each piece's share of the jump the bulk sees: its length over the
-// summed length of the pieces that part the nodes as it does, which are
-// one crack whose jump is their length-weighted mean. 0 when the cut can
-// be formed; else bad names the piece and 1 means it leaves every node on
-// one side (no jump would strain the bulk), 2 that it meets another piece
-// that parts the nodes otherwise (a kink, which no jump per piece forms),
-// 3 that it parts them as other pieces do without meeting them (a second
-// crack, whose jump one partition can not hold apart).
-int crackPieceWeights(const arma::mat& X, const arma::mat& ends, arma::vec& weights, int& bad);
+// The cells of the group set around each of the mesh's numNodes nodes.
+std::vector<std::vector<const OvCell*>> cellsAroundNodes(const OvCellGroupSet* groups, int numNodes);
+// The side of each node of a cell (rows of X) for each piece of the cracks
+// crossing it, the end points of piece k in rows 2k and 2k + 1 of ends:
+// sides(j, k) = 1 where the piece's normal (its direction turned by +90
+// degrees) points. A node on a piece's line (within 1e-9 of the cell's
+// size) takes the side of around(j), the nodes (rows) of the uncut cells
+// that hold it, off that line: the side it moves with. 0; 3, with piece
+// and node named, when those lie on both sides or there are none.
+int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::function<arma::mat(arma::uword)>& around,
+                   arma::umat& sides, int& piece, int& node);
+// The same for a cell of the mesh (nodes X), around(j) the nodes of the
+// cells around its node j (cellsAround, by node) that uncut accepts.
+int crackNodeSides(const OvCell* cell, const arma::mat& X, const arma::mat& ends,
+                   const std::vector<std::vector<const OvCell*>>& cellsAround, const OvValueAccessor* coords,
+                   const std::function<bool(const OvCell*)>& uncut, arma::umat& sides, int& piece, int& node);
+// With the sides of crackNodeSides, weights gets each piece's share of the
+// jump the bulk sees: its length over the summed length of the pieces it
+// forms one crack with (those that part the nodes as it does and meet it or
+// lie on its line, chained), whose jump is their length-weighted mean; a
+// crack apart from them has a jump of its own. 0
+// when the cut can be formed; else bad names the piece and 1 means it
+// leaves every node on one side (no jump would strain the bulk), 2 that it
+// meets another piece that parts the nodes otherwise (a kink, which no
+// jump per piece forms).
+int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::umat& sides, arma::vec& weights,
+                      int& bad);
 // The values g (points x 2) at the bulk element's integration points (rows
 // of P, integration factors c) of the weights that make sum_p c_p g(p, e)
 // f(x_p) the crack's integral of N_e f for every linear f, or for every

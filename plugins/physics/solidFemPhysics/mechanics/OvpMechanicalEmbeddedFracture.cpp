@@ -124,13 +124,15 @@ bool OvpMechanicalEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
         return false;
     if (!loadAdditionalPrivateData(table, _embedded))
         return false;
+    _cellsAround = OvpEmbeddedFractureGeometry::cellsAroundNodes(meshGroupSet(), mesh()->numNodes());
     arma::vec weights;
+    arma::umat sides;
     for (int cell = 0; cell < mesh()->numCells(); ++cell) {
         const QList<int> fractures = _embedded.elementData(cell);
         for (int f : fractures)
             if (!planeFracture(cellElement(mesh(), f)))
                 return false;
-        if (!fractures.isEmpty() && !crackShares(cellElement(mesh(), cell), fractures, weights))
+        if (!fractures.isEmpty() && !crackShares(cellElement(mesh(), cell), fractures, weights, sides))
             return false;
     }
     return condensed() || addJumpGhostNodes();
@@ -318,7 +320,7 @@ bool OvpMechanicalEmbeddedFracture::numberEnhancedDofs(const QList<int>& fractur
 }
 
 bool OvpMechanicalEmbeddedFracture::crackShares(const OvElement* bulk, const QList<int>& fractures,
-                                                arma::vec& weights) const
+                                                arma::vec& weights, arma::umat& sides) const
 {
     arma::mat X, Xf, ends(2 * arma::uword(fractures.size()), 2);
     bulk->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
@@ -326,8 +328,12 @@ bool OvpMechanicalEmbeddedFracture::crackShares(const OvElement* bulk, const QLi
         cellElement(mesh(), fractures[k])->fillNodeMatrix(nodeAc(), Xf, false, FILL_NODES);
         ends.rows(2 * k, 2 * k + 1) = Xf.rows(0, 1);
     }
-    int bad = -1;
-    const int result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, weights, bad);
+    const auto uncut = [this](const OvCell* cell) { return _embedded.elementData(cell->id()).isEmpty(); };
+    int bad = -1, node = -1;
+    int result =
+        OvpEmbeddedFractureGeometry::crackNodeSides(bulk, X, ends, _cellsAround, nodeAc(), uncut, sides, bad, node);
+    if (result == 0)
+        result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, sides, weights, bad);
     if (result == 0)
         return true;
     // Why the cut can not be formed, by the answer.
@@ -335,12 +341,15 @@ bool OvpMechanicalEmbeddedFracture::crackShares(const OvElement* bulk, const QLi
         nullptr, "%1: Fracture %2 leaves every node of element %3 on one side: it does not cut the element.",
         "%1: Fracture %2 meets another fracture of element %3 that parts its nodes otherwise: a kinked crack needs "
         "an element per piece.",
-        "%1: Fracture %2 parts the nodes of element %3 as another of its fractures does without meeting it: two "
-        "cracks need an element each."};
-    logger().log(ErrorLevel, QString::fromLatin1(why[result])
-                                 .arg(QString::fromLatin1(pluginName()))
-                                 .arg(fractures[bad] + 1)
-                                 .arg(bulk->id() + 1));
+        "%1: Fracture %2 of element %3 runs through node %4, which the uncut cells around it do not put on one side "
+        "of it: the crack can not part it."};
+    QString message = QString::fromLatin1(why[result])
+                          .arg(QString::fromLatin1(pluginName()))
+                          .arg(fractures[bad] + 1)
+                          .arg(bulk->id() + 1);
+    if (result == 3)
+        message = message.arg(bulk->nodeIndex(node) + 1);
+    logger().log(ErrorLevel, message);
     return false;
 }
 
@@ -536,7 +545,8 @@ bool OvpMechanicalEmbeddedFracture::prepareCut(const OvElement* bulk, const QLis
             return false;
     }
     arma::vec shares;
-    if (!crackShares(bulk, fractures, shares))
+    arma::umat sides;
+    if (!crackShares(bulk, fractures, shares, sides))
         return false;
     arma::mat Xf, H(nu, nu);
     arma::vec s, t;
@@ -550,8 +560,12 @@ bool OvpMechanicalEmbeddedFracture::prepareCut(const OvElement* bulk, const QLis
         OvpEmbeddedFractureGeometry::elementMappingMtrx(d, map.M, s, cut.X, map.c, L, 4, nb);
         // Pieces of one crack move the bulk by their mean jump together.
         map.M *= shares(k);
+        // The nodes' sides as the cut was formed: a node on the line moves
+        // with the uncut cells around it.
         H.zeros();
-        OvpEmbeddedFractureGeometry::elementHeavisideMtrx(d, H, map.c, cut.X, map.n, nb);
+        for (int j = 0; j < nb; ++j)
+            for (int a = 0; a < d; ++a)
+                H(j * d + a, j * d + a) = double(sides(arma::uword(j), arma::uword(k)));
         map.HM.set_size(nu, 4);
         multiply(H, map.M, map.HM);
     }

@@ -5,7 +5,9 @@
 // jumps at the two ends of each fracture as enhanced dofs: its strain is
 // B u + G w, with G = [B (h_k I - H_k) M_k]_k the enhanced strain of the
 // rigid map M_k of the jumps, each scaled by its piece's share of a crack
-// that several pieces in the element form. The jumps' equations test the
+// that several pieces in the element form (cracks apart have a jump each,
+// in series), H_k putting a node on the fracture's line on the side of the
+// uncut cells around it. The jumps' equations test the
 // bulk stress with the traction strains T = [-g_k sym(n_k x I)]_k, whose
 // weights g_k make the bulk's traction sigma n on each piece its own (a
 // uniform stress field exactly, in any element shape); the element system
@@ -24,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+class OvCell;
 class OvpInterfaceMaterial;
 
 class OvpMechanicalEmbeddedFracture : public OvpMechanicalSolid
@@ -99,9 +102,11 @@ private:
     // cell of a two-dimensional physics; logs and gives null otherwise.
     const OvpInterfaceMaterial* fractureMaterial(const OvElement* fracture) const;
     // Each listed fracture's share of the jump of the crack it is a piece
-    // of; false, logged with the element and why, when the cut can not be
-    // formed (a fracture off the nodes' sides, a kink, two cracks apart).
-    bool crackShares(const OvElement* bulk, const QList<int>& fractures, arma::vec& weights) const;
+    // of and its side of each node (a node on its line the side of the
+    // uncut cells around it); false, logged with the element and why, when
+    // the cut can not be formed (a fracture off the nodes' sides, a kink, a
+    // node on the line that no uncut cell puts on one side).
+    bool crackShares(const OvElement* bulk, const QList<int>& fractures, arma::vec& weights, arma::umat& sides) const;
     // The fracture's integration points (rows of Q) and their factors times
     // the end shape values (rows of V).
     bool fracturePoints(const OvElement* fracture, arma::mat& Q, arma::mat& V);
@@ -142,6 +147,8 @@ private:
     bool addBodyForces(const OvElement* element, arma::vec& Fe);
 
     OvpFemPhysicsData _embedded;
+    // The groups' cells around each node, found at load.
+    std::vector<std::vector<const OvCell*>> _cellsAround;
     mutable std::atomic<OvElementDof*> _displacementMaps[OV_NUM_CELL_TYPES] = {};
     // The maps of the cut elements with ghost nodes, made once the dofs are
     // bound and only read afterwards.

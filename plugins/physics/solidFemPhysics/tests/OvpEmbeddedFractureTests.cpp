@@ -54,6 +54,86 @@ TEST(SolidFemPhysicsEmbeddedFracture, GeometryAndHeaviside)
     EXPECT_EQ(arma::norm(H - arma::diagmat(H)), 0.0);
 }
 
+TEST(SolidFemPhysicsEmbeddedFracture, NodesOnACrackTakeTheSideOfTheUncutCellsAroundThem)
+{
+    // The unit quad [1, 2] x [0, 1] (nodes (1,0), (2,0), (2,1), (1,1)) and
+    // a crack through its corner (2, 1), n pointing left: the corner moves
+    // with the points around it off the line, and no side is taken where
+    // they lie on both sides, on the line only or are none.
+    const arma::mat X = {{1, 0}, {2, 0}, {2, 1}, {1, 1}}, ends = {{1.5, 0}, {2, 1}};
+    const arma::mat right = {{3, 0}, {3, 1}}, left = {{1.5, 2}}, onLine = {{2.5, 2}};
+    const struct {
+        const char* name;
+        arma::mat around;
+        int result;
+        arma::uword corner;
+    } cases[] = {{"right", right, 0, 0},
+                 {"left", left, 0, 1},
+                 {"right and on the line", arma::join_cols(right, onLine), 0, 0},
+                 {"both sides", arma::join_cols(right, left), 3, 0},
+                 {"on the line only", onLine, 3, 0},
+                 {"none", arma::mat(0, 2), 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        arma::umat sides;
+        int piece = -1, node = -1;
+        const auto around = [&](arma::uword j) {
+            EXPECT_EQ(j, 2u);
+            return c.around;
+        };
+        ASSERT_EQ(crackNodeSides(X, ends, around, sides, piece, node), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(piece, 0);
+            EXPECT_EQ(node, 2);
+            continue;
+        }
+        EXPECT_EQ(sides(0, 0), 1u);
+        EXPECT_EQ(sides(1, 0), 0u);
+        EXPECT_EQ(sides(2, 0), c.corner);
+        EXPECT_EQ(sides(3, 0), 1u);
+    }
+    // A node 1e-7 off the line keeps its own side: the points around are
+    // not asked.
+    arma::umat sides;
+    int piece = -1, node = -1;
+    ASSERT_EQ(crackNodeSides(X, {{1.5, 0}, {1.9999999, 1}}, [](arma::uword) -> arma::mat { throw 0; }, sides, piece,
+                             node),
+              0);
+    EXPECT_EQ(sides(2, 0), 0u);
+}
+
+TEST(SolidFemPhysicsEmbeddedFracture, PiecesOfACrackShareItsJumpAndCracksApartDoNot)
+{
+    // In the unit quad [1, 2] x [0, 1]: pieces that meet or lie on one line
+    // share their crack's jump by length; parallel cracks apart have one
+    // each; pieces that meet but part the nodes otherwise are a kink.
+    const arma::mat X = {{1, 0}, {2, 0}, {2, 1}, {1, 1}};
+    const struct {
+        const char* name;
+        arma::mat ends;
+        int result;
+        arma::vec weights;
+    } cases[] = {{"two pieces that meet", {{1.5, 0}, {1.5, 0.25}, {1.5, 1}, {1.5, 0.25}}, 0, {0.25, 0.75}},
+                 {"two pieces on one line", {{1.5, 0}, {1.5, 0.25}, {1.5, 0.5}, {1.5, 1}}, 0, {1.0 / 3, 2.0 / 3}},
+                 {"two cracks apart", {{1.3, 0}, {1.3, 1}, {1.7, 1}, {1.7, 0}}, 0, {1, 1}},
+                 {"three pieces, two cracks", {{1.3, 0}, {1.3, 0.5}, {1.7, 0}, {1.7, 1}, {1.3, 0.5}, {1.3, 1}}, 0,
+                  {0.5, 1, 0.5}},
+                 {"a kink", {{1.5, 0}, {1.5, 0.5}, {1.5, 0.5}, {2, 0.9}}, 2, {}},
+                 {"beside the quad", {{2.5, 0}, {2.5, 1}}, 1, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        arma::umat sides;
+        arma::vec weights;
+        int piece = -1, node = -1;
+        ASSERT_EQ(crackNodeSides(X, c.ends, [](arma::uword) { return arma::mat(0, 2); }, sides, piece, node), 0);
+        ASSERT_EQ(crackPieceWeights(X, c.ends, sides, weights, piece), c.result);
+        if (c.result == 0)
+            EXPECT_LT(arma::norm(weights - c.weights), 1e-15) << weights.t();
+        else
+            EXPECT_EQ(piece, int(c.ends.n_rows / 2) - 1);
+    }
+}
+
 TEST(SolidFemPhysicsEmbeddedFracture, MappingMatrices)
 {
     arma::mat T(2, 4, arma::fill::zeros);
@@ -424,46 +504,59 @@ QByteArray barModel(const char* type, const arma::vec& a, const arma::vec& b, do
     return text;
 }
 
+// A straight crack from a to b (y from 0 to 1).
+struct Crack {
+    arma::vec a, b;
+};
+
 // The bar of barModel in quad4 or, each quad split along its rising
 // diagonal, in tri3 (the second quad's cells 2 and 3), crossed by the
-// straight crack a b (y from 0 to 1): in each cell of the second quad the
-// crack's part, cut in `pieces` equal pieces, each an int2dl4 on nodes of
-// its own listed for that cell, every second one turned round when
-// `turned`.
-QByteArray meshedBarModel(bool triangles, const arma::vec& a, const arma::vec& b, int pieces, bool turned = false)
+// straight cracks: in each cell of the second quad each crack's part, cut
+// in `pieces` equal pieces, each an int2dl4 on nodes of its own listed for
+// that cell, every second one turned round when `turned`; a crack along
+// the diagonal lies in the lower triangle. fractures gets each int2dl4's
+// cell index and crack.
+QByteArray meshedBarModel(bool triangles, const std::vector<Crack>& cracks, int pieces, bool turned = false,
+                          std::vector<std::pair<int, size_t>>* fractures = nullptr)
 {
     QByteArray nodes = "{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{2,1},{3,1},{4,1}";
     const QByteArray cells = triangles ? "{1,2,7},{1,7,6},{2,3,8},{2,8,7},{3,4,9},{3,9,8},{4,5,10},{4,10,9}"
                                        : "{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}";
     const int bulkCells = triangles ? 8 : 4;
-    // The crack meets the diagonal y = x - 1 at t (a + t (b - a)).
-    const double t = (a(0) - 1) / (1 - b(0) + a(0));
-    std::vector<std::pair<double, double>> parts{{0, 1}};
-    if (triangles)
-        parts = {{0, t}, {t, 1}};
-    QByteArray fractures, data;
+    QByteArray lines, data;
     int node = 10, cell = bulkCells;
-    for (size_t c = 0; c < parts.size(); ++c) {
-        data += (c ? ", {" : "{") + QByteArray::number(triangles ? 3 + int(c) : 2);
-        for (int k = 0; k < pieces; ++k) {
-            const double t0 = parts[c].first + (parts[c].second - parts[c].first) * k / pieces,
-                         t1 = parts[c].first + (parts[c].second - parts[c].first) * (k + 1) / pieces;
-            arma::vec p = a + t0 * (b - a), q = a + t1 * (b - a);
-            if (turned && k % 2 == 1)
-                std::swap(p, q);
-            nodes += ",{" + number(p(0)) + "," + number(p(1)) + "},{" + number(q(0)) + "," + number(q(1)) + "}";
-            const QByteArray i = QByteArray::number(node + 1), j = QByteArray::number(node + 2);
-            fractures += (fractures.isEmpty() ? "{" : ",{") + i + "," + j + "," + j + "," + i + "}";
-            node += 2;
-            data += ", " + QByteArray::number(++cell);
+    for (int c = 0; c < (triangles ? 2 : 1); ++c) {
+        QByteArray listed;
+        for (size_t k = 0; k < cracks.size(); ++k) {
+            const arma::vec &a = cracks[k].a, &b = cracks[k].b;
+            // The crack meets the diagonal y = x - 1 at t (a + t (b - a)).
+            const double along = 1 - b(0) + a(0);
+            const double t = along == 0.0 ? 1.0 : std::min(1.0, std::max(0.0, (a(0) - 1) / along));
+            const double from = triangles && c == 1 ? t : 0.0, to = triangles && c == 0 ? t : 1.0;
+            if (!(to > from))
+                continue;
+            for (int q = 0; q < pieces; ++q) {
+                const double t0 = from + (to - from) * q / pieces, t1 = from + (to - from) * (q + 1) / pieces;
+                arma::vec p = a + t0 * (b - a), e = a + t1 * (b - a);
+                if (turned && q % 2 == 1)
+                    std::swap(p, e);
+                nodes += ",{" + number(p(0)) + "," + number(p(1)) + "},{" + number(e(0)) + "," + number(e(1)) + "}";
+                const QByteArray i = QByteArray::number(node + 1), j = QByteArray::number(node + 2);
+                lines += (lines.isEmpty() ? "{" : ",{") + i + "," + j + "," + j + "," + i + "}";
+                node += 2;
+                if (fractures)
+                    fractures->emplace_back(cell, k);
+                listed += ", " + QByteArray::number(++cell);
+            }
         }
-        data += "}";
+        if (!listed.isEmpty())
+            data += (data.isEmpty() ? "{" : ", {") + QByteArray::number(triangles ? 3 + c : 2) + listed + "}";
     }
     QByteArray text = embeddedModel(
         "EmbeddedPE", 2,
         "nodeData = {" + nodes + "}, cellData = {{ cellType = '" + (triangles ? "tri3" : "quad4") +
             "', cellGroup = 'bulk', mat = 1, cellList = {" + cells +
-            "} }, { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {" + fractures + "} }}",
+            "} }, { cellType = 'int2dl4', cellGroup = 'cracks', mat = 2, cellList = {" + lines + "} }}",
         "{1, 0, 0, 1e20}, {6, 0, 1e20, 1e20}", ", embeddedElementData = {{" + data + "}}");
     text.replace("E = 200, nu = 0.25", "E = 200, nu = 0");
     const QByteArray f = number(kSigma / 2);
@@ -490,18 +583,34 @@ arma::vec ghostJump(const OvpMechanicalEmbeddedFracture* p, const OvElement* bul
     return arma::vec(p->svAc(1)->value(bulk->nodeIndex(bulk->numNodes() + g)), 2);
 }
 
-// The cut bar's closed form for the crack a b: the local jump (sigma n_x
-// s_x / Ks, sigma n_x^2 / Kn) at the points of each listed fracture cell
-// and the right end sigma L / E less the jump w = u+ - u- (the positive
-// side, which n points to, being on the left), to 1e-12 relative.
-void expectClosedForm(const Model& model, const arma::vec& a, const arma::vec& b, const std::vector<int>& fractures)
+// The local jump (sigma n_x s_x / Ks, sigma n_x^2 / Kn) of the crack a b
+// in the bar and its jump w = u+ - u- (the positive side, which n points
+// to, being on the left).
+void crackJump(const arma::vec& a, const arma::vec& b, double& slip, double& normal, arma::vec& w)
+{
+    const arma::vec s = arma::normalise(b - a), n{-s(1), s(0)};
+    normal = kSigma * n(0) * n(0) / kKn;
+    slip = kSigma * n(0) * s(0) / kKs;
+    w = normal * n + slip * s;
+}
+
+// The cut bar's closed form: at the points of each fracture cell (index,
+// crack) its crack's local jump, and the right end sigma L / E less the
+// cracks' jumps (in series), to 1e-12 relative.
+void expectClosedForm(const Model& model, const std::vector<Crack>& cracks,
+                      const std::vector<std::pair<int, size_t>>& fractures)
 {
     const OvpMechanicalEmbeddedFracture* p = embedded(model);
     ASSERT_TRUE(p);
-    const arma::vec s = arma::normalise(b - a), n{-s(1), s(0)};
-    const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
-    const double scale = std::max(normal, std::abs(slip));
-    for (int f : fractures) {
+    arma::vec end{kSigma * 4 / kE, 0.0}, w;
+    double slip = 0.0, normal = 0.0;
+    for (const Crack& c : cracks) {
+        crackJump(c.a, c.b, slip, normal, w);
+        end -= w;
+    }
+    for (const auto& [f, k] : fractures) {
+        crackJump(cracks[k].a, cracks[k].b, slip, normal, w);
+        const double scale = std::max(normal, std::abs(slip));
         arma::vec jumps(4, arma::fill::zeros);
         ASSERT_TRUE(p->getNodalDisplacementJumps(element(model, f), jumps));
         for (int ip = 0; ip < 2; ++ip) {
@@ -509,7 +618,6 @@ void expectClosedForm(const Model& model, const arma::vec& a, const arma::vec& b
             EXPECT_NEAR(jumps(2 * ip + 1), normal, 1e-12 * scale) << f << ", " << ip;
         }
     }
-    const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - (normal * n + slip * s);
     for (int node : {4, 9})
         EXPECT_LT(arma::norm(model.nodeValue("u", node) - end), 1e-12 * arma::norm(end)) << node;
 }
@@ -608,7 +716,7 @@ TEST(SolidFemPhysicsEmbeddedFracture, ACutBarOpensAndSlidesAsTheClosedForm)
                 ASSERT_TRUE(model.run()) << model.log();
                 OvpMechanicalEmbeddedFracture* p = embedded(model);
                 ASSERT_TRUE(p);
-                expectClosedForm(model, k.a, k.b, {4});
+                expectClosedForm(model, {{k.a, k.b}}, {{4, 0}});
                 const arma::vec s = arma::normalise(k.b - k.a), n{-s(1), s(0)};
                 const double normal = kSigma * n(0) * n(0) / kKn, slip = kSigma * n(0) * s(0) / kKs;
                 // Without condensation the lower face's ghosts hold w itself.
@@ -635,27 +743,42 @@ TEST(SolidFemPhysicsEmbeddedFracture, TrianglesAndPiecesMeetTheClosedForm)
     // inclined, one or several pieces in each cut cell (every second one
     // turned round): sigma_xx = sigma everywhere, each piece's local jump
     // (sigma n_x s_x / Ks, sigma n_x^2 / Kn) and the right end sigma L / E
-    // less the jump, condensed and with the jumps on ghost nodes.
+    // less the jumps, condensed and with the jumps on ghost nodes. Two
+    // cracks in one cell open in series. A crack through a node parts it
+    // with the uncut cells around it, and is refused where they lie on both
+    // sides (the triangles' node 8, also held by the upper triangle).
     using namespace cutbar;
     useTestJoint();
+    const char* const through8 = "SolidFemPhysics: Fracture 9 of element 3 runs through node 8, which the uncut "
+                                 "cells around it do not put on one side of it: the crack can not part it.";
     const struct {
         const char* name;
-        arma::vec a, b;
-    } cracks[] = {{"x = 1.5", {1.5, 0}, {1.5, 1}}, {"x = 1.2", {1.2, 0}, {1.2, 1}},
-                  {"inclined", {1.2, 0}, {1.8, 1}}, {"inclined off the middle", {1.1, 0}, {1.4, 1}}};
+        std::vector<Crack> cracks;
+        const char* refusedInTriangles;
+    } rows[] = {{"x = 1.5", {{{1.5, 0}, {1.5, 1}}}, nullptr},
+                {"x = 1.2", {{{1.2, 0}, {1.2, 1}}}, nullptr},
+                {"inclined", {{{1.2, 0}, {1.8, 1}}}, nullptr},
+                {"inclined off the middle", {{{1.1, 0}, {1.4, 1}}}, nullptr},
+                {"two cracks, x = 1.3 and 1.7", {{{1.3, 0}, {1.3, 1}}, {{1.7, 0}, {1.7, 1}}}, nullptr},
+                {"through node 8", {{{1.5, 0}, {2, 1}}}, through8},
+                {"along the diagonal", {{{1, 0}, {2, 1}}}, through8}};
     for (const bool triangles : {true, false})
-        for (const auto& k : cracks)
+        for (const auto& k : rows)
             for (const int pieces : {1, 2, 3})
                 for (const bool condensed : {true, false}) {
                     SCOPED_TRACE(std::string(triangles ? "tri3, " : "quad4, ") + k.name + ", " +
                                  std::to_string(pieces) + (condensed ? " pieces, condensed" : " pieces, ghost jumps"));
-                    const QByteArray text = meshedBarModel(triangles, k.a, k.b, pieces, pieces > 1);
+                    std::vector<std::pair<int, size_t>> fractures;
+                    const QByteArray text = meshedBarModel(triangles, k.cracks, pieces, pieces > 1, &fractures);
                     Model model;
+                    if (triangles && k.refusedInTriangles) {
+                        EXPECT_FALSE(model.loadModel(condensed ? text : globalJumps(text)));
+                        EXPECT_TRUE(model.logged(k.refusedInTriangles)) << model.log();
+                        continue;
+                    }
                     ASSERT_TRUE(model.loadModel(condensed ? text : globalJumps(text))) << model.log();
                     ASSERT_TRUE(model.run()) << model.log();
-                    std::vector<int> fractures((triangles ? 2 : 1) * pieces);
-                    std::iota(fractures.begin(), fractures.end(), triangles ? 8 : 4);
-                    expectClosedForm(model, k.a, k.b, fractures);
+                    expectClosedForm(model, k.cracks, fractures);
                 }
 }
 
@@ -663,25 +786,19 @@ TEST(SolidFemPhysicsEmbeddedFracture, CutsThatCanNotBeFormedAreRefusedAtLoad)
 {
     // A fracture beside the quad it is listed for leaves all its nodes on
     // one side; two pieces that meet at a kink part the quad's nodes two
-    // ways, which a jump per piece can not form; two cracks apart part
-    // them alike, where one jump can not be two.
+    // ways, which a jump per piece can not form.
     using namespace cutbar;
     useTestJoint();
-    QByteArray kinked = meshedBarModel(false, {1.5, 0}, {1.5, 1}, 2);
+    QByteArray kinked = meshedBarModel(false, {{{1.5, 0}, {1.5, 1}}}, 2);
     ASSERT_TRUE(kinked.contains("{1.5,1}}, cellData"));
     kinked.replace("{1.5,1}}, cellData", "{2,0.9}}, cellData");
-    QByteArray apart = meshedBarModel(false, {1.25, 0}, {1.25, 1}, 2);
-    ASSERT_TRUE(apart.contains("{1.25,0.5},{1.25,1}}, cellData"));
-    apart.replace("{1.25,0.5},{1.25,1}}, cellData", "{1.75,0},{1.75,1}}, cellData");
     const struct {
         QByteArray model, message;
     } cases[] = {{barModel("EmbeddedPE", {2.5, 0}, {2.5, 1}),
                   "SolidFemPhysics: Fracture 5 leaves every node of element 2 on one side: it does not cut the "
                   "element."},
                  {kinked, "SolidFemPhysics: Fracture 6 meets another fracture of element 2 that parts its nodes "
-                          "otherwise: a kinked crack needs an element per piece."},
-                 {apart, "SolidFemPhysics: Fracture 6 parts the nodes of element 2 as another of its fractures does "
-                         "without meeting it: two cracks need an element each."}};
+                          "otherwise: a kinked crack needs an element per piece."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.constData());
         Model model;
