@@ -130,6 +130,8 @@ bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
         return false;
     const OvCellGroupSet* groups = meshGroupSet();
     const OvDiscontinuitySet* set = discontinuitySet();
+    if (groups)
+        _cellsAround = OvpEmbeddedFractureGeometry::cellsAroundNodes(groups, mesh()->numNodes());
     for (int i = 0; groups && set && i < groups->numCells(); ++i) {
         const OvCell* cell = groups->cell(i);
         if (!cell || !cell->isActive())
@@ -144,8 +146,36 @@ bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
         for (const OvCompact2DSegmentCellIntersection* s : pieces)
             if (!fractureElement(element, s))
                 return false;
+        arma::mat X;
+        arma::umat sides;
+        element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+        if (!pieces.isEmpty() && !nodeSides(element, X, sides))
+            return false;
     }
     return true;
+}
+
+bool EfemHydraulicEmbeddedFracture::nodeSides(const OvElement* element, const arma::mat& X, arma::umat& sides) const
+{
+    const OvDiscontinuitySet* set = discontinuitySet();
+    const auto& pieces = set->cell2DPolylineIntersections(element);
+    arma::mat ends(2 * arma::uword(pieces.size()), 2);
+    for (int k = 0; k < pieces.size(); ++k)
+        for (int e = 0; e < 2; ++e)
+            ends.row(2 * k + e) = pieces[k]->cartCoord(e).head(2).t();
+    const auto uncut = [set](const OvCell* cell) { return set->cell2DPolylineIntersections(cell).isEmpty(); };
+    int piece = -1, node = -1;
+    const int result = OvpEmbeddedFractureGeometry::crackNodeSides(element, X.cols(0, 1), ends, _cellsAround,
+                                                                   nodeAc(), uncut, sides, piece, node);
+    if (result == 3)
+        logger().log(ErrorLevel, QStringLiteral("%1: Fracture piece %2 of element %3 runs through node %4, which the "
+                                                "uncut cells around it do not put on one side of it: the fracture "
+                                                "can not part it.")
+                                     .arg(plugin())
+                                     .arg(piece + 1)
+                                     .arg(element->id() + 1)
+                                     .arg(element->nodeIndex(node) + 1));
+    return result == 0;
 }
 
 bool EfemHydraulicEmbeddedFracture::checkAndLoadPrivateData(LuaTable& table)
@@ -460,7 +490,9 @@ void EfemHydraulicEmbeddedFracture::fillGrMtrx(const OvElement* element, const a
                                                const arma::mat& M, const arma::mat& B, arma::mat& G) const
 {
     const auto& pieces = discontinuitySet()->cell2DPolylineIntersections(element);
-    Ops::fillEnhancedGradient(pieces.data(), pieces.size(), x, X, M, B, 1, 2, G);
+    arma::umat sides;
+    const bool formed = !pieces.isEmpty() && nodeSides(element, X, sides);
+    Ops::fillEnhancedGradient(pieces.data(), pieces.size(), x, X, M, B, 1, 2, G, formed ? &sides : nullptr);
 }
 
 bool EfemHydraulicEmbeddedFracture::getFracturePressureJumps(const OvElement* element, arma::vec& w)

@@ -23,6 +23,7 @@
 
 #include <vector>
 
+class OvCell;
 class OvCompact2DSegmentCellIntersection;
 class OvShape;
 class OvpHydraulic;
@@ -122,9 +123,15 @@ private:
     bool elementBorderJumpLoads(const OvElement* element, arma::vec& fj);
     // The line element of a piece, or null (logged) at a bad piece.
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
+    // The side of each node (rows of X) for each piece: a node on a piece's
+    // line takes the side of the uncut cells around it. False, logged with
+    // the node named, where those do not put it on one side.
+    bool nodeSides(const OvElement* element, const arma::mat& X, arma::umat& sides) const;
 
     OvpHydraulic* _aux = nullptr;
     // The first ghost node of the jumps and the ordinary node it mirrors.
     int _firstGhost = -1, _firstMirrored = -1;
     mutable QHash<int, OvElementDof*> _ghostMaps;
+    // The groups' cells around each node, found at load.
+    std::vector<std::vector<const OvCell*>> _cellsAround;
 };

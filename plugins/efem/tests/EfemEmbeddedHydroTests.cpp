@@ -112,6 +112,9 @@ TEST(EfemEmbeddedHydro, ABarrierAddsItsResistanceInSeries)
         {"oblique", {2.2, 0}, {2.8, 1}},
         // Off the quad's centre: its two sides are not sampled alike by the quad's points.
         {"oblique, off centre", {2.1, 0}, {2.5, 1}},
+        // Through the quad's node (3, 1), which the uncut quad beside it
+        // puts downstream.
+        {"oblique, through a node", {2.5, 0}, {3, 1}},
     };
     for (const auto& line : lines)
         for (bool condensed : {true, false}) {
