@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -60,19 +61,28 @@ double norm(const arma::Col<double>& v)
     return v.n_elem ? arma::norm(v, 2) : 0.0;
 }
 
-bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, bool stepsUsed,
-                     bool anyCriterion, bool automatic)
+bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, const OptionUse& use)
 {
     if (options.attemptsMax == 0) {
         OV_LOG(logger, ErrorLevel, tr("attemptsMax must be at least 1."));
         return false;
     }
-    if (stepsUsed && options.stepsMax == 0) {
+    if (use.iterated && options.iterationsMax == 0) {
+        OV_LOG(logger, ErrorLevel, tr("iterationsMax must be at least 1: no step of this type converges without an "
+                                      "iteration."));
+        return false;
+    }
+    if (use.loadSteps && options.loadAdjustStep && options.iterationsDesired == 0) {
+        OV_LOG(logger, ErrorLevel, tr("iterationsDesired must be at least 1 with loadAdjustStep: 0 would scale every "
+                                      "load increment to 0."));
+        return false;
+    }
+    if (use.stepsUsed && options.stepsMax == 0) {
         OV_LOG(logger, ErrorLevel, tr("stepsMax must be at least 1."));
         return false;
     }
     // The other step tests know only the load and displacement ratios.
-    if (options.convergenceCriterion > 1 && !anyCriterion) {
+    if (options.convergenceCriterion > 1 && !use.anyCriterion) {
         OV_LOG(logger, ErrorLevel,
                tr("Convergence criterion %1 is not available for this solver type.")
                    .arg(QString::fromLatin1(
@@ -80,11 +90,55 @@ bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& lo
         return false;
     }
     // With DTOL of 1 or more no sub-increment would be accepted on its error.
-    if (automatic && options.DTOL >= 1.0) {
+    if (use.automatic && options.DTOL >= 1.0) {
         OV_LOG(logger, ErrorLevel, tr("DTOL must be below 1."));
         return false;
     }
     return true;
+}
+
+double loadIncrementFloor(double level)
+{
+    return 8.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(level));
+}
+
+bool halvedIncrementAllowed(unsigned k, double increment, double level, const QString& step,
+                            const OvLogCategory& logger)
+{
+    const double floor = loadIncrementFloor(level);
+    if (k == 0 || std::abs(increment) > floor)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("\tStep %1 is not possible: the load increment %2 of attempt %3 is not above the rounding floor %4 "
+              "(8 eps max(1, |load %5|)).")
+               .arg(step)
+               .arg(increment, 0, 'g', 6)
+               .arg(k)
+               .arg(floor, 0, 'g', 6)
+               .arg(level, 0, 'g', 15));
+    return false;
+}
+
+bool firstIncrementMoves(double loadPredictorIncrement, bool prescribedMoved, const OvLogCategory& logger)
+{
+    if (loadPredictorIncrement != 0.0 || prescribedMoved)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("loadPredictorIncrement is 0 and no prescribed value moved: the first step would move nothing."));
+    return false;
+}
+
+bool subIncrementAllowed(double D, double t, double timeMinIncrement, const OvLogCategory& logger)
+{
+    if (D >= timeMinIncrement && t + D > t)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("Sub-increment %1 from t = %2 is below timeMinIncrement (%3) or the clock's rounding: the step is not "
+              "possible.")
+               .arg(D, 0, 'g', 6)
+               .arg(t, 0, 'g', 15)
+               .arg(timeMinIncrement, 0, 'g', 6));
+    return false;
 }
 
 bool denseModeFits(const OvpFemSolverOptions& options, int equations, const OvLogCategory& logger)

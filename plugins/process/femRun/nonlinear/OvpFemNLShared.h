@@ -34,11 +34,37 @@ double sign(double a);
 // The Euclidean norm, 0 for an empty vector.
 double norm(const arma::Col<double>& v);
 
-// The refusals of options no step could run with (logged): attemptsMax 0,
-// stepsMax 0 where stepsUsed, a criterion beyond load and displacement
-// unless anyCriterion, DTOL of 1 or more where automatic.
-bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, bool stepsUsed,
-                     bool anyCriterion, bool automatic);
+// What the steps of a solver type read of the options.
+struct OptionUse
+{
+    bool stepsUsed = false;     // stepsMax divides the load
+    bool anyCriterion = false;  // the step test knows every criterion
+    bool automatic = false;     // sub-increments accepted on DTOL
+    bool iterated = false;      // only an iteration converges a step
+    bool loadSteps = false;     // static load steps (loadAdjustStep)
+};
+
+// The refusals of options no step could run with (logged, naming the
+// option): attemptsMax 0, stepsMax 0 where stepsUsed, a criterion beyond
+// load and displacement unless anyCriterion, DTOL of 1 or more where
+// automatic, iterationsMax 0 where iterated, iterationsDesired 0 with
+// loadAdjustStep where loadSteps (the load would stand still).
+bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, const OptionUse& use);
+
+// The smallest load increment a halved attempt may take from level: below
+// 8 eps max(1, |level|) the level can not move by it.
+double loadIncrementFloor(double level);
+// Whether attempt k (0 the first) of a step may take increment; false
+// (logged, naming the floor) for a halved one at or below the floor.
+bool halvedIncrementAllowed(unsigned k, double increment, double level, const QString& step,
+                            const OvLogCategory& logger);
+// Whether a first step may take loadPredictorIncrement; false (logged,
+// naming the option) when it is 0 and nothing else moves the step (no
+// prescribed value moved).
+bool firstIncrementMoves(double loadPredictorIncrement, bool prescribedMoved, const OvLogCategory& logger);
+// Whether a sub-increment D from time t can be taken: false (logged, naming
+// the floor) below timeMinIncrement or where t + D is t.
+bool subIncrementAllowed(double D, double t, double timeMinIncrement, const OvLogCategory& logger);
 
 // Broyden and BFGS keep K dense through element access: false (logged) when
 // the mode asks for it on more equations than that allows.

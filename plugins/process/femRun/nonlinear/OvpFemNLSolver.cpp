@@ -53,9 +53,16 @@ bool OvpFemNLSolver::init()
 {
     _initialized = false;
     const int type = _options.solverType;
-    // The step test of type 4 knows all criteria.
-    if (!OvpFemNLShared::optionsAccepted(_options, *_logger, type == StaticLinear, type == TransientDc,
-                                         type >= TransientAutomatic && type <= HydraulicFracture))
+    // The step test of type 4 knows all criteria; the sub-incremented types
+    // accept their prediction without an iteration.
+    OvpFemNLShared::OptionUse use;
+    use.stepsUsed = type == StaticLinear;
+    use.anyCriterion = type == TransientDc;
+    use.automatic = type >= TransientAutomatic && type <= HydraulicFracture;
+    use.iterated = type == StaticNonlinear || type == TransientNonlinear || type == TransientDc ||
+                   type == TransientIterative;
+    use.loadSteps = type == StaticNonlinear;
+    if (!OvpFemNLShared::optionsAccepted(_options, *_logger, use))
         return false;
     if (_mesh->numActiveCells() == 0) {
         _initialized = true;
@@ -198,6 +205,7 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
     if (!_assembler)
         return true;
     ++_runCount;
+    _emptySystem = nullptr;
     switch (_options.solverType) {
     case StaticLinear:
         return staticLinearSolver(stepValue, value, converged);
@@ -266,7 +274,8 @@ bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma
                            const QString& error)
 {
     OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
-    if (!_numSolver->solve(K, rhs, out) || !isFinite(out, SolutionVector)) {
+    // The empty equation of a transient system is named where it was found.
+    if (K == _emptySystem || !_numSolver->solve(K, rhs, out) || !isFinite(out, SolutionVector)) {
         OV_LOG(*_logger, ErrorLevel, error);
         return false;
     }
@@ -494,6 +503,9 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             sign(_predictedLoadIncrement) * std::min(std::abs(_predictedLoadIncrement), _options.loadMaxIncrement);
         _loadIncrement = _predictedLoadIncrement;
     } else {
+        if (!OvpFemNLShared::firstIncrementMoves(_options.loadPredictorIncrement, arma::any(fixedPredictor != 0.0),
+                                                 *_logger))
+            return false;
         _loadIncrement = _predictedLoadIncrement = _options.loadPredictorIncrement;
         _stepStartLoad = _options.load;
         _stepStartState = _x;
@@ -519,6 +531,10 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     const double stepLabel = n;
     for (unsigned a = 0; a < _options.attemptsMax; ++a) {
         _loadIncrement = _predictedLoadIncrement / std::pow(2.0, double(a));
+        // A halving the level can not take would repeat the attempt before.
+        if (!OvpFemNLShared::halvedIncrementAllowed(a, _loadIncrement, _options.loadOld, QString::number(stepLabel),
+                                                    *_logger))
+            return false;
         _stepIncrement = _loadIncrement * _referenceDisplacement + fixedPredictor;
         _iterationIncrement = _stepIncrement;
         bool done = false;
@@ -695,6 +711,7 @@ bool OvpFemNLSolver::geostatic(const QString& displacementName, const QString& g
     if (!_assembler)
         return true;
     OV_LOG(*_logger, InfoLevel, tr("Geostatic step \n"));
+    _emptySystem = nullptr;
     if (!restore())
         return false;
     if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
@@ -772,9 +789,16 @@ void OvpFemNLSolver::setTransientSystem(double dt)
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     C->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
+    _emptySystem = nullptr;
     for (OvpFemPhysics* p : _physics)
         if (qstrcmp(p->pluginType(), "Brinkman") == 0)
             return;
+    // A unit diagonal on an equation without entries would hide it from the
+    // solver: the step would iterate on it without converging.
+    if (!hasNoEmptyEquation(*C)) {
+        _emptySystem = C;
+        return;
+    }
     C->ensureDiagonal();
 }
 
@@ -794,6 +818,11 @@ void OvpFemNLSolver::setTransientSystem2(double dt)
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     K->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
+    _emptySystem = nullptr;
+    if (!hasNoEmptyEquation(*K)) {
+        _emptySystem = K;
+        return;
+    }
     K->ensureDiagonal();
 }
 
@@ -1065,11 +1094,8 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
             OV_LOG(*_logger, InfoLevel, message.arg(D));
         };
         for (;;) {
-            if (D < _options.timeMinIncrement) {
-                OV_LOG(*_logger, ErrorLevel,
-                       tr("Sub-increment %1 below timeMinIncrement: the step is not possible.").arg(D));
+            if (!OvpFemNLShared::subIncrementAllowed(D, J, _options.timeMinIncrement, *_logger))
                 return giveUp();
-            }
             const double Dp = timeConvert(D);
             _simulationData->setCurrentTime(J + D, true);
             const FemResultType forces = assembleSets(true, false, false, false, false);

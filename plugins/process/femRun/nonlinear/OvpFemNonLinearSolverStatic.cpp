@@ -189,6 +189,8 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
     }
     _controlFailed = false;
     if (n == 1.0) {
+        if (!OvpFemNLShared::firstIncrementMoves(_options.loadPredictorIncrement, moved, *_logger))
+            return false;
         _options.load = _options.loadOld;
         _loadIncrement = _stepLoadIncrement = _options.loadPredictorIncrement;
         _totalLoad = _options.load;
@@ -211,6 +213,9 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
     const double FF = arma::dot(_stepForce, _stepForce);
     for (unsigned k = 0; k < _options.attemptsMax; ++k) {
         _loadIncrement = _stepLoadIncrement / std::pow(2.0, double(k));
+        // A halving the level can not take would repeat the attempt before.
+        if (!OvpFemNLShared::halvedIncrementAllowed(k, _loadIncrement, _options.loadOld, stepLabel, *_logger))
+            return false;
         _deltaU = _loadIncrement * uF + movePredictor;
         // The arc-length constraint holds at the increment the iterations
         // start from, the move of the prescribed values included, in the
