@@ -1078,7 +1078,8 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
         _simulationData->setCurrentTime(tStart, true);
     }
     const bool acceptAll = _options.solverType != TransientAutomatic;
-    double D = std::min(_subIncrement, dt), elapsed = 0.0;
+    // A solver that starts after time 0 has no sub-increment yet: the first is dt.
+    double D = _subIncrement > 0.0 ? std::min(_subIncrement, dt) : dt, elapsed = 0.0;
     arma::Col<double>& vOld = _previousRate;
     arma::Col<double>& uOld = _stepStartState;
     arma::Col<double>& uNew = _stepIncrement;
