@@ -9,7 +9,9 @@
 #include "assembly/OvpFemVectorSet.h"
 #include "physics/OvpFemPhysics.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -110,18 +112,46 @@ public:
     MeshRegistration& operator=(const MeshRegistration&) = delete;
     ~MeshRegistration() { clear(); }
 
-    void set(OvElementMesh* mesh, const OvpFemAssembler& assembler, const QList<OvpFemPhysics*>& physics);
+    // Registers the solver; the start state it holds counts as its step on
+    // the cells it shares with those registered before (keepStep), and
+    // theirs gain the cells they now share with it.
+    void set(OvElementMesh* mesh, const OvpFemAssembler& assembler, const QList<OvpFemPhysics*>& physics,
+             const OvLogCategory& logger);
     void clear();
-    // The mesh's saveState(Copy) over the values this solver may accept.
-    bool saveState(OvElementMesh& mesh, const OvLogCategory& logger) const;
+    // The values of a step not accepted yet (a converged static step, or
+    // the start state) on the cells this solver shares with others, as they
+    // are now: another solver's evaluation may be written there before the
+    // step is accepted.
+    void keepStep(const OvElementMesh& mesh, const OvLogCategory& logger) const;
+    // The mesh's saveState(Copy) over the values this solver may accept;
+    // with keptStep the cells it shares take the values keepStep kept as
+    // their accepted state.
+    bool saveState(OvElementMesh& mesh, const OvLogCategory& logger, bool keptStep = false) const;
 
 private:
     // 1 for each mesh cell of the physics' groups.
     std::vector<char> cellMask(const OvElementMesh& mesh) const;
+    // Per value this solver shares with other, the cells both step.
+    QHash<QString, std::vector<int>> sharedCells(const OvElementMesh& mesh, const MeshRegistration& other) const;
+    // Adds the entries of the cells given to the kept ones (those kept already stay).
+    void keep(const OvElementMesh& mesh, const QHash<QString, std::vector<int>>& cells,
+              const OvLogCategory& logger) const;
+    // The kept values into the accepted state (state 1).
+    bool restoreKept(OvElementMesh& mesh, const OvLogCategory& logger) const;
+    bool saveValues(OvElementMesh& mesh, const OvLogCategory& logger) const;
+
+    struct KeptValue
+    {
+        int kind = 0;
+        QVector<int> entries;
+        std::vector<std::vector<double>> values;
+        QStringList functions;
+    };
 
     OvElementMesh* _mesh = nullptr;
     QSet<QString> _values;
     QList<const OvpFemPhysics*> _physics;
+    mutable QHash<QString, KeptValue> _kept;
 };
 
 // Accepts the state of a step: x read back from the state variables, the

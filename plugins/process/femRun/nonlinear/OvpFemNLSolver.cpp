@@ -86,7 +86,7 @@ bool OvpFemNLSolver::init()
         return cleanup();
     _stepStartState = _x;
     _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
-    _registration.set(_mesh, *_assembler, _physics);
+    _registration.set(_mesh, *_assembler, _physics, *_logger);
     return true;
 }
 
@@ -574,6 +574,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             _stepStartState = _x + _stepIncrement;
             _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
             _acceptPending = true;
+            _registration.keepStep(*_mesh, *_logger);
             *value = _options.load;
             if (!saveInternalForceAttributes(_newRate))
                 return false;

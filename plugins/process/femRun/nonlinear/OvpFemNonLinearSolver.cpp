@@ -56,7 +56,7 @@ bool OvpFemNonLinearSolver::init()
     _controlEquation = 0;
     if (_options.incrementsStrategy == 1 && !findControlEquation())
         return cleanup();
-    _registration.set(_mesh, *_assembler, _physics);
+    _registration.set(_mesh, *_assembler, _physics, *_logger);
     return true;
 }
 

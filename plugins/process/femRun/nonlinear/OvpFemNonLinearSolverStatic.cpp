@@ -278,6 +278,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         _totalLoad += _loadIncrement;
         _stepEndU = _x + _deltaU;
         _acceptPending = true;
+        _registration.keepStep(*_mesh, *_logger);
         _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
         *outLoad = _options.load;
         if (!saveInternalForceAttributes())
