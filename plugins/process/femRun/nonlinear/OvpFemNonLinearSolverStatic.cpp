@@ -219,7 +219,9 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         _deltaU = _loadIncrement * uF + movePredictor;
         // The arc-length constraint holds at the increment the iterations
         // start from, the move of the prescribed values included, in the
-        // form the corrector keeps (spherical: with the load term).
+        // form the corrector keeps (spherical: with the load term). A retry
+        // halves it with its increment: divided again in every attempt it
+        // would start off the constraint and cut the increment further.
         _arcLength = std::sqrt(arma::dot(_deltaU, _deltaU) +
                                (_options.iterationsStrategy == 4 ? FF * _loadIncrement * _loadIncrement : 0.0));
         _du = _deltaU;
