@@ -789,18 +789,19 @@ void OvpFemNLSolver::setTransientSystem(double dt)
 {
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
-    C->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
     _emptySystem = nullptr;
+    bool brinkman = false;
     for (OvpFemPhysics* p : _physics)
-        if (qstrcmp(p->pluginType(), "Brinkman") == 0)
-            return;
-    // A unit diagonal on an equation without entries would hide it from the
-    // solver: the step would iterate on it without converging.
-    if (!hasNoEmptyEquation(*C)) {
+        brinkman = brinkman || qstrcmp(p->pluginType(), "Brinkman") == 0;
+    // A unit diagonal on an equation that neither K nor C holds would hide
+    // it from the solver, frozen. One C alone leaves empty (theta dt of 0:
+    // explicit, or an instantaneous step) gets its unit diagonal.
+    const bool empty = !brinkman && !hasNoEmptyEquation({C, K});
+    C->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
+    if (empty)
         _emptySystem = C;
-        return;
-    }
-    C->ensureDiagonal();
+    else if (!brinkman)
+        C->ensureDiagonal();
 }
 
 bool OvpFemNLSolver::finishConvergedStep(double t1, const QString& unit, bool saveElements)
@@ -818,13 +819,11 @@ void OvpFemNLSolver::setTransientSystem2(double dt)
 {
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    const bool empty = !hasNoEmptyEquation({C, K});
     K->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
-    _emptySystem = nullptr;
-    if (!hasNoEmptyEquation(*K)) {
-        _emptySystem = K;
-        return;
-    }
-    K->ensureDiagonal();
+    _emptySystem = empty ? K : nullptr;
+    if (!empty)
+        K->ensureDiagonal();
 }
 
 bool OvpFemNLSolver::transientLinearSolver(double dt)

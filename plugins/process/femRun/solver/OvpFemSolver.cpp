@@ -474,10 +474,12 @@ bool OvpFemSolver::isFinite(const arma::Col<double>& v, CheckedVector kind) cons
     return false;
 }
 
-bool OvpFemSolver::hasNoEmptyEquation(const OvSolverMatrix& A) const
+bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices) const
 {
-    const int n = A.nlin();
-    if (n <= 0 || A.ncol() != n)
+    if (matrices.size() == 0)
+        return true;
+    const int n = (*matrices.begin())->nlin();
+    if (n <= 0)
         return true;
     // A row without entries gives exactly 0 against any weights; a row with
     // entries gives 0 against two unrelated sets of positive weights only
@@ -489,17 +491,26 @@ bool OvpFemSolver::hasNoEmptyEquation(const OvSolverMatrix& A) const
             w(j) = 1.0 + std::fmod(double(j + 1) * step, 1.0);
         return w;
     };
+    const arma::Col<double> w1 = weights(0.6180339887498949), w2 = weights(0.4142135623730951);
+    std::vector<char> empty(size, 1);
     arma::Col<double> y1(size), y2(size);
-    A.mul(weights(0.6180339887498949), y1);
-    A.mul(weights(0.4142135623730951), y2);
-    for (int i = 0; i < n; ++i)
-        if (y1(arma::uword(i)) == 0.0 && y2(arma::uword(i)) == 0.0 && A.at(i, i) == 0.0) {
-            const EquationPlace place = equationPlace(i);
+    for (const OvSolverMatrix* A : matrices) {
+        if (A->nlin() != n || A->ncol() != n)
+            return true;
+        A->mul(w1, y1);
+        A->mul(w2, y2);
+        for (arma::uword i = 0; i < size; ++i)
+            if (empty[i] && (y1(i) != 0.0 || y2(i) != 0.0 || A->at(int(i), int(i)) != 0.0))
+                empty[i] = 0;
+    }
+    for (arma::uword i = 0; i < size; ++i)
+        if (empty[i]) {
+            const EquationPlace place = equationPlace(int(i));
             OV_LOG(*_logger, ErrorLevel,
                    tr("Physics '%1': equation %2 (node %3, dof %4) has no entry in the system matrix: the system is "
                       "singular.")
                        .arg(place.physics)
-                       .arg(i + 1)
+                       .arg(int(i) + 1)
                        .arg(place.node, place.dof));
             return false;
         }
