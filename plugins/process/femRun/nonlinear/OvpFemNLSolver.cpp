@@ -26,9 +26,20 @@ using OvpFemNLShared::sign;
 namespace {
 
 // Why the transient steps cut down to the limits stop.
-QString minIncrementText(double dt, double minimum)
+QString minIncrementText(double dt, double minimum, double t0)
 {
-    return OvpFemNLSolver::tr("The time increment %1 fell below timeMinIncrement (%2).").arg(dt).arg(minimum);
+    return OvpFemNLSolver::tr("The time increment %1 fell below timeMinIncrement (%2) or can not move the clock "
+                              "from t = %3.")
+        .arg(dt)
+        .arg(minimum)
+        .arg(t0, 0, 'g', 15);
+}
+
+// Whether a retry of an increment below dt can still be taken from t0:
+// not below timeMinIncrement, and one the clock can move by.
+bool retryPossible(double dt, double t0, double minimum)
+{
+    return dt >= minimum && t0 + dt > t0;
 }
 
 QString attemptsText(double attempts, unsigned attemptsMax)
@@ -1002,8 +1013,8 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         _attempts += 1;
         _convergedInARow = 0;
         rollBack();
-        if (dt < _options.timeMinIncrement) {
-            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement));
+        if (!retryPossible(dt, t0, _options.timeMinIncrement)) {
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0));
             return false;
         }
         if (_attempts > _options.attemptsMax) {
@@ -1269,8 +1280,8 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
         // A rejected step also takes back the solution it had reached.
         _x = repeat && _runCount != 1 ? _stepStartState : x0;
         rollBack();
-        if (dt < _options.timeMinIncrement) {
-            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement));
+        if (!retryPossible(dt, t0, _options.timeMinIncrement)) {
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0));
             return false;
         }
         if (_attempts > _options.attemptsMax) {
@@ -1613,9 +1624,9 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
         _attempts += 1;
         _convergedInARow = 0;
         rollBack();
-        if (dt < _options.timeMinIncrement) {
+        if (!retryPossible(dt, t0, _options.timeMinIncrement)) {
             OV_LOG(*_logger, InfoLevel, limit.arg(t0));
-            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement));
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0));
             return false;
         }
         if (_attempts > _options.attemptsMax) {

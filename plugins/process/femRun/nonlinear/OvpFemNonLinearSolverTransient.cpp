@@ -252,11 +252,11 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
     *outNextDt = 0.25 * dt;
     if (!rollBack())
         return false;
-    if (0.25 * dt > _options.timeMinIncrement)
+    if (0.25 * dt > _options.timeMinIncrement && t0 + 0.25 * dt > t0)
         return true;
     OV_LOG(*_logger, ErrorLevel,
            tr("The step from t = %1 %2 did not converge and its next time increment %3 is not above timeMinIncrement "
-              "(%4).")
+              "(%4) or can not move the clock.")
                .arg(t0)
                .arg(_simulationData->timeUnit().name())
                .arg(0.25 * dt)

@@ -326,6 +326,42 @@ TEST_F(TransientTest, AutomaticSubIncrementRefusals)
     })) << texts.join('|').toStdString();
 }
 
+TEST_F(TransientTest, RetriesOfAStuckStepEndWhereTheClockCanNotMove)
+{
+    // Every assembly stops: each try proposes a quarter of its increment.
+    // With timeMinIncrement 0 the retries end where t0 + dt is t0, long
+    // before attemptsMax, and the time is back at its start.
+    for (int type : {OvpFemNLSolver::TransientNonlinear, OvpFemNLSolver::TransientDc,
+                     OvpFemNLSolver::TransientIterative}) {
+        makeBar(4, 1.0, 1.0, 1.0);
+        _sim.setCurrentTime(1.0, false);
+        _physics->codeAt = _mesh->cell(1)->id();
+        _physics->code = 1;
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = type;
+        o.timeMinIncrement = 0.0;
+        o.attemptsMax = 2147483647u;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        ASSERT_TRUE(solver.init()) << type;
+        OvLogCapture log("plugin.FemRun");
+        double dt = 0.1, next = 0.0, error = 0.0;
+        bool converged = false;
+        int iterations = 0, tries = 0;
+        while (solver.runStep(dt, &next, &converged, &error, &iterations, false) && tries < 200) {
+            ASSERT_FALSE(converged) << type;
+            ASSERT_LT(next, dt) << type;
+            dt = next;
+            ++tries;
+        }
+        EXPECT_LT(tries, 200) << type;
+        EXPECT_EQ(_sim.currentTime(), 1.0) << type;
+        EXPECT_TRUE(log.texts().filter(QStringLiteral("fell below timeMinIncrement (0)")).size() == 1)
+            << type << ": " << log.texts().join('|').toStdString();
+        clearModel();
+    }
+}
+
 TEST_F(TransientTest, RepeatedIterativeStepsStartFromTheKeptState)
 {
     // Fully implicit: every repetition of the first step gives the
