@@ -97,15 +97,10 @@ bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& lo
     return true;
 }
 
-double loadIncrementFloor(double level)
-{
-    return 8.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(level));
-}
-
 bool halvedIncrementAllowed(unsigned k, double increment, double level, const QString& step,
                             const OvLogCategory& logger)
 {
-    const double floor = loadIncrementFloor(level);
+    const double floor = 8.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(level));
     if (k == 0 || std::abs(increment) > floor)
         return true;
     OV_LOG(logger, ErrorLevel,

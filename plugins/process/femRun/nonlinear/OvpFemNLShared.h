@@ -53,11 +53,9 @@ struct OptionUse
 // loadAdjustStep where loadSteps (the load would stand still).
 bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, const OptionUse& use);
 
-// The smallest load increment a halved attempt may take from level: below
-// 8 eps max(1, |level|) the level can not move by it.
-double loadIncrementFloor(double level);
-// Whether attempt k (0 the first) of a step may take increment; false
-// (logged, naming the floor) for a halved one at or below the floor.
+// Whether attempt k (0 the first) of a step may take increment from level;
+// false (logged, naming the floor) for a halved one not above 8 eps
+// max(1, |level|), by which the level can not move.
 bool halvedIncrementAllowed(unsigned k, double increment, double level, const QString& step,
                             const OvLogCategory& logger);
 // Whether a first step may take loadPredictorIncrement; false (logged,
