@@ -751,6 +751,33 @@ TEST_F(NonLinearSolverTest, FemFunctionsOfTheSecondSolver)
     });
 }
 
+TEST_F(NonLinearSolverTest, ARetryMeasuresTheArcLengthOnItsOwnIncrement)
+{
+    // A spring linear to 1e-7 (k = 1, a = 1e3) under cylindrical arc length:
+    // step 2 predicts the increment 0.1 of step 1; its attempts 0 and 1 stop
+    // at their first assembly. Attempt 2 starts from a quarter of the
+    // increment on the arc of that start, so the step adds 0.025 (an arc
+    // divided again in every attempt, by 8, would add 0.0125).
+    makeSpring(1.0, 1e3, 1.0);
+    OvpFemSolverOptions o = options(2, 3);
+    o.tolerance = {1e-12};
+    auto solver = newSolver(o);
+    ASSERT_TRUE(solver->init());
+    double first = 0.0, second = 0.0;
+    ASSERT_TRUE(step(*solver, 1, &first));
+    EXPECT_NEAR(first, 0.1, 1e-6);
+    _physics->codeAt = _mesh->cell(0)->id();
+    _physics->code = 1;
+    // The call after the step's first assembly, and the next.
+    _physics->codeCall = _physics->calls() + 2;
+    _physics->codeCalls = 2;
+    OvLogCapture log("plugin.FemRun");
+    ASSERT_TRUE(step(*solver, 2, &second)) << log.texts().join('|').toStdString();
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("\tStep 2 doesn't converged in attempt 1")))
+        << log.texts().join('|').toStdString();
+    EXPECT_NEAR(second - first, 0.025, 1e-6);
+}
+
 TEST_F(NonLinearSolverTest, GeostaticRunsATypeTheStepRefuses)
 {
     // From the unloaded spring the geostatic step is one Newton step:
