@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -60,19 +61,28 @@ double norm(const arma::Col<double>& v)
     return v.n_elem ? arma::norm(v, 2) : 0.0;
 }
 
-bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, bool stepsUsed,
-                     bool anyCriterion, bool automatic)
+bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, const OptionUse& use)
 {
     if (options.attemptsMax == 0) {
         OV_LOG(logger, ErrorLevel, tr("attemptsMax must be at least 1."));
         return false;
     }
-    if (stepsUsed && options.stepsMax == 0) {
+    if (use.iterated && options.iterationsMax == 0) {
+        OV_LOG(logger, ErrorLevel, tr("iterationsMax must be at least 1: no step of this type converges without an "
+                                      "iteration."));
+        return false;
+    }
+    if (use.loadSteps && options.loadAdjustStep && options.iterationsDesired == 0) {
+        OV_LOG(logger, ErrorLevel, tr("iterationsDesired must be at least 1 with loadAdjustStep: 0 would scale every "
+                                      "load increment to 0."));
+        return false;
+    }
+    if (use.stepsUsed && options.stepsMax == 0) {
         OV_LOG(logger, ErrorLevel, tr("stepsMax must be at least 1."));
         return false;
     }
     // The other step tests know only the load and displacement ratios.
-    if (options.convergenceCriterion > 1 && !anyCriterion) {
+    if (options.convergenceCriterion > 1 && !use.anyCriterion) {
         OV_LOG(logger, ErrorLevel,
                tr("Convergence criterion %1 is not available for this solver type.")
                    .arg(QString::fromLatin1(
@@ -80,11 +90,50 @@ bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& lo
         return false;
     }
     // With DTOL of 1 or more no sub-increment would be accepted on its error.
-    if (automatic && options.DTOL >= 1.0) {
+    if (use.automatic && options.DTOL >= 1.0) {
         OV_LOG(logger, ErrorLevel, tr("DTOL must be below 1."));
         return false;
     }
     return true;
+}
+
+bool halvedIncrementAllowed(unsigned k, double increment, double level, const QString& step,
+                            const OvLogCategory& logger)
+{
+    const double floor = 8.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(level));
+    if (k == 0 || std::abs(increment) > floor)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("\tStep %1 is not possible: the load increment %2 of attempt %3 is not above the rounding floor %4 "
+              "(8 eps max(1, |load %5|)).")
+               .arg(step)
+               .arg(increment, 0, 'g', 6)
+               .arg(k)
+               .arg(floor, 0, 'g', 6)
+               .arg(level, 0, 'g', 15));
+    return false;
+}
+
+bool firstIncrementMoves(double loadPredictorIncrement, bool prescribedMoved, const OvLogCategory& logger)
+{
+    if (loadPredictorIncrement != 0.0 || prescribedMoved)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("loadPredictorIncrement is 0 and no prescribed value moved: the first step would move nothing."));
+    return false;
+}
+
+bool subIncrementAllowed(double D, double t, double timeMinIncrement, const OvLogCategory& logger)
+{
+    if (D >= timeMinIncrement && t + D > t)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("Sub-increment %1 from t = %2 is below timeMinIncrement (%3) or the clock's rounding: the step is not "
+              "possible.")
+               .arg(D, 0, 'g', 6)
+               .arg(t, 0, 'g', 15)
+               .arg(timeMinIncrement, 0, 'g', 6));
+    return false;
 }
 
 bool denseModeFits(const OvpFemSolverOptions& options, int equations, const OvLogCategory& logger)
@@ -281,10 +330,27 @@ bool saveKeeping(OvElementMesh& mesh, SetKind kind, const QString& id, const QVe
     return true;
 }
 
+// The kind of a value with history on the mesh; false where it has none.
+bool historyKind(const OvElementMesh& mesh, const QString& id, SetKind& kind)
+{
+    QList<OvValueSet*> gauss;
+    for (OvGaussValueSet* set : mesh.gaussValueSets())
+        gauss << set;
+    if (historySets(mesh.nodeValueSets(), mesh.ghostNodeValueSets()).contains(id))
+        kind = SetKind::Node;
+    else if (historySets(mesh.cellValueSets()).contains(id))
+        kind = SetKind::Cell;
+    else if (historySets(gauss).contains(id))
+        kind = SetKind::Gauss;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 void MeshRegistration::set(OvElementMesh* mesh, const OvpFemAssembler& assembler,
-                           const QList<OvpFemPhysics*>& physics)
+                           const QList<OvpFemPhysics*>& physics, const OvLogCategory& logger)
 {
     clear();
     _values.clear();
@@ -296,9 +362,111 @@ void MeshRegistration::set(OvElementMesh* mesh, const OvpFemAssembler& assembler
         for (const QString& id : p->historyValues())
             _values << id;
     }
-    QMutexLocker lock(&registryMutex());
-    _mesh = mesh;
-    registry()[mesh] << this;
+    QList<const MeshRegistration*> before;
+    {
+        QMutexLocker lock(&registryMutex());
+        _mesh = mesh;
+        before = registry()[mesh];
+        registry()[mesh] << this;
+    }
+    keepStep(*mesh, logger);
+    for (const MeshRegistration* r : before)
+        r->keep(*mesh, r->sharedCells(*mesh, *this), logger);
+}
+
+QHash<QString, std::vector<int>> MeshRegistration::sharedCells(const OvElementMesh& mesh,
+                                                              const MeshRegistration& other) const
+{
+    QHash<QString, std::vector<int>> shared;
+    std::vector<char> mine, theirs;
+    for (const QString& id : _values) {
+        if (!other._values.contains(id))
+            continue;
+        if (mine.empty()) {
+            mine = cellMask(mesh);
+            theirs = other.cellMask(mesh);
+        }
+        std::vector<int> cells;
+        for (size_t c = 0; c < mine.size() && c < theirs.size(); ++c)
+            if (mine[c] && theirs[c])
+                cells.push_back(int(c));
+        if (!cells.empty())
+            shared.insert(id, cells);
+    }
+    return shared;
+}
+
+void MeshRegistration::keep(const OvElementMesh& mesh, const QHash<QString, std::vector<int>>& cells,
+                            const OvLogCategory& logger) const
+{
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        SetKind kind;
+        if (!historyKind(mesh, it.key(), kind))
+            continue;
+        const StateAccess access(mesh, kind, it.key(), 0, logger);
+        OvValueAccessor* a = access.get();
+        if (!a)
+            continue;
+        KeptValue& kept = _kept[it.key()];
+        kept.kind = int(kind);
+        const QSet<int> known(kept.entries.cbegin(), kept.entries.cend());
+        for (int e : entriesOn(mesh, kind, it.key(), it.value(), std::vector<char>(), logger)) {
+            if (e < 0 || known.contains(e))
+                continue;
+            kept.entries << e;
+            if (a->isFunction(e)) {
+                kept.functions << a->functionId(e);
+                kept.values.emplace_back();
+            } else {
+                const double* v = a->valueAt(e, nullptr);
+                kept.functions << QString();
+                kept.values.emplace_back(v, v + a->valueSize());
+            }
+        }
+    }
+}
+
+void MeshRegistration::keepStep(const OvElementMesh& mesh, const OvLogCategory& logger) const
+{
+    _kept.clear();
+    QHash<QString, std::vector<int>> cells;
+    {
+        QMutexLocker lock(&registryMutex());
+        for (const MeshRegistration* r : registry().value(&mesh)) {
+            if (r == this)
+                continue;
+            const QHash<QString, std::vector<int>> shared = sharedCells(mesh, *r);
+            for (auto it = shared.cbegin(); it != shared.cend(); ++it) {
+                std::vector<int>& all = cells[it.key()];
+                all.insert(all.end(), it.value().begin(), it.value().end());
+            }
+        }
+    }
+    keep(mesh, cells, logger);
+}
+
+bool MeshRegistration::restoreKept(OvElementMesh& mesh, const OvLogCategory& logger) const
+{
+    for (auto it = _kept.cbegin(); it != _kept.cend(); ++it) {
+        const KeptValue& kept = it.value();
+        const StateAccess access(mesh, SetKind(kept.kind), it.key(), 1, logger);
+        OvValueAccessor* a = access.get();
+        if (!a)
+            return false;
+        QString error;
+        for (int k = 0; k < kept.entries.size(); ++k) {
+            const bool ok = kept.functions[k].isEmpty()
+                                ? a->setValue(kept.entries[k], kept.values[size_t(k)].data())
+                                : a->setFunctionFromName(kept.entries[k], kept.functions[k], error);
+            if (!ok) {
+                OV_LOG(logger, ErrorLevel,
+                       tr("Error accepting the step's own values of '%1' on the cells another solver steps too: %2")
+                           .arg(it.key(), error));
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 std::vector<char> MeshRegistration::cellMask(const OvElementMesh& mesh) const
@@ -327,7 +495,18 @@ void MeshRegistration::clear()
     _mesh = nullptr;
 }
 
-bool MeshRegistration::saveState(OvElementMesh& mesh, const OvLogCategory& logger) const
+bool MeshRegistration::saveState(OvElementMesh& mesh, const OvLogCategory& logger, bool keptStep) const
+{
+    // The kept values belong to the step this save accepts, or to none.
+    struct Consume
+    {
+        QHash<QString, KeptValue>& kept;
+        ~Consume() { kept.clear(); }
+    } consume{_kept};
+    return saveValues(mesh, logger) && (!keptStep || restoreKept(mesh, logger));
+}
+
+bool MeshRegistration::saveValues(OvElementMesh& mesh, const OvLogCategory& logger) const
 {
     // The values only others accept, and per value shared with others the
     // cells that only they step.
@@ -388,7 +567,7 @@ bool MeshRegistration::saveState(OvElementMesh& mesh, const OvLogCategory& logge
 bool acceptState(OvpFemAssembler& assembler, const MeshRegistration& registration, OvElementMesh& mesh,
                  arma::Col<double>& x, OvpFemSolverOptions& options, bool timeMoves, const OvLogCategory& logger)
 {
-    if (!assembler.loadResultData(x) || !registration.saveState(mesh, logger))
+    if (!assembler.loadResultData(x) || !registration.saveState(mesh, logger, true))
         return false;
     if (timeMoves)
         options.timeOld = options.time;

@@ -9,7 +9,9 @@
 #include "assembly/OvpFemVectorSet.h"
 #include "physics/OvpFemPhysics.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -34,11 +36,35 @@ double sign(double a);
 // The Euclidean norm, 0 for an empty vector.
 double norm(const arma::Col<double>& v);
 
-// The refusals of options no step could run with (logged): attemptsMax 0,
-// stepsMax 0 where stepsUsed, a criterion beyond load and displacement
-// unless anyCriterion, DTOL of 1 or more where automatic.
-bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, bool stepsUsed,
-                     bool anyCriterion, bool automatic);
+// What the steps of a solver type read of the options.
+struct OptionUse
+{
+    bool stepsUsed = false;     // stepsMax divides the load
+    bool anyCriterion = false;  // the step test knows every criterion
+    bool automatic = false;     // sub-increments accepted on DTOL
+    bool iterated = false;      // only an iteration converges a step
+    bool loadSteps = false;     // static load steps (loadAdjustStep)
+};
+
+// The refusals of options no step could run with (logged, naming the
+// option): attemptsMax 0, stepsMax 0 where stepsUsed, a criterion beyond
+// load and displacement unless anyCriterion, DTOL of 1 or more where
+// automatic, iterationsMax 0 where iterated, iterationsDesired 0 with
+// loadAdjustStep where loadSteps (the load would stand still).
+bool optionsAccepted(const OvpFemSolverOptions& options, const OvLogCategory& logger, const OptionUse& use);
+
+// Whether attempt k (0 the first) of a step may take increment from level;
+// false (logged, naming the floor) for a halved one not above 8 eps
+// max(1, |level|), by which the level can not move.
+bool halvedIncrementAllowed(unsigned k, double increment, double level, const QString& step,
+                            const OvLogCategory& logger);
+// Whether a first step may take loadPredictorIncrement; false (logged,
+// naming the option) when it is 0 and nothing else moves the step (no
+// prescribed value moved).
+bool firstIncrementMoves(double loadPredictorIncrement, bool prescribedMoved, const OvLogCategory& logger);
+// Whether a sub-increment D from time t can be taken: false (logged, naming
+// the floor) below timeMinIncrement or where t + D is t.
+bool subIncrementAllowed(double D, double t, double timeMinIncrement, const OvLogCategory& logger);
 
 // Broyden and BFGS keep K dense through element access: false (logged) when
 // the mode asks for it on more equations than that allows.
@@ -84,18 +110,46 @@ public:
     MeshRegistration& operator=(const MeshRegistration&) = delete;
     ~MeshRegistration() { clear(); }
 
-    void set(OvElementMesh* mesh, const OvpFemAssembler& assembler, const QList<OvpFemPhysics*>& physics);
+    // Registers the solver; the start state it holds counts as its step on
+    // the cells it shares with those registered before (keepStep), and
+    // theirs gain the cells they now share with it.
+    void set(OvElementMesh* mesh, const OvpFemAssembler& assembler, const QList<OvpFemPhysics*>& physics,
+             const OvLogCategory& logger);
     void clear();
-    // The mesh's saveState(Copy) over the values this solver may accept.
-    bool saveState(OvElementMesh& mesh, const OvLogCategory& logger) const;
+    // The values of a step not accepted yet (a converged static step, or
+    // the start state) on the cells this solver shares with others, as they
+    // are now: another solver's evaluation may be written there before the
+    // step is accepted.
+    void keepStep(const OvElementMesh& mesh, const OvLogCategory& logger) const;
+    // The mesh's saveState(Copy) over the values this solver may accept;
+    // with keptStep the cells it shares take the values keepStep kept as
+    // their accepted state.
+    bool saveState(OvElementMesh& mesh, const OvLogCategory& logger, bool keptStep = false) const;
 
 private:
     // 1 for each mesh cell of the physics' groups.
     std::vector<char> cellMask(const OvElementMesh& mesh) const;
+    // Per value this solver shares with other, the cells both step.
+    QHash<QString, std::vector<int>> sharedCells(const OvElementMesh& mesh, const MeshRegistration& other) const;
+    // Adds the entries of the cells given to the kept ones (those kept already stay).
+    void keep(const OvElementMesh& mesh, const QHash<QString, std::vector<int>>& cells,
+              const OvLogCategory& logger) const;
+    // The kept values into the accepted state (state 1).
+    bool restoreKept(OvElementMesh& mesh, const OvLogCategory& logger) const;
+    bool saveValues(OvElementMesh& mesh, const OvLogCategory& logger) const;
+
+    struct KeptValue
+    {
+        int kind = 0;
+        QVector<int> entries;
+        std::vector<std::vector<double>> values;
+        QStringList functions;
+    };
 
     OvElementMesh* _mesh = nullptr;
     QSet<QString> _values;
     QList<const OvpFemPhysics*> _physics;
+    mutable QHash<QString, KeptValue> _kept;
 };
 
 // Accepts the state of a step: x read back from the state variables, the

@@ -26,9 +26,20 @@ using OvpFemNLShared::sign;
 namespace {
 
 // Why the transient steps cut down to the limits stop.
-QString minIncrementText(double dt, double minimum)
+QString minIncrementText(double dt, double minimum, double t0)
 {
-    return OvpFemNLSolver::tr("The time increment %1 fell below timeMinIncrement (%2).").arg(dt).arg(minimum);
+    return OvpFemNLSolver::tr("The time increment %1 fell below timeMinIncrement (%2) or can not move the clock "
+                              "from t = %3.")
+        .arg(dt)
+        .arg(minimum)
+        .arg(t0, 0, 'g', 15);
+}
+
+// Whether a retry of an increment below dt can still be taken from t0:
+// not below timeMinIncrement, and one the clock can move by.
+bool retryPossible(double dt, double t0, double minimum)
+{
+    return dt >= minimum && t0 + dt > t0;
 }
 
 QString attemptsText(double attempts, unsigned attemptsMax)
@@ -53,9 +64,16 @@ bool OvpFemNLSolver::init()
 {
     _initialized = false;
     const int type = _options.solverType;
-    // The step test of type 4 knows all criteria.
-    if (!OvpFemNLShared::optionsAccepted(_options, *_logger, type == StaticLinear, type == TransientDc,
-                                         type >= TransientAutomatic && type <= HydraulicFracture))
+    // The step test of type 4 knows all criteria; the sub-incremented types
+    // accept their prediction without an iteration.
+    OvpFemNLShared::OptionUse use;
+    use.stepsUsed = type == StaticLinear;
+    use.anyCriterion = type == TransientDc;
+    use.automatic = type >= TransientAutomatic && type <= HydraulicFracture;
+    use.iterated = type == StaticNonlinear || type == TransientNonlinear || type == TransientDc ||
+                   type == TransientIterative;
+    use.loadSteps = type == StaticNonlinear;
+    if (!OvpFemNLShared::optionsAccepted(_options, *_logger, use))
         return false;
     if (_mesh->numActiveCells() == 0) {
         _initialized = true;
@@ -79,7 +97,7 @@ bool OvpFemNLSolver::init()
         return cleanup();
     _stepStartState = _x;
     _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
-    _registration.set(_mesh, *_assembler, _physics);
+    _registration.set(_mesh, *_assembler, _physics, *_logger);
     return true;
 }
 
@@ -198,6 +216,7 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
     if (!_assembler)
         return true;
     ++_runCount;
+    _emptySystem = nullptr;
     switch (_options.solverType) {
     case StaticLinear:
         return staticLinearSolver(stepValue, value, converged);
@@ -266,7 +285,8 @@ bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma
                            const QString& error)
 {
     OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
-    if (!_numSolver->solve(K, rhs, out) || !isFinite(out, SolutionVector)) {
+    // The empty equation of a transient system is named where it was found.
+    if (K == _emptySystem || !_numSolver->solve(K, rhs, out) || !isFinite(out, SolutionVector)) {
         OV_LOG(*_logger, ErrorLevel, error);
         return false;
     }
@@ -494,6 +514,9 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             sign(_predictedLoadIncrement) * std::min(std::abs(_predictedLoadIncrement), _options.loadMaxIncrement);
         _loadIncrement = _predictedLoadIncrement;
     } else {
+        if (!OvpFemNLShared::firstIncrementMoves(_options.loadPredictorIncrement, arma::any(fixedPredictor != 0.0),
+                                                 *_logger))
+            return false;
         _loadIncrement = _predictedLoadIncrement = _options.loadPredictorIncrement;
         _stepStartLoad = _options.load;
         _stepStartState = _x;
@@ -519,6 +542,10 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
     const double stepLabel = n;
     for (unsigned a = 0; a < _options.attemptsMax; ++a) {
         _loadIncrement = _predictedLoadIncrement / std::pow(2.0, double(a));
+        // A halving the level can not take would repeat the attempt before.
+        if (!OvpFemNLShared::halvedIncrementAllowed(a, _loadIncrement, _options.loadOld, QString::number(stepLabel),
+                                                    *_logger))
+            return false;
         _stepIncrement = _loadIncrement * _referenceDisplacement + fixedPredictor;
         _iterationIncrement = _stepIncrement;
         bool done = false;
@@ -558,6 +585,7 @@ bool OvpFemNLSolver::staticSolver(double n, double* value, bool* converged)
             _stepStartState = _x + _stepIncrement;
             _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
             _acceptPending = true;
+            _registration.keepStep(*_mesh, *_logger);
             *value = _options.load;
             if (!saveInternalForceAttributes(_newRate))
                 return false;
@@ -695,6 +723,7 @@ bool OvpFemNLSolver::geostatic(const QString& displacementName, const QString& g
     if (!_assembler)
         return true;
     OV_LOG(*_logger, InfoLevel, tr("Geostatic step \n"));
+    _emptySystem = nullptr;
     if (!restore())
         return false;
     if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
@@ -771,11 +800,19 @@ void OvpFemNLSolver::setTransientSystem(double dt)
 {
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
-    C->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
+    _emptySystem = nullptr;
+    bool brinkman = false;
     for (OvpFemPhysics* p : _physics)
-        if (qstrcmp(p->pluginType(), "Brinkman") == 0)
-            return;
-    C->ensureDiagonal();
+        brinkman = brinkman || qstrcmp(p->pluginType(), "Brinkman") == 0;
+    // A unit diagonal on an equation that neither K nor C holds would hide
+    // it from the solver, frozen. One C alone leaves empty (theta dt of 0:
+    // explicit, or an instantaneous step) gets its unit diagonal.
+    const bool empty = !brinkman && !hasNoEmptyEquation({C, K});
+    C->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
+    if (empty)
+        _emptySystem = C;
+    else if (!brinkman)
+        C->ensureDiagonal();
 }
 
 bool OvpFemNLSolver::finishConvergedStep(double t1, const QString& unit, bool saveElements)
@@ -793,8 +830,11 @@ void OvpFemNLSolver::setTransientSystem2(double dt)
 {
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    const bool empty = !hasNoEmptyEquation({C, K});
     K->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
-    K->ensureDiagonal();
+    _emptySystem = empty ? K : nullptr;
+    if (!empty)
+        K->ensureDiagonal();
 }
 
 bool OvpFemNLSolver::transientLinearSolver(double dt)
@@ -973,8 +1013,8 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         _attempts += 1;
         _convergedInARow = 0;
         rollBack();
-        if (dt < _options.timeMinIncrement) {
-            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement));
+        if (!retryPossible(dt, t0, _options.timeMinIncrement)) {
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0));
             return false;
         }
         if (_attempts > _options.attemptsMax) {
@@ -1049,7 +1089,8 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
         _simulationData->setCurrentTime(tStart, true);
     }
     const bool acceptAll = _options.solverType != TransientAutomatic;
-    double D = std::min(_subIncrement, dt), elapsed = 0.0;
+    // A solver that starts after time 0 has no sub-increment yet: the first is dt.
+    double D = _subIncrement > 0.0 ? std::min(_subIncrement, dt) : dt, elapsed = 0.0;
     arma::Col<double>& vOld = _previousRate;
     arma::Col<double>& uOld = _stepStartState;
     arma::Col<double>& uNew = _stepIncrement;
@@ -1065,11 +1106,8 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
             OV_LOG(*_logger, InfoLevel, message.arg(D));
         };
         for (;;) {
-            if (D < _options.timeMinIncrement) {
-                OV_LOG(*_logger, ErrorLevel,
-                       tr("Sub-increment %1 below timeMinIncrement: the step is not possible.").arg(D));
+            if (!OvpFemNLShared::subIncrementAllowed(D, J, _options.timeMinIncrement, *_logger))
                 return giveUp();
-            }
             const double Dp = timeConvert(D);
             _simulationData->setCurrentTime(J + D, true);
             const FemResultType forces = assembleSets(true, false, false, false, false);
@@ -1242,8 +1280,8 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
         // A rejected step also takes back the solution it had reached.
         _x = repeat && _runCount != 1 ? _stepStartState : x0;
         rollBack();
-        if (dt < _options.timeMinIncrement) {
-            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement));
+        if (!retryPossible(dt, t0, _options.timeMinIncrement)) {
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0));
             return false;
         }
         if (_attempts > _options.attemptsMax) {
@@ -1586,9 +1624,9 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
         _attempts += 1;
         _convergedInARow = 0;
         rollBack();
-        if (dt < _options.timeMinIncrement) {
+        if (!retryPossible(dt, t0, _options.timeMinIncrement)) {
             OV_LOG(*_logger, InfoLevel, limit.arg(t0));
-            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement));
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0));
             return false;
         }
         if (_attempts > _options.attemptsMax) {

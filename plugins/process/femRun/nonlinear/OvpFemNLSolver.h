@@ -163,6 +163,9 @@ protected:
     QVector<double> _fixedValues;
     bool _fastUpdate = false;
     bool _linearRun = false;
+    // The transient system whose empty equation setTransientSystem named:
+    // solve refuses it.
+    const OvSolverMatrix* _emptySystem = nullptr;
     // The types enabled for the next assembly.
     struct
     {

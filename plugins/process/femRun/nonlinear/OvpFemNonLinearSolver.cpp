@@ -27,18 +27,14 @@ bool OvpFemNonLinearSolver::init()
 {
     _initialized = false;
     const int type = _options.solverType;
-    if (!OvpFemNLShared::optionsAccepted(_options, *_logger, false, false, type == TransientAutomatic))
+    // A type the step can not run is refused by the step: the geostatic
+    // step runs every type.
+    OvpFemNLShared::OptionUse use;
+    use.automatic = type == TransientAutomatic;
+    use.iterated = type == StaticNonlinear || type == TransientNonlinear;
+    use.loadSteps = type == StaticNonlinear;
+    if (!OvpFemNLShared::optionsAccepted(_options, *_logger, use))
         return false;
-    if (type != StaticNonlinear && type != TransientNonlinear && type != TransientAutomatic) {
-        const char** names = OvpFemSolverOptions::solverTypeOptions();
-        QStringList stepped;
-        for (int t : {StaticNonlinear, TransientNonlinear, TransientAutomatic})
-            stepped << QStringLiteral("'%1'").arg(OvpFemNLShared::optionName(names, t));
-        OV_LOG(*_logger, ErrorLevel,
-               tr("fem.solverStep can not step a solver of type '%1'; it steps %2.")
-                   .arg(OvpFemNLShared::optionName(names, type), stepped.join(QStringLiteral(", "))));
-        return false;
-    }
     if (_mesh->numActiveCells() == 0) {
         _initialized = true;
         return true;
@@ -58,15 +54,35 @@ bool OvpFemNonLinearSolver::init()
         return cleanup();
     _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
     _controlEquation = 0;
-    const QVector<int>& control = _options.dispControlData;
-    if (control.size() == 2 && _options.incrementsStrategy == 1 && control[1] >= 0 && control[1] <= 3)
-        _controlEquation = _assembler->dofIndex(control[0] - 1, control[1]);
-    // A control on a fixed or missing dof would divide by zero in every step.
-    if (_options.incrementsStrategy == 1 && (control.size() != 2 || _controlEquation < 0)) {
-        OV_LOG(*_logger, ErrorLevel, tr("Invalid dispControlData."));
+    if (_options.incrementsStrategy == 1 && !findControlEquation())
         return cleanup();
+    _registration.set(_mesh, *_assembler, _physics, *_logger);
+    return true;
+}
+
+bool OvpFemNonLinearSolver::findControlEquation()
+{
+    const QVector<int>& control = _options.dispControlData;
+    if (control.size() != 2) {
+        OV_LOG(*_logger, ErrorLevel, tr("Invalid dispControlData: displacement control needs a table {node, dof}."));
+        return false;
     }
-    _registration.set(_mesh, *_assembler, _physics);
+    // The node ids are 1-based; one outside the mesh names no index, a ghost
+    // one neither.
+    const int node = control[0], dof = control[1], nodes = _mesh->numNodes();
+    if (node < 1 || node > nodes) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Invalid dispControlData: node %1 is not a node of the mesh (1 to %2).").arg(node).arg(nodes));
+        return false;
+    }
+    if (dof >= 0 && dof <= 3)
+        _controlEquation = _assembler->dofIndex(node - 1, dof);
+    // A control on a fixed or missing dof would divide by zero in every step.
+    if (dof < 0 || dof > 3 || _controlEquation < 0) {
+        OV_LOG(*_logger, ErrorLevel,
+               tr("Invalid dispControlData: node %1 has no free equation for dof %2.").arg(node).arg(dof));
+        return false;
+    }
     return true;
 }
 
@@ -112,17 +128,23 @@ bool OvpFemNonLinearSolver::step(double value, double* outValue, bool*, double*,
         return false;
     if (!_assembler)
         return true;
-    ++_runCount;
-    switch (_options.solverType) {
-    case StaticNonlinear:
-        return stepStaticNonlinear(value, outValue);
-    case TransientNonlinear:
-        return stepTransientNonLinear(value, outValue);
-    case TransientAutomatic:
-        return stepTransientNonlinearAut(value, outValue);
-    default:
+    const int type = _options.solverType;
+    if (type != StaticNonlinear && type != TransientNonlinear && type != TransientAutomatic) {
+        const char** names = OvpFemSolverOptions::solverTypeOptions();
+        QStringList stepped;
+        for (int t : {StaticNonlinear, TransientNonlinear, TransientAutomatic})
+            stepped << QStringLiteral("'%1'").arg(OvpFemNLShared::optionName(names, t));
+        OV_LOG(*_logger, ErrorLevel,
+               tr("fem.solverStep can not step a solver of type '%1'; it steps %2.")
+                   .arg(OvpFemNLShared::optionName(names, type), stepped.join(QStringLiteral(", "))));
         return false;
     }
+    ++_runCount;
+    if (type == StaticNonlinear)
+        return stepStaticNonlinear(value, outValue);
+    if (type == TransientNonlinear)
+        return stepTransientNonLinear(value, outValue);
+    return stepTransientNonlinearAut(value, outValue);
 }
 
 bool OvpFemNonLinearSolver::isNonLinear() const

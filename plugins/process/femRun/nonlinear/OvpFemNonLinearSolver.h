@@ -82,6 +82,8 @@ protected:
 
 private:
     bool sizeVectors();
+    // The equation of dispControlData's {node, dof} (false, logged, naming them when none).
+    bool findControlEquation();
     // The prescribed values less those of the state, one per fixed dof;
     // whether any moved.
     bool fixedMove(QVector<double>& move) const;

@@ -189,6 +189,8 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
     }
     _controlFailed = false;
     if (n == 1.0) {
+        if (!OvpFemNLShared::firstIncrementMoves(_options.loadPredictorIncrement, moved, *_logger))
+            return false;
         _options.load = _options.loadOld;
         _loadIncrement = _stepLoadIncrement = _options.loadPredictorIncrement;
         _totalLoad = _options.load;
@@ -211,10 +213,15 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
     const double FF = arma::dot(_stepForce, _stepForce);
     for (unsigned k = 0; k < _options.attemptsMax; ++k) {
         _loadIncrement = _stepLoadIncrement / std::pow(2.0, double(k));
+        // A halving the level can not take would repeat the attempt before.
+        if (!OvpFemNLShared::halvedIncrementAllowed(k, _loadIncrement, _options.loadOld, stepLabel, *_logger))
+            return false;
         _deltaU = _loadIncrement * uF + movePredictor;
         // The arc-length constraint holds at the increment the iterations
         // start from, the move of the prescribed values included, in the
-        // form the corrector keeps (spherical: with the load term).
+        // form the corrector keeps (spherical: with the load term). A retry
+        // halves it with its increment: divided again in every attempt it
+        // would start off the constraint and cut the increment further.
         _arcLength = std::sqrt(arma::dot(_deltaU, _deltaU) +
                                (_options.iterationsStrategy == 4 ? FF * _loadIncrement * _loadIncrement : 0.0));
         _du = _deltaU;
@@ -273,6 +280,7 @@ bool OvpFemNonLinearSolver::stepStaticNonlinear(double n, double* outLoad)
         _totalLoad += _loadIncrement;
         _stepEndU = _x + _deltaU;
         _acceptPending = true;
+        _registration.keepStep(*_mesh, *_logger);
         _acceptedClock = OvpFemNLShared::StepClock::of(*_simulationData);
         *outLoad = _options.load;
         if (!saveInternalForceAttributes())

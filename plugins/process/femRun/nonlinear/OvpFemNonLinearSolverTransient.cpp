@@ -250,7 +250,18 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
         return true;
     }
     *outNextDt = 0.25 * dt;
-    return rollBack() && 0.25 * dt > _options.timeMinIncrement;
+    if (!rollBack())
+        return false;
+    if (0.25 * dt > _options.timeMinIncrement && t0 + 0.25 * dt > t0)
+        return true;
+    OV_LOG(*_logger, ErrorLevel,
+           tr("The step from t = %1 %2 did not converge and its next time increment %3 is not above timeMinIncrement "
+              "(%4) or can not move the clock.")
+               .arg(t0)
+               .arg(_simulationData->timeUnit().name())
+               .arg(0.25 * dt)
+               .arg(_options.timeMinIncrement));
+    return false;
 }
 
 bool OvpFemNonLinearSolver::initialRate(double tau)
@@ -331,7 +342,7 @@ bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNext
             while (restart) {
                 restart = false;
                 // Below the smallest increment the step can not be covered.
-                if (D < _options.timeMinIncrement) {
+                if (!OvpFemNLShared::subIncrementAllowed(D, ts, _options.timeMinIncrement, *_logger)) {
                     OV_LOG(*_logger, InfoLevel,
                            tr("Convergence to minimum  increase is not possible!.... finished at time: = %1 \n").arg(t0));
                     return giveUp();

@@ -414,16 +414,12 @@ bool OvpFemSolver::solveLinearSystem(bool assembledElsewhere)
     return true;
 }
 
-bool OvpFemSolver::isFinite(const arma::Col<double>& v, CheckedVector kind) const
+OvpFemSolver::EquationPlace OvpFemSolver::equationPlace(int equation) const
 {
-    if (v.is_finite())
-        return true;
-    arma::uword e = 0;
-    while (e < v.n_elem && std::isfinite(v(e)))
-        ++e;
     // The element dof that holds the equation names the physics, node and dof.
-    const int equation = int(e);
-    QString physicsId, dofText = QStringLiteral("?");
+    EquationPlace place;
+    place.node = QStringLiteral("?");
+    place.dof = QStringLiteral("?");
     int node = -1;
     std::vector<int> indices(std::max(_assembler ? _assembler->maxElementDof() : 0, 1));
     for (int p = 0; _assembler && p < _physics.size() && node < 0; ++p)
@@ -439,31 +435,86 @@ bool OvpFemSolver::isFinite(const arma::Col<double>& v, CheckedVector kind) cons
             }
             for (int i = 0; i < n; ++i)
                 if (indices[i] == equation) {
-                    physicsId = _physics[p]->id();
+                    place.physics = _physics[p]->id();
                     node = element->nodeIndex(map->node(i));
+                    place.node = QString::number(node + 1);
                     const int dof = map->dof(i);
-                    dofText = QString::number(dof);
+                    place.dof = QString::number(dof);
                     for (const auto& sv : _assembler->stateVars())
                         if (dof >= sv.first->baseDof() && dof < sv.first->baseDof() + sv.first->dim())
-                            dofText = tr("%1 (component %2 of '%3')")
-                                          .arg(dof)
-                                          .arg(dof - sv.first->baseDof() + 1)
-                                          .arg(sv.first->id());
+                            place.dof = tr("%1 (component %2 of '%3')")
+                                            .arg(dof)
+                                            .arg(dof - sv.first->baseDof() + 1)
+                                            .arg(sv.first->id());
                     return false;
                 }
             return true;
         });
-    if (physicsId.isEmpty() && !_physics.isEmpty())
-        physicsId = _physics.first()->id();
+    if (place.physics.isEmpty() && !_physics.isEmpty())
+        place.physics = _physics.first()->id();
+    return place;
+}
+
+bool OvpFemSolver::isFinite(const arma::Col<double>& v, CheckedVector kind) const
+{
+    if (v.is_finite())
+        return true;
+    arma::uword e = 0;
+    while (e < v.n_elem && std::isfinite(v(e)))
+        ++e;
+    const EquationPlace place = equationPlace(int(e));
     static const char* const names[] = {QT_TR_NOOP("solution"), QT_TR_NOOP("residual"), QT_TR_NOOP("load vector")};
     OV_LOG(*_logger, ErrorLevel,
            tr("Physics '%1': the %2 holds the value %3, which is not a finite number, at equation %4 (node %5, dof "
               "%6).")
-               .arg(physicsId, tr(names[kind]))
+               .arg(place.physics, tr(names[kind]))
                .arg(v(e))
-               .arg(equation + 1)
-               .arg(node >= 0 ? QString::number(node + 1) : QStringLiteral("?"), dofText));
+               .arg(int(e) + 1)
+               .arg(place.node, place.dof));
     return false;
+}
+
+bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices) const
+{
+    if (matrices.size() == 0)
+        return true;
+    const int n = (*matrices.begin())->nlin();
+    if (n <= 0)
+        return true;
+    // A row without entries gives exactly 0 against any weights; a row with
+    // entries gives 0 against two unrelated sets of positive weights only
+    // by a coincidence of both. The weights depend on the column alone.
+    const arma::uword size = arma::uword(n);
+    auto weights = [size](double step) {
+        arma::Col<double> w(size);
+        for (arma::uword j = 0; j < size; ++j)
+            w(j) = 1.0 + std::fmod(double(j + 1) * step, 1.0);
+        return w;
+    };
+    const arma::Col<double> w1 = weights(0.6180339887498949), w2 = weights(0.4142135623730951);
+    std::vector<char> empty(size, 1);
+    arma::Col<double> y1(size), y2(size);
+    for (const OvSolverMatrix* A : matrices) {
+        if (A->nlin() != n || A->ncol() != n)
+            return true;
+        A->mul(w1, y1);
+        A->mul(w2, y2);
+        for (arma::uword i = 0; i < size; ++i)
+            if (empty[i] && (y1(i) != 0.0 || y2(i) != 0.0 || A->at(int(i), int(i)) != 0.0))
+                empty[i] = 0;
+    }
+    for (arma::uword i = 0; i < size; ++i)
+        if (empty[i]) {
+            const EquationPlace place = equationPlace(int(i));
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("Physics '%1': equation %2 (node %3, dof %4) has no entry in the system matrix: the system is "
+                      "singular.")
+                       .arg(place.physics)
+                       .arg(int(i) + 1)
+                       .arg(place.node, place.dof));
+            return false;
+        }
+    return true;
 }
 
 void OvpFemSolver::printSolution()

@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <initializer_list>
 
 struct lua_State;
 class OvCellBoundary;
@@ -112,6 +113,18 @@ protected:
     // the physics, equation, node and dof of the first entry that is not and
     // answers false, which fails the step like a singular system.
     bool isFinite(const arma::Col<double>& v, CheckedVector kind) const;
+    // Whether every equation has an entry in its row of one of the matrices
+    // (square, of one size); otherwise logs the physics, equation, node and
+    // dof of the first empty one, as a singular system, and answers false.
+    // To be asked before a unit diagonal fills it.
+    bool hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices) const;
+    // Where an equation lives: the physics, the node (1-based) and the dof
+    // of the first element dof that holds it ("?" where none does).
+    struct EquationPlace
+    {
+        QString physics, node, dof;
+    };
+    EquationPlace equationPlace(int equation) const;
     // The solution x on the info level when the print options ask for it.
     void printSolution();
     double timeConvert(double time) const;

@@ -6,6 +6,7 @@
 -- the run must stop at that call with its message, never hang or report a
 -- wrong settlement:
 --   init = { ... }        options merged into the fem.init table
+--   second = true         the static step by fem.solverInit/solverStep
 --   transientStep = dt    the step value of a transient solver
 --   ntasks = n            the task option of a nodeParallelCall over the nodes
 --   seriesTimes = { ... } the times of a FileIO series
@@ -56,10 +57,17 @@ function ProcessScript()
     loadPredictorIncrement = 1.0, loadMaxIncrement = 1.0, tolerance = 1e-10,
   }
   for k, v in pairs(params.init or {}) do options[k] = v end
-  local s = fem.init('solid', 'solver', options)
-  local _, converged = fem.step(s, 1)
-  fem.release(s)
-  if not converged then error('The elastic step did not converge') end
+  if params.second then
+    -- The second solver raises the error of a step that does not converge.
+    local s = fem.solverInit('solid', 'solver', options)
+    fem.solverStep(s, 1)
+    fem.release(s)
+  else
+    local s = fem.init('solid', 'solver', options)
+    local _, converged = fem.step(s, 1)
+    fem.release(s)
+    if not converged then error('The elastic step did not converge') end
+  end
   local M = E * (1 - nu) / ((1 + nu) * (1 - 2 * nu))
   local expected, settlement = -p / M, U:value(id(1, 1, n))(3)
   if math.abs(settlement - expected) > 1e-9 * math.abs(expected) then

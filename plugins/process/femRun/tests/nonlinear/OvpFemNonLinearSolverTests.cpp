@@ -192,9 +192,31 @@ TEST_F(NonLinearSolverTest, InitRefusals)
         {5, [](OvpFemSolverOptions& o) { o.convergenceCriterion = 3; },
          "Convergence criterion flux is not available for this solver type."},
         {5, [](OvpFemSolverOptions& o) { o.DTOL = 1.0; }, "DTOL must be below 1."},
-        // Node 1 is the fixed end of the spring; one entry names no dof.
-        {1, [](OvpFemSolverOptions& o) { o.dispControlData = {1, 0}; }, "Invalid dispControlData."},
-        {1, [](OvpFemSolverOptions& o) { o.dispControlData = {2}; }, "Invalid dispControlData."},
+        // No step of these converges or moves the load.
+        {1, [](OvpFemSolverOptions& o) { o.iterationsMax = 0; },
+         "iterationsMax must be at least 1: no step of this type converges without an iteration."},
+        {3, [](OvpFemSolverOptions& o) { o.iterationsMax = 0; },
+         "iterationsMax must be at least 1: no step of this type converges without an iteration."},
+        {1,
+         [](OvpFemSolverOptions& o) {
+             o.iterationsDesired = 0;
+             o.loadAdjustStep = true;
+         },
+         "iterationsDesired must be at least 1 with loadAdjustStep: 0 would scale every load increment to 0."},
+        // Node 1 is the fixed end of the spring, 0 and 3 are no nodes of it
+        // (checked before any index is formed); one entry names no dof.
+        {1, [](OvpFemSolverOptions& o) { o.dispControlData = {1, 0}; },
+         "Invalid dispControlData: node 1 has no free equation for dof 0."},
+        {1, [](OvpFemSolverOptions& o) { o.dispControlData = {2, 4}; },
+         "Invalid dispControlData: node 2 has no free equation for dof 4."},
+        {1, [](OvpFemSolverOptions& o) { o.dispControlData = {0, 0}; },
+         "Invalid dispControlData: node 0 is not a node of the mesh (1 to 2)."},
+        {1, [](OvpFemSolverOptions& o) { o.dispControlData = {3, 0}; },
+         "Invalid dispControlData: node 3 is not a node of the mesh (1 to 2)."},
+        {1, [](OvpFemSolverOptions& o) { o.dispControlData = {-2147483647 - 1, 0}; },
+         "Invalid dispControlData: node -2147483648 is not a node of the mesh (1 to 2)."},
+        {1, [](OvpFemSolverOptions& o) { o.dispControlData = {2}; },
+         "Invalid dispControlData: displacement control needs a table {node, dof}."},
     };
     makeSpring(1.0, 1.0, 1.0);
     for (const auto& c : cases) {
@@ -724,19 +746,62 @@ TEST_F(NonLinearSolverTest, FemFunctionsOfTheSecondSolver)
          "Error executing fem.solverInit()"},
         {"fem.solverInit('nothing', 'dense')",
          "Physics object 'nothing' not found or not of FEM physics type in call to fem.solverInit()"},
-        {"t = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'y', iterationsMax = 0, attemptsMax = 1}) "
-         "fem.solverStep(t, 1)",
-         "Error executing fem.solverStep()"},
+        {"t = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'y', iterationsMax = 0, attemptsMax = 1})",
+         "Error executing fem.solverInit()"},
     });
-    // A type its step can not run is refused at init, naming the type and those it steps.
+}
+
+TEST_F(NonLinearSolverTest, ARetryMeasuresTheArcLengthOnItsOwnIncrement)
+{
+    // A spring linear to 1e-7 (k = 1, a = 1e3) under cylindrical arc length:
+    // step 2 predicts the increment 0.1 of step 1; its attempts 0 and 1 stop
+    // at their first assembly. Attempt 2 starts from a quarter of the
+    // increment on the arc of that start, so the step adds 0.025 (an arc
+    // divided again in every attempt, by 8, would add 0.0125).
+    makeSpring(1.0, 1e3, 1.0);
+    OvpFemSolverOptions o = options(2, 3);
+    o.tolerance = {1e-12};
+    auto solver = newSolver(o);
+    ASSERT_TRUE(solver->init());
+    double first = 0.0, second = 0.0;
+    ASSERT_TRUE(step(*solver, 1, &first));
+    EXPECT_NEAR(first, 0.1, 1e-6);
+    _physics->codeAt = _mesh->cell(0)->id();
+    _physics->code = 1;
+    // The call after the step's first assembly, and the next.
+    _physics->codeCall = _physics->calls() + 2;
+    _physics->codeCalls = 2;
+    OvLogCapture log("plugin.FemRun");
+    ASSERT_TRUE(step(*solver, 2, &second)) << log.texts().join('|').toStdString();
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("\tStep 2 doesn't converged in attempt 1")))
+        << log.texts().join('|').toStdString();
+    EXPECT_NEAR(second - first, 0.025, 1e-6);
+}
+
+TEST_F(NonLinearSolverTest, GeostaticRunsATypeTheStepRefuses)
+{
+    // From the unloaded spring the geostatic step is one Newton step:
+    // u = P / k at the tangent k of the origin.
+    const double k = 2.0, P = 1.0;
+    makeSpring(k, 2.0, P);
+    FemScript script(&_sim, _physicsObject.release());
+    ASSERT_TRUE(script.run("g = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'g', type = 'static linear'}) "
+                           "assert(fem.solverGeostatic(g) == true)"))
+        << script.error.toStdString();
+    EXPECT_NEAR(nodeT(1), P / k, 1e-12 * P / k);
+    // The step refuses what it can not run, naming the type and those it steps.
+    int prefix = 0;
     for (const char* type : {"static linear", "transient linear", "state"}) {
+        ASSERT_TRUE(script.run(QStringLiteral("t = fem.solverInit('heat', 'dense', {resultAttributePrefix = 'z%2', "
+                                              "type = '%1'})")
+                                   .arg(QLatin1String(type))
+                                   .arg(++prefix)
+                                   .toLatin1()
+                                   .constData()))
+            << script.error.toStdString();
         OvLogCapture log("plugin.FemRun");
-        EXPECT_FALSE(script.run(QStringLiteral("fem.solverInit('heat', 'dense', {resultAttributePrefix = 'z', "
-                                               "type = '%1'})")
-                                    .arg(QLatin1String(type))
-                                    .toLatin1()
-                                    .constData()));
-        EXPECT_TRUE(script.error.endsWith(QStringLiteral("Error executing fem.solverInit()"))) << script.error.toStdString();
+        EXPECT_FALSE(script.run("fem.solverStep(t, 1)"));
+        EXPECT_TRUE(script.error.endsWith(QStringLiteral("Error executing fem.solverStep()"))) << script.error.toStdString();
         EXPECT_TRUE(log.texts().contains(QStringLiteral("fem.solverStep can not step a solver of type '%1'; it steps "
                                                         "'static nonlinear', 'transient nonlinear', 'transient "
                                                         "automatic time step'.")

@@ -129,8 +129,9 @@ public:
         const double sigma = (value(1, e) + _E * (strain - value(3, e))) / relax;
         setValue(0, e, sigma);
         setValue(2, e, strain);
-        // A rejected evaluation: its history is written, then the assembly fails.
-        if (failNext) {
+        // A rejected evaluation: its history is written, then the assembly
+        // fails (at the cell failAt, any cell where it is -1).
+        if (failNext && (failAt < 0 || e->id() == failAt)) {
             failNext = false;
             return FemError;
         }
@@ -142,6 +143,7 @@ public:
     double stress(const OvCell* c) const { return value(0, c); }
 
     bool failNext = false;
+    int failAt = -1;
 
 private:
     // 0, 1: stress now and accepted; 2, 3: strain now and accepted.
@@ -347,15 +349,19 @@ TEST_F(PrescribedEndTest, TwoSolversOnOneMeshEachAcceptTheirOwnHistory)
     // acceptance must leave the first bar's history where its own solver
     // accepted it. The bars are either two fields (T and P) on the same two
     // cells with values of their own, or one field on two cell groups of two
-    // cells each writing the same values.
+    // cells each writing the same values, or one field on two groups of
+    // three cells that share the middle cell of five, where the first bar's
+    // rejected evaluation writes the shared cell last: each solver accepts
+    // there the values of its own converged step.
     const double E = 2.0, eta = 3.0, eps0 = 0.01, dt = 0.5, relax = 1.0 + E * dt / eta;
-    for (bool sharedValues : {false, true}) {
-        for (const auto& kinds : {std::pair<bool, bool>{false, false}, {true, true}, {false, true}}) {
+    enum Layout { OwnValues, SharedValues, Overlapping };
+    for (Layout layout : {OwnValues, SharedValues, Overlapping}) {
+        for (const auto& kinds : {std::pair<bool, bool>{false, false}, {true, true}, {false, true}, {true, false}}) {
             auto* mesh = new CellHistoryMesh(1, &_sim);
             std::unique_ptr<CellMaxwellPhysics> physics[2];
             // The nodes and cells of each bar.
-            int firstNode[2] = {0, 0}, firstCell[2] = {0, 0};
-            if (sharedValues) {
+            int firstNode[2] = {0, 0}, firstCell[2] = {0, 0}, cells = 2;
+            if (layout == SharedValues) {
                 // Cells 0, 1 and 3, 4 of five; cell 2 joins them in no group.
                 makeBarMesh(5, 5.0, mesh);
                 const int groups[2] = {mesh->addGroup("left", {0, 1}), mesh->addGroup("right", {3, 4})};
@@ -363,6 +369,16 @@ TEST_F(PrescribedEndTest, TwoSolversOnOneMeshEachAcceptTheirOwnHistory)
                     physics[k].reset(new CellMaxwellPhysics(&_sim, _mesh, "T", E, eta, "bar", groups[k]));
                     firstNode[k] = firstCell[k] = 3 * k;
                 }
+            } else if (layout == Overlapping) {
+                // Cells 0 to 2 and 2 to 4 of five, each end of a bar at T = x eps0.
+                makeBarMesh(5, 5.0, mesh);
+                const int groups[2] = {mesh->addGroup("left", {0, 1, 2}), mesh->addGroup("right", {2, 3, 4})};
+                for (int k = 0; k < 2; ++k) {
+                    physics[k].reset(new CellMaxwellPhysics(&_sim, _mesh, "T", E, eta, "bar", groups[k]));
+                    firstNode[k] = firstCell[k] = 2 * k;
+                }
+                physics[0]->failAt = _mesh->cell(2)->id();
+                cells = 3;
             } else {
                 makeBarMesh(2, 2.0, mesh);
                 auto info = [] {
@@ -377,12 +393,14 @@ TEST_F(PrescribedEndTest, TwoSolversOnOneMeshEachAcceptTheirOwnHistory)
             QList<OvpFemPhysics*> lists[2] = {{physics[0].get()}, {physics[1].get()}};
             _sim.setCurrentTime(0.0, false);
             for (int k = 0; k < 2; ++k) {
-                physics[k]->fixed = {{firstNode[k], 0.0}, {firstNode[k] + 2, 2.0 * eps0}};
+                const double start = layout == Overlapping ? firstNode[k] * eps0 : 0.0;
+                physics[k]->fixed = {{firstNode[k], start}, {firstNode[k] + cells, start + cells * eps0}};
                 const bool second = k == 0 ? kinds.first : kinds.second;
                 solvers[k] = maxwellSolver(second, lists[k], QStringLiteral("fem%1").arg(k));
                 ASSERT_TRUE(second ? solvers[k].second->init() : solvers[k].first->init());
             }
-            const std::string name = std::string(sharedValues ? "shared values, " : "own values, ") +
+            static const char* const layouts[] = {"own values, ", "shared values, ", "overlapping groups, "};
+            const std::string name = std::string(layouts[layout]) +
                                      (kinds.first ? "second" : "first") + "/" + (kinds.second ? "second" : "first");
             for (int n = 1; n <= 2; ++n) {
                 _sim.setCurrentTime(n * dt, true);
@@ -393,7 +411,7 @@ TEST_F(PrescribedEndTest, TwoSolversOnOneMeshEachAcceptTheirOwnHistory)
                 }
                 for (int k : {1, 0}) {
                     ASSERT_TRUE(solvers[k].step(n)) << name << " solver " << k << " step " << n;
-                    for (int cell = firstCell[k]; cell < firstCell[k] + 2; ++cell)
+                    for (int cell = firstCell[k]; cell < firstCell[k] + cells; ++cell)
                         EXPECT_NEAR(physics[k]->stress(_mesh->cell(cell)), E * eps0 / std::pow(relax, n),
                                     1e-12 * E * eps0)
                             << name << " solver " << k << " step " << n << " cell " << cell;

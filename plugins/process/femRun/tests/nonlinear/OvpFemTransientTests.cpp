@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -295,6 +296,70 @@ TEST_F(TransientTest, AutomaticSubIncrementRefusals)
     EXPECT_TRUE(log.texts().contains(QStringLiteral("The time increment must be positive (0).")));
     // evalLocalError of an all-zero reference is its floor.
     EXPECT_EQ(solver.evalLocalError(arma::vec(5, arma::fill::zeros), arma::vec(5, arma::fill::ones)), 1e-16);
+    // With timeMinIncrement 0 a sub-increment quartered by stopped
+    // assemblies ends where it no longer moves the clock.
+    o.timeMinIncrement = 0.0;
+    o.resultAttributePrefix = QStringLiteral("later");
+    _sim.setCurrentTime(1.0, false);
+    {
+        // A solver made after time 0 takes its first sub-increment of dt.
+        OvpFemSolverOptions laterOptions = o;
+        laterOptions.DTOL = 1e-3;
+        OvpFemNLSolver later(_mesh, &_sim, _list, &_numSolver, laterOptions, solverLogger());
+        ASSERT_TRUE(later.init());
+        EXPECT_TRUE(later.runStep(0.01, &next, nullptr, nullptr, nullptr, false));
+        EXPECT_NEAR(_sim.currentTime(), 1.01, 1e-12);
+        _sim.setCurrentTime(1.0, false);
+    }
+    o.resultAttributePrefix = QStringLiteral("stuck");
+    _physics->codeAt = _mesh->cell(1)->id();
+    _physics->code = 1;
+    OvpFemNLSolver stuck(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+    ASSERT_TRUE(stuck.init());
+    EXPECT_FALSE(stuck.runStep(0.01, &next, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(_sim.currentTime(), 1.0);
+    const QStringList texts = log.texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith(QStringLiteral("Sub-increment ")) &&
+               t.endsWith(QStringLiteral(" from t = 1 is below timeMinIncrement (0) or the clock's rounding: the "
+                                         "step is not possible."));
+    })) << texts.join('|').toStdString();
+}
+
+TEST_F(TransientTest, RetriesOfAStuckStepEndWhereTheClockCanNotMove)
+{
+    // Every assembly stops: each try proposes a quarter of its increment.
+    // With timeMinIncrement 0 the retries end where t0 + dt is t0, long
+    // before attemptsMax, and the time is back at its start.
+    for (int type : {OvpFemNLSolver::TransientNonlinear, OvpFemNLSolver::TransientDc,
+                     OvpFemNLSolver::TransientIterative}) {
+        makeBar(4, 1.0, 1.0, 1.0);
+        _sim.setCurrentTime(1.0, false);
+        _physics->codeAt = _mesh->cell(1)->id();
+        _physics->code = 1;
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = type;
+        o.timeMinIncrement = 0.0;
+        o.attemptsMax = 2147483647u;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        ASSERT_TRUE(solver.init()) << type;
+        OvLogCapture log("plugin.FemRun");
+        double dt = 0.1, next = 0.0, error = 0.0;
+        bool converged = false;
+        int iterations = 0, tries = 0;
+        while (solver.runStep(dt, &next, &converged, &error, &iterations, false) && tries < 200) {
+            ASSERT_FALSE(converged) << type;
+            ASSERT_LT(next, dt) << type;
+            dt = next;
+            ++tries;
+        }
+        EXPECT_LT(tries, 200) << type;
+        EXPECT_EQ(_sim.currentTime(), 1.0) << type;
+        EXPECT_TRUE(log.texts().filter(QStringLiteral("fell below timeMinIncrement (0)")).size() == 1)
+            << type << ": " << log.texts().join('|').toStdString();
+        clearModel();
+    }
 }
 
 TEST_F(TransientTest, RepeatedIterativeStepsStartFromTheKeptState)
@@ -652,6 +717,36 @@ TEST_F(TransientTest, AnAssemblyErrorFailsTheStep)
         ASSERT_TRUE(solver->init());
         EXPECT_FALSE(solver->transientStep(0.1, false)) << method;
         solver.reset();
+        clearModel();
+    }
+}
+
+TEST_F(TransientTest, AnEmptyEquationOfTheTransientSystemIsNamed)
+{
+    // The last cell has neither stiffness nor capacity: the free end node
+    // has no entry, which a unit diagonal would hide from the solver.
+    for (int type : {OvpFemNLSolver::TransientLinear, OvpFemNLSolver::TransientNonlinear, OvpFemNLSolver::TransientDc,
+                     OvpFemNLSolver::TransientAutomatic, OvpFemNLSolver::TransientIterative}) {
+        makeBar(4, 1.0, 1.0, 1.0);
+        _physics->fixed = {{0, 0.0}};
+        _physics->emptyAt = _mesh->cell(3)->id();
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = type;
+        o.tolerance = {1e-10};
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        ASSERT_TRUE(solver.init()) << type;
+        OvLogCapture log("plugin.FemRun");
+        double next = 0.0, error = 0.0;
+        bool converged = false;
+        int iterations = 0;
+        // The refusal ends the step: no retry of a smaller increment finds the equation.
+        EXPECT_FALSE(solver.runStep(0.01, &next, &converged, &error, &iterations, false)) << type;
+        EXPECT_FALSE(converged) << type;
+        EXPECT_TRUE(log.texts().contains(QStringLiteral("Physics 'heat': equation 5 (node 5, dof 0 (component 1 of "
+                                                        "'T')) has no entry in the system matrix: the system is "
+                                                        "singular.")))
+            << type << ": " << log.texts().join('|').toStdString();
         clearModel();
     }
 }

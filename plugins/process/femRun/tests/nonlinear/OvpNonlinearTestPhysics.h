@@ -24,7 +24,7 @@ public:
 
     FemResultType fillElementData(const OvElement* e, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override
     {
-        if (e->id() == codeAt && ++_calls == codeCall)
+        if (e->id() == codeAt && ++_calls >= codeCall && _calls < codeCall + codeCalls)
             return FemResultType(code);
         arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
         arma::vec& Fe = vectors.useVector(OVP_FEM_FORCE_VECTOR, true);
@@ -58,8 +58,11 @@ public:
         return FemOk;
     }
 
-    // The element and the call number at which the element returns code.
+    // The element and the call number at which the element returns code,
+    // for codeCalls calls; calls() counts its calls so far.
     int codeCall = 1;
+    int codeCalls = 1;
+    int calls() const { return _calls; }
     double capacity = 0.0;
 
 private:

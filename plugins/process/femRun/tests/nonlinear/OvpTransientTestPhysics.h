@@ -26,6 +26,9 @@ public:
     {
         if (e->id() == codeAt)
             return FemResultType(code);
+        // A cell without stiffness or capacity (E = 0): its nodes get nothing of it.
+        if (e->id() == emptyAt)
+            return FemOk;
         // Hierarchical quadrilaterals of first order carry their vertex
         // functions only: the bilinear ones.
         const bool hierarchical = e->type() == OV_HQUADP;
@@ -63,6 +66,8 @@ public:
         vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true) = K * T;
         return FemOk;
     }
+
+    int emptyAt = -1;
 
 private:
     double _k, _c, _s;
