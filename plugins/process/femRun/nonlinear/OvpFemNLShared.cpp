@@ -136,6 +136,18 @@ bool subIncrementAllowed(double D, double t, double timeMinIncrement, const OvLo
     return false;
 }
 
+bool initialRateStepAllowed(double timeMinIncrement, double t, const OvLogCategory& logger)
+{
+    if (t + timeMinIncrement > t)
+        return true;
+    OV_LOG(logger, ErrorLevel,
+           tr("The initial rate is taken over a step of timeMinIncrement (%1) from t = %2, which does not move the "
+              "clock: timeMinIncrement must be positive.")
+               .arg(timeMinIncrement, 0, 'g', 6)
+               .arg(t, 0, 'g', 15));
+    return false;
+}
+
 bool denseModeFits(const OvpFemSolverOptions& options, int equations, const OvLogCategory& logger)
 {
     const int mode = options.newtonRaphsonMode;

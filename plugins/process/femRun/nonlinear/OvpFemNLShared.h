@@ -65,6 +65,10 @@ bool firstIncrementMoves(double loadPredictorIncrement, bool prescribedMoved, co
 // Whether a sub-increment D from time t can be taken: false (logged, naming
 // the floor) below timeMinIncrement or where t + D is t.
 bool subIncrementAllowed(double D, double t, double timeMinIncrement, const OvLogCategory& logger);
+// Whether an initial rate can be taken over a step of timeMinIncrement
+// from t: false (logged, naming the option) where that step does not move
+// the clock, which would divide the rate by zero.
+bool initialRateStepAllowed(double timeMinIncrement, double t, const OvLogCategory& logger);
 
 // Broyden and BFGS keep K dense through element access: false (logged) when
 // the mode asks for it on more equations than that allows.

@@ -1069,6 +1069,8 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
     const QString solveError = tr("Error solving the system.");
     if (tStart == 0.0) {
         _subIncrement = dt;
+        if (!OvpFemNLShared::initialRateStepAllowed(_options.timeMinIncrement, tStart, *_logger))
+            return giveUp();
         const double h = _options.timeMinIncrement, hp = timeConvert(h);
         _simulationData->setCurrentTime(h, true);
         if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
@@ -1484,6 +1486,8 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
     auto start = [&]() {
         FemResultType code = OvpFemPhysics::FemOk;
         if ((_runCount == 1 || t0 == 0.0) && rateBased) {
+            if (!OvpFemNLShared::initialRateStepAllowed(_options.timeMinIncrement, t0, *_logger))
+                return OvpFemPhysics::FemError;
             const double hm = timeConvert(_options.timeMinIncrement);
             _simulationData->setCurrentTime(t0 + _options.timeMinIncrement, true);
             code = assembleSets(true, false, false, false, false);

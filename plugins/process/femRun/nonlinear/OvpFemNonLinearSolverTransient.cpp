@@ -314,7 +314,8 @@ bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNext
     _referenceU.zeros();
     if (t0 == 0.0 || _runCount == 1) {
         _subIncrement = dt;
-        if (!initialRate(_options.timeMinIncrement))
+        if (!OvpFemNLShared::initialRateStepAllowed(_options.timeMinIncrement, t0, *_logger) ||
+            !initialRate(_options.timeMinIncrement))
             return giveUp();
     }
     arma::Col<double>& v0 = _startRate;

@@ -8,6 +8,8 @@
 --   init = { ... }        options merged into the fem.init table
 --   second = true         the static step by fem.solverInit/solverStep
 --   transientStep = dt    the step value of a transient solver
+--   transient = { ... }   options merged into that solver's fem.init table
+--   solverInit = true     that solver made by fem.solverInit, stepped by fem.solverStep
 --   ntasks = n            the task option of a nodeParallelCall over the nodes
 --   seriesTimes = { ... } the times of a FileIO series
 --   maxThreads = n        the Simulation option
@@ -48,8 +50,13 @@ function ProcessScript()
     series:close()
   end
   if params.transientStep then
-    local s = fem.init('solid', 'solver', { type = 'transient nonlinear', tolerance = 1e-10 })
-    fem.step(s, params.transientStep)
+    local options = { type = 'transient nonlinear', tolerance = 1e-10 }
+    for k, v in pairs(params.transient or {}) do options[k] = v end
+    if params.solverInit then
+      fem.solverStep(fem.solverInit('solid', 'solver', options), params.transientStep)
+    else
+      fem.step(fem.init('solid', 'solver', options), params.transientStep)
+    end
     error('fem.step took a step of ' .. tostring(params.transientStep))
   end
   local options = {
