@@ -189,6 +189,12 @@ StepClock StepClock::of(const OvSimulationData& sim)
     return {sim.currentTime(), sim.previousTime()};
 }
 
+void StepClock::restore(OvSimulationData& sim) const
+{
+    sim.setCurrentTime(current, false);
+    sim.setPreviousTime(previous);
+}
+
 namespace {
 
 // The registrations of the solvers that step each mesh.

@@ -91,6 +91,8 @@ struct StepClock
     double current = 0.0;
     double previous = 0.0;
     static StepClock of(const OvSimulationData& sim);
+    // Puts both times back, as a step that is not taken leaves them.
+    void restore(OvSimulationData& sim) const;
     bool operator==(const StepClock& other) const
     {
         return current == other.current && previous == other.previous;

@@ -22,6 +22,7 @@
 
 using OvpFemNLShared::norm;
 using OvpFemNLShared::sign;
+using OvpFemNLShared::StepClock;
 
 namespace {
 
@@ -846,12 +847,13 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
         return false;
     const arma::Col<double> oldForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     const double t0 = _simulationData->currentTime();
+    const StepClock clock0 = StepClock::of(*_simulationData);
     _simulationData->setCurrentTime(t0 + dt, true);
     // A failure once x is advanced also takes back the solution and the state.
     const arma::Col<double> start = _x;
     bool written = false;
     auto fail = [&]() {
-        _simulationData->setCurrentTime(t0, true);
+        clock0.restore(*_simulationData);
         if (written) {
             _x = start;
             _assembler->saveResultData(_x, 1.0);
@@ -949,10 +951,11 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     const double h = timeConvert(dt), theta = _options.integrationWeight;
     const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
     const QString unit = _simulationData->timeUnit().name();
+    const StepClock clock0 = StepClock::of(*_simulationData);
     _simulationData->setCurrentTime(t1, true);
     OV_LOG(*_logger, InfoLevel, tr("Solving transient NL step at time: %1 %2").arg(t1).arg(unit));
     auto rollBack = [&]() {
-        _simulationData->setCurrentTime(t0, true);
+        clock0.restore(*_simulationData);
         _assembler->saveResultData(_x, 1.0);
         return false;
     };
@@ -1056,8 +1059,9 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
     const double tStart = _simulationData->currentTime();
     const arma::Col<double> xStart = _x, rateStart = _rate;
     // A failed step leaves the state and the time it started from.
+    const StepClock clock0 = StepClock::of(*_simulationData);
     auto giveUp = [&]() {
-        _simulationData->setCurrentTime(tStart, true);
+        clock0.restore(*_simulationData);
         _x = xStart;
         _rate = rateStart;
         _assembler->saveResultData(_x, 1.0);
@@ -1219,9 +1223,10 @@ bool OvpFemNLSolver::iterativeSolver(double dt, double* nextDt, bool* converged,
     const double h = timeConvert(dt);
     const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
     const QString unit = _simulationData->timeUnit().name();
+    const StepClock clock0 = StepClock::of(*_simulationData);
     _simulationData->setCurrentTime(t1, true);
     auto rollBack = [&]() {
-        _simulationData->setCurrentTime(t0, true);
+        clock0.restore(*_simulationData);
         _assembler->saveResultData(_x, 1.0);
         return false;
     };
@@ -1464,8 +1469,9 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
     const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
     const QString unit = _simulationData->timeUnit().name();
     const bool rateBased = _options.timeIncrementStrategy == 1;
+    const StepClock clock0 = StepClock::of(*_simulationData);
     auto rollBack = [&]() {
-        _simulationData->setCurrentTime(t0, true);
+        clock0.restore(*_simulationData);
         _assembler->saveResultData(_x, 1.0);
         return false;
     };

@@ -10,6 +10,8 @@
 --   transientStep = dt    the step value of a transient solver
 --   transient = { ... }   options merged into that solver's fem.init table
 --   solverInit = true     that solver made by fem.solverInit, stepped by fem.solverStep
+--   keepsClock = true     that step, from t = 5 (previous 4), must fail and leave both
+--                         clock times as they were
 --   ntasks = n            the task option of a nodeParallelCall over the nodes
 --   seriesTimes = { ... } the times of a FileIO series
 --   maxThreads = n        the Simulation option
@@ -52,10 +54,24 @@ function ProcessScript()
   if params.transientStep then
     local options = { type = 'transient nonlinear', tolerance = 1e-10 }
     for k, v in pairs(params.transient or {}) do options[k] = v end
+    if params.keepsClock then
+      setCurrentTime(5, false)
+      setPreviousTime(4)
+    end
+    local t0, previous0 = currentTime(), previousTime()
+    local converged
     if params.solverInit then
       fem.solverStep(fem.solverInit('solid', 'solver', options), params.transientStep)
     else
-      fem.step(fem.init('solid', 'solver', options), params.transientStep)
+      _, converged = fem.step(fem.init('solid', 'solver', options), params.transientStep)
+    end
+    if params.keepsClock then
+      if converged then error('the step converged') end
+      if currentTime() ~= t0 or previousTime() ~= previous0 then
+        error(string.format('the failed step left the clock at %g (previous %g), not %g (previous %g)',
+                            currentTime(), previousTime(), t0, previous0))
+      end
+      error('the failed step left the clock as it was')
     end
     error('fem.step took a step of ' .. tostring(params.transientStep))
   end
