@@ -96,7 +96,8 @@ TEST_F(KeptFactor, OneFactorAtATimeGivenBackOnTheOwnersWord)
     OvSetLogLevels({{"*", true}, {"*.extinfo", false}});
     int n = 0;
     const std::vector<PoissonEntry> entries = poisson(3, 14, n);  // 1,728 equations
-    OvpDirectSolver solver(nullptr, "s", "", OvLogCategory("plugin.DirectSolver"));
+    static const OvLogCategory logger("plugin.DirectSolver");
+    OvpDirectSolver solver(nullptr, "s", "", logger);
     std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(n, n, nullptr, -1));
     fillSolverMatrix(*A, entries);
     const arma::vec exact = chosenSolution(n);
