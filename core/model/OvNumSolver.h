@@ -26,6 +26,19 @@ public:
                                       int numThreads) = 0;
     // Solves A x = rhs into x; false when no solution was found.
     virtual bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) = 0;
+
+    // What the owner of the solves knows of the next: its matrix will
+    // differ (a full Newton iteration's next tangent), or there is none
+    // (the solves' owner is released).
+    enum KeptRelease { NextMatrixDiffers, SolvesDone };
+    // What the solver keeps for the next solve and can no longer serve may
+    // go: a factor where the next matrix differs (what serves another
+    // matrix of the same pattern may stay), everything where the solves are
+    // done. A solver that keeps nothing ignores it.
+    virtual void releaseKept(KeptRelease) {}
+    // Bytes kept between solves for the next (factors, analyses and the
+    // copies of the matrix they are compared with).
+    virtual quint64 keptBytes() const { return 0; }
     // For callers that pass a trailing flag; the flag is ignored.
     bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x, bool)
     {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "solver/OvKeptMemory.h"
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixLayout.h"
 #include "thread/OvPhaseThreads.h"
@@ -252,13 +253,16 @@ struct OvArmadilloSparseSolverMatrix::AddSlots
     std::vector<quint32> rows;
     std::vector<quint32> slot;  // one per add, where bySlots
     bool bySlots = false;
+    OvKeptMemory kept;
 
+    void account() { kept.set(4 * (slot.capacity() + rows.capacity()) + 8 * colPtr.capacity()); }
     void drop()
     {
         std::vector<arma::uword>().swap(colPtr);
         std::vector<quint32>().swap(rows);
         std::vector<quint32>().swap(slot);
         bySlots = false;
+        account();
     }
 
     //! After a full build: its pattern (nothing where it does not fit).
@@ -273,6 +277,7 @@ struct OvArmadilloSparseSolverMatrix::AddSlots
         } catch (const std::bad_alloc&) {
             drop();
         }
+        account();
     }
 
     //! The matrix of the adds where they fill the kept pattern: by the
@@ -292,6 +297,7 @@ struct OvArmadilloSparseSolverMatrix::AddSlots
             } catch (const std::bad_alloc&) {
                 return false;
             }
+            account();
         }
         built.zeros(numRows, columns);
         built.mem_resize(rows.size());
@@ -602,9 +608,7 @@ void OvArmadilloSparseSolverMatrix::columnMulAdd(int column, arma::Col<double>& 
 
 quint64 OvArmadilloSparseSolverMatrix::usedMemory() const
 {
-    const quint64 slotBytes = _addSlots ? 4 * (_addSlots->slot.capacity() + _addSlots->rows.capacity()) +
-                                          8 * _addSlots->colPtr.capacity()
-                                    : 0;
+    const quint64 slotBytes = _addSlots ? _addSlots->kept.bytes() : 0;
     if (_batch)
         return _triplets->usedMemory() + slotBytes;
     return 8 * (quint64(_matrix.n_cols) + 2 * quint64(_matrix.n_nonzero) + 4) + slotBytes;

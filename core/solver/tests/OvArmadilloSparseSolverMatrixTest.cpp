@@ -274,6 +274,16 @@ TEST(OvArmadilloSparseSolverMatrix, AddsThatFillThePatternAgainSumIntoItsEntries
     const std::vector<Entry> repeatDropped = with([&](std::vector<Entry>& v) { v[repeated].value = 0.0; });
     const std::vector<Entry> swapped = with([](std::vector<Entry>& v) { std::swap(v[10], v[20000]); });
     const std::vector<Entry> extra = with([](std::vector<Entry>& v) { v.push_back(v[5]); });
+    // A repeated add moved to another stored row of its column: the pattern
+    // and every entry's adds stay, but the slot kept for it is another's.
+    const std::vector<Entry> rowMoved = with([&](std::vector<Entry>& v) {
+        for (const auto& a : adds)
+            if (a.first.second == v[repeated].column && a.first.first != v[repeated].row) {
+                v[repeated].row = a.first.first;
+                return;
+            }
+    });
+    ASSERT_NE(rowMoved[repeated].row, base[repeated].row);
     const std::vector<Entry> twoChunks = randomEntries(n, int(2 * OvBatchBuildEntriesPerThread) + 1000, 6);
     const struct
     {
@@ -297,7 +307,10 @@ TEST(OvArmadilloSparseSolverMatrix, AddsThatFillThePatternAgainSumIntoItsEntries
                   {"one more at a known position", extra, 1, true},
                   {"on two threads", twoChunks, 3, false},
                   {"after them", base, 1, false},
-                  {"base", base, 1, true}};
+                  {"base", base, 1, true},
+                  {"a repeat's row moved within its column: not by the slots", rowMoved, 1, false},
+                  {"moved again: found in the pattern", rowMoved, 1, true},
+                  {"base after it", base, 1, false}};
     auto m = newArmadilloMatrix(n);
     for (const auto& b : builds) {
         SCOPED_TRACE(b.what);

@@ -43,6 +43,11 @@ public:
     // factorisation.
     double entries() const { return _entries; }
     double flops() const { return _flops; }
+    // Bytes of the blocks, their graph and ordering.
+    size_t bytes() const
+    {
+        return sizeof(Index) * (_start.capacity() + _xadj.capacity() + _adjncy.capacity() + _order.capacity());
+    }
 
 private:
     cholmod_factor* analyseEquations(cholmod_common& c);

@@ -5,6 +5,7 @@
 #include "OvpSupernodalCholesky.h"
 #include "OvpSupernodalSolve.h"
 
+#include "solver/OvKeptMemory.h"
 #include "thread/OvPhaseThreads.h"
 
 #include <omp.h>
@@ -200,11 +201,15 @@ struct Session {
 // speed. CHOLMOD's own factorisation needs little more than the factor (the
 // hex8 cube at 60^3 cells: a factor of 10.1 GB, the updates of eight
 // threads 5.3 GB more).
+// What the process keeps for later uses (solvers' factors and copies, the
+// sparse build's kept slots, OvKeptMemory) is held all the while: it counts
+// against the 60 % beside the factorisation's own bytes.
 bool fitsInMemory(const cholmod_factor& L, double updateBytes, const OvAvailableMemory::Reader& read)
 {
     const OvAvailableMemory memory = read ? OvAvailableMemory(read) : OvAvailableMemory();
     const double bytes = 8.0 * double(L.xsize) + updateBytes;
-    return memory.known() && bytes < 0.9 * memory.available() && bytes < 0.6 * memory.total();
+    return memory.known() && bytes < 0.9 * memory.available() &&
+           bytes + double(OvKeptMemory::total()) < 0.6 * memory.total();
 }
 
 }  // namespace
@@ -226,6 +231,7 @@ int OvpCholmodSolver::factorThreads(double flops, int limit)
 // solves (some 12 bytes an entry).
 struct OvpCholmodSolver::Kept {
     Session session;
+    OvKeptMemory memory;
     std::vector<unsigned long long> colPtr;
     std::vector<uint32_t> rows;
     std::vector<Index> upperPtr, upperInd;
@@ -263,10 +269,37 @@ struct OvpCholmodSolver::Kept {
         colPtr.assign(ptr, ptr + n + 1);
         rows.assign(ind + ptr[0], ind + ptr[n]);
     }
-    void dropFactor()
+    // The factor's values given back (the analysis stays symbolic), and
+    // with them the copies it is compared with: before a factorisation of
+    // other values allocates, or where its owner says it cannot serve.
+    // False where the analysis did not survive it.
+    bool dropFactor()
     {
         numeric = false;
         values = std::vector<double>();
+        scale = std::vector<double>();
+        colPtr = std::vector<unsigned long long>();
+        rows = std::vector<uint32_t>();
+        // Supernodal numeric to supernodal symbolic: the structure stays.
+        cholmod_factor* L = session.factor;
+        const bool symbolic = !L || L->xtype == CHOLMOD_PATTERN ||
+                              cholmod_l_change_factor(CHOLMOD_PATTERN, 1, 1, 1, 1, L, &session.common);
+        account();
+        return symbolic;
+    }
+    // The bytes of the factor (values and integer structure) and of what
+    // is kept beside it.
+    void account()
+    {
+        double bytes = 8.0 * double(colPtr.capacity() + values.capacity() + scale.capacity() +
+                                    upperPtr.capacity() + upperInd.capacity()) +
+                       4.0 * double(rows.capacity()) + double(blocks.bytes());
+        if (const cholmod_factor* L = session.factor) {
+            bytes += 8.0 * double(4 * L->n + 3 * (L->nsuper + 1) + L->ssize);
+            if (L->xtype != CHOLMOD_PATTERN)
+                bytes += 8.0 * double(L->xsize);
+        }
+        memory.set(quint64(bytes));
     }
     void fill(Outcome& out) const
     {
@@ -307,6 +340,25 @@ struct OvpCholmodSolver::Kept {
 OvpCholmodSolver::OvpCholmodSolver(OvAvailableMemory::Reader memory) : _memory(std::move(memory)) {}
 OvpCholmodSolver::~OvpCholmodSolver() = default;
 
+void OvpCholmodSolver::release(bool keepAnalysis)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    if (!keepAnalysis || (_kept && !_kept->dropFactor()))
+        _kept.reset();
+}
+
+quint64 OvpCholmodSolver::keptBytes() const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    return _kept ? _kept->memory.bytes() : 0;
+}
+
+bool OvpCholmodSolver::factorKept() const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    return _kept && _kept->numeric;
+}
+
 OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned long long* colPtr,
                                                   const unsigned long long* rows, const double* values,
                                                   const double* rhs, double* x, int blasThreads,
@@ -330,8 +382,8 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     if (samePattern && _kept->numeric && _kept->sameValues(values))
         return _kept->solve(n, rhs, x);
     std::unique_ptr<Kept> kept = std::move(_kept), fresh;
-    if (kept)
-        kept->dropFactor();
+    if (kept && !kept->dropFactor())
+        kept.reset();
     // The blocks read A's structure alone: on a large system they are found
     // (and where the kept analysis' differ, ordered and analysed) beside the
     // copies and the symmetry check, and the new session is their own until
@@ -515,8 +567,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         u.val = std::vector<double>();
         try {
             Kept& k = *kept;
-            if (!samePattern || analyse)
-                k.keepPattern(n, colPtr, rows);
+            k.keepPattern(n, colPtr, rows);
             if (analyse && !k.blockOrdering) {
                 k.upperPtr = std::move(u.ptr);
                 k.upperInd = std::move(u.ind);
@@ -529,6 +580,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
             k.subtrees = out.subtrees;
             k.workBytes = out.workBytes;
             k.numeric = true;
+            k.account();
             _kept = std::move(kept);
         } catch (const std::bad_alloc&) {
             // Solved all the same.

@@ -13,6 +13,8 @@
 
 #include "utils/OvAvailableMemory.h"
 
+#include <QtGlobal>
+
 #include <memory>
 #include <mutex>
 
@@ -84,11 +86,19 @@ public:
                   const double* values, const double* rhs, double* x, int blasThreads,
                   double multifrontalFlops = 2.0 * flopsPerBlasThread);
 
+    // Gives back the kept factor and the copies it is compared with, and
+    // unless keepAnalysis the analysis too (then nothing is kept).
+    void release(bool keepAnalysis);
+    // Bytes kept between solves: the factor, the analysis and the copies.
+    quint64 keptBytes() const;
+    // Whether a factor is kept for the next solve of the same matrix.
+    bool factorKept() const;
+
 private:
     struct Kept;
     // The system of the last solve and its analysis, and its factor where
     // that factorisation succeeded; null after a refusal.
     std::unique_ptr<Kept> _kept;
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
     OvAvailableMemory::Reader _memory;
 };

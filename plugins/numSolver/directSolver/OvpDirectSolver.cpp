@@ -198,7 +198,8 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
     // A symmetric system goes first to the Cholesky factorisation, on BLAS
     // threads chosen by its size; whatever it refuses is solved by LU,
     // whose reports stand for both. The same matrix again, once refused,
-    // takes LU's kept factor without asking Cholesky again.
+    // takes LU's kept factor without asking Cholesky again; any other gives
+    // LU's factor back before Cholesky's allocates.
     const bool choleskyFirst = A->symmetric() && _ordering == OvpSuperLUSolver::Automatic;
     if (choleskyFirst)
         out = _lu.solve(n, colPtr, rows, values, rhs.memptr(), solution.memptr(), settings, true);
@@ -234,8 +235,12 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
                tr("DirectSolver: No Cholesky factorisation (%1); the system is solved by LU.")
                    .arg(QLatin1String(choleskyRefusals[cholesky.result])));
     }
-    if (!out.kept)
+    if (!out.kept) {
+        // One factor at a time: a kept Cholesky factor goes before LU's
+        // allocates (a refused system left none).
+        _cholesky.release(true);
         out = _lu.solve(n, colPtr, rows, values, rhs.memptr(), solution.memptr(), settings);
+    }
     if (out.kept)
         OV_LOG(logger(), TraceLevel,
                tr("DirectSolver: Solve of %1 equations by the kept LU factor: %2 s.")
@@ -255,6 +260,17 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
     if (out.info > n + 1)
         return refuse(tr("The sparse factorisation ran out of memory after %1 bytes.").arg(qint64(out.info) - n));
     return refuse(tr("SuperLU refused its argument %1.").arg(-out.info));
+}
+
+void OvpDirectSolver::releaseKept(KeptRelease what)
+{
+    _cholesky.release(what == NextMatrixDiffers);
+    _lu.release();
+}
+
+quint64 OvpDirectSolver::keptBytes() const
+{
+    return _cholesky.keptBytes() + _lu.keptBytes();
 }
 
 bool OvpDirectSolver::solveDense(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const

@@ -5,7 +5,8 @@
 // positive definite, else by SuperLU's LU, dense ones by LAPACK through
 // Armadillo.
 // Solves may run on any thread; the Cholesky or LU factor kept for the next
-// solve of the same matrix is taken by one at a time.
+// solve of the same matrix is taken by one at a time, and one of the two is
+// kept at a time.
 
 #include "OvpCholmodSolver.h"
 #include "OvpSuperLUSolver.h"
@@ -33,10 +34,16 @@ public:
     // False, with x unchanged, when the matrix is of another kind, the sizes
     // do not fit or no solution was found (singular systems included).
     bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override;
+    // A next matrix that differs gives back the factor and its copies (the
+    // Cholesky analysis stays for the same pattern); solves done, all.
+    void releaseKept(KeptRelease what) override;
+    quint64 keptBytes() const override;
 
     bool sparse() const { return _sparse; }
     const OvSparseMatrixOptions& options() const { return _options; }
     OvpSuperLUSolver::Ordering ordering() const { return _ordering; }
+    const OvpCholmodSolver& cholesky() const { return _cholesky; }
+    const OvpSuperLUSolver& lu() const { return _lu; }
 
 private:
     bool solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x);

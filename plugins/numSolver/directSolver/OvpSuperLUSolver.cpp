@@ -1,5 +1,7 @@
 #include "OvpSuperLUSolver.h"
 
+#include "solver/OvKeptMemory.h"
+
 #include <metis.h>
 #include <superlu/slu_ddefs.h>
 
@@ -127,6 +129,7 @@ struct OvpSuperLUSolver::Kept {
     std::vector<double> R, C;
     char equed = 'N';
     SuperMatrix L{}, U{};
+    OvKeptMemory memory;
 
     Kept() = default;
     Kept(const Kept&) = delete;
@@ -286,6 +289,22 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
     kept->R = std::move(R);
     kept->C = std::move(C);
     kept->equed = equed[0];
+    // The factor as SuperLU counts it, and the copies and vectors beside it.
+    kept->memory.set(quint64(memUsage.for_lu) +
+                     8 * quint64(kept->colPtr.size() + kept->values.size() + kept->R.size() + kept->C.size()) +
+                     4 * quint64(kept->rows.size() + kept->permC.size() + kept->permR.size()));
     _kept = std::move(kept);
     return out;
+}
+
+void OvpSuperLUSolver::release()
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _kept.reset();
+}
+
+quint64 OvpSuperLUSolver::keptBytes() const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    return _kept ? _kept->memory.bytes() : 0;
 }

@@ -9,6 +9,8 @@
 // nonlinear solver's iteration solves it for two right-hand sides, and the
 // second costs the triangular solves alone.
 
+#include <QtGlobal>
+
 #include <memory>
 #include <mutex>
 
@@ -60,8 +62,13 @@ public:
     Outcome solve(int n, const unsigned long long* colPtr, const unsigned long long* rows, const double* values,
                   const double* rhs, double* x, const Settings& settings, bool keptOnly = false);
 
+    // Gives back the kept factor and its copies.
+    void release();
+    // Bytes kept between solves: the factor and the copies.
+    quint64 keptBytes() const;
+
 private:
     struct Kept;
     std::unique_ptr<Kept> _kept;  // null after a refusal
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
 };

@@ -368,6 +368,9 @@ double OvpFemNLSolver::loadCorrector()
 
 OvpFemNLSolver::FemResultType OvpFemNLSolver::updateResidualForceAndStiffnessMatrix(double load)
 {
+    // Full Newton's next tangent differs: the last one's factor goes first.
+    if (_options.newtonRaphsonMode == 0)
+        _numSolver->releaseKept(OvNumSolver::NextMatrixDiffers);
     setElementSets(false, true, true, false, false);
     const FemResultType code = prepareMatrices(false);
     if (code != OvpFemPhysics::FemOk)

@@ -8,6 +8,7 @@
 
 #include "assembly/OvpFemAssembler.h"
 #include "log/OvLog.h"
+#include "model/OvNumSolver.h"
 #include "model/OvSimulationData.h"
 #include "solver/OvSolverMatrix.h"
 
@@ -105,6 +106,9 @@ OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::updateResidualForceA
 {
     _previousResidual = _r;
     const int mode = _options.newtonRaphsonMode;
+    // Full Newton's next tangent differs: the last one's factor goes first.
+    if (mode == 0)
+        _numSolver->releaseKept(OvNumSolver::NextMatrixDiffers);
     setElementSets(false, true, mode == 0, false, false);
     const FemResultType code = prepareMatrices(false);
     if (code != OvpFemPhysics::FemOk)

@@ -3,6 +3,7 @@
 #include "nonlinear/OvpFemRunSolverHandle.h"
 
 #include "OvLuakit.h"
+#include "model/OvNumSolver.h"
 #include "nonlinear/OvpFemNLSolver.h"
 #include "nonlinear/OvpFemNonLinearSolver.h"
 
@@ -69,6 +70,8 @@ int OvpFemRun::run(lua_State* L)
         solver.setLuaState(L);
         ok = solver.init() && solver.runLinear();
     }
+    // A one-shot solve: nothing the numerical solver kept serves again.
+    a.numSolver->releaseKept(OvNumSolver::SolvesDone);
     if (!ok)
         OvLuakit::raise(L, ovpFemRunTr("Error executing fem.run()"));
     return 0;

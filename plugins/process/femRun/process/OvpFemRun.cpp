@@ -195,6 +195,8 @@ int OvpFemRun::solve(lua_State* L)
         solver.setLuaState(L);
         ok = solver.init() && solver.run();
     }
+    // A one-shot solve: nothing the numerical solver kept serves again.
+    numSolver->releaseKept(OvNumSolver::SolvesDone);
     if (!ok)
         OvLuakit::raise(L, tr("Error executing fem.solve()"));
     return 0;
@@ -257,6 +259,10 @@ int OvpFemRun::release(lua_State* L)
     // The last converged step is the state the next solver starts from.
     if (solver && !solver->acceptPendingStep())
         OvLuakit::raise(L, tr("Error accepting the last step of the solver in call to fem.release()"));
+    // What the numerical solver kept for this solver's next solve goes
+    // with it, a retired one's too.
+    if (solver)
+        solver->numSolver()->releaseKept(OvNumSolver::SolvesDone);
     if (solver && solver->inStateDump())
         _retired.append(proxy->ptr());
     else

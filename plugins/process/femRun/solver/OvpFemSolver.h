@@ -69,6 +69,7 @@ public:
     bool isInitialized() const { return _initialized; }
     // Whether a state dump holds items of this solver.
     bool inStateDump() const { return _inStateDump; }
+    OvNumSolver* numSolver() const { return _numSolver; }
     const OvpFemAssembler* assembler() const { return _assembler; }
     const OvpFemSolverOptions& options() const { return _options; }
     const arma::Col<double>& solution() const { return _x; }

@@ -3,8 +3,13 @@
 // folders, and the solution script calls the fem table.
 
 #include "log/OvLog.h"
+#include "model/OvNumSolver.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
 #include "model/OvValueAccessor.h"
 #include "testsupport/OvModelHarness.h"
+
+#include <luakit/LuaEnv.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +146,41 @@ TEST(FemModel, HandleFunctionsRunAndReleaseTheLinearSolver)
         << model.log();
     ASSERT_TRUE(model.run()) << model.log();
     EXPECT_NEAR(model.nodeValue("T", 2), 3.0 * 1.0 * 1.0 / 3.0, 1e-12);
+}
+
+// What the direct solver keeps for its next solve, as the script sees it
+// through a global keptBytes(); nothing once a one-shot solve returns or a
+// solver handle is released.
+TEST(FemModel, TheNumericalSolverKeepsNothingOnceItsSolvesAreDone)
+{
+    Model model;
+    ASSERT_TRUE(model.load(barModel(8), "assert(keptBytes() == 0)\n"
+                                        "fem.solve('heat', 'ns')\n"
+                                        "assert(keptBytes() == 0, 'after fem.solve')\n"
+                                        "fem.run('heat', 'ns')\n"
+                                        "assert(keptBytes() == 0, 'after fem.run')\n"
+                                        "local s = fem.initLinearSolver('heat', 'ns')\n"
+                                        "fem.linearStep(s)\n"
+                                        "assert(keptBytes() > 0, 'a handle keeps its factor')\n"
+                                        "fem.linearStep(s)\n"
+                                        "fem.release(s)\n"
+                                        "assert(keptBytes() == 0, 'after fem.release')\n"))
+        << model.log();
+    OvNumSolver* solver = model.data()->solutionData()->numSolvers().value("ns");
+    ASSERT_NE(solver, nullptr);
+    lua_State* L = model.simulation().env()->state();
+    lua_pushlightuserdata(L, solver);
+    lua_pushcclosure(
+        L,
+        [](lua_State* S) {
+            const auto* s = static_cast<const OvNumSolver*>(lua_touserdata(S, lua_upvalueindex(1)));
+            lua_pushnumber(S, double(s->keptBytes()));
+            return 1;
+        },
+        1);
+    lua_setglobal(L, "keptBytes");
+    ASSERT_TRUE(model.run()) << model.log();
+    EXPECT_NEAR(model.nodeValue("T", 4), 3.0 * 1.0 * 1.0 / 3.0, 1e-12);
 }
 
 TEST(FemModel, ArgumentErrorsNameTheCall)

@@ -1,0 +1,228 @@
+// What the solver keeps between solves: its bytes as the solver counts
+// them, given back on its owner's word, one of Cholesky's and LU's factors
+// at a time; what decides that a factor or an analysis serves again; and
+// the memory rule counting what the process keeps.
+
+#include "OvpCholmodSolver.h"
+#include "OvpDirectSolver.h"
+#include "OvpSuperLUSolver.h"
+#include "PoissonSystems.h"
+
+#include "OvLogTestFixture.h"
+
+#include "solver/OvKeptMemory.h"
+
+#include <armadillo>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Compressed columns of a triplet list, entries summed, rows ascending.
+arma::sp_mat compressed(int n, const std::vector<PoissonEntry>& entries)
+{
+    arma::umat at(2, entries.size());
+    arma::vec v(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k) {
+        at(0, k) = arma::uword(entries[k].row);
+        at(1, k) = arma::uword(entries[k].column);
+        v(k) = entries[k].value;
+    }
+    arma::sp_mat M(true, at, v, arma::uword(n), arma::uword(n), true, false);
+    M.sync();
+    return M;
+}
+
+// The interior of the m^dim Poisson grid, of n equations.
+std::vector<PoissonEntry> poisson(int dim, int m, int& n)
+{
+    std::vector<int> interior;
+    std::vector<PoissonEntry> entries = interiorEntries(PoissonGrid(dim, m), interior);
+    n = int(interior.size());
+    return entries;
+}
+
+arma::sp_mat poissonMatrix(int dim, int m, int& n)
+{
+    const std::vector<PoissonEntry> entries = poisson(dim, m, n);
+    return compressed(n, entries);
+}
+
+OvpCholmodSolver::Outcome cholesky(OvpCholmodSolver& solver, const arma::sp_mat& M, const arma::vec& rhs,
+                                   arma::vec& x, double multifrontalFlops = 2.0 * OvpCholmodSolver::flopsPerBlasThread)
+{
+    x.set_size(M.n_rows);
+    return solver.solve(static_cast<long long>(M.n_rows), M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(), 1,
+                        multifrontalFlops);
+}
+
+OvpSuperLUSolver::Outcome lu(OvpSuperLUSolver& solver, const arma::sp_mat& M, const arma::vec& rhs, arma::vec& x)
+{
+    x.set_size(M.n_rows);
+    return solver.solve(int(M.n_rows), M.col_ptrs, M.row_indices, M.values, rhs.memptr(), x.memptr(),
+                        OvpSuperLUSolver::Settings());
+}
+
+// A chain of nodes, each coupled in full to itself and its neighbours
+// (diagonally dominant: positive definite), size[i] equations at node i.
+arma::sp_mat nodeChain(const std::vector<int>& size)
+{
+    std::vector<int> first(size.size() + 1, 0);
+    for (size_t i = 0; i < size.size(); ++i)
+        first[i + 1] = first[i] + size[i];
+    std::vector<PoissonEntry> entries;
+    for (size_t i = 0; i < size.size(); ++i)
+        for (size_t j = i > 0 ? i - 1 : 0; j < std::min(size.size(), i + 2); ++j)
+            for (int a = first[i]; a < first[i + 1]; ++a)
+                for (int b = first[j]; b < first[j + 1]; ++b)
+                    entries.push_back({a, b, a == b ? 20.0 : (i == j ? 1.0 : -1.0)});
+    return compressed(first.back(), entries);
+}
+
+}  // namespace
+
+class KeptFactor : public OvLogTest
+{
+};
+
+// Through the solver's counter: a Cholesky factor and its copies after a
+// solve, LU's in its place for a system flagged unsymmetric and the reverse;
+// a next matrix that differs leaves the Cholesky analysis alone, which the
+// next factorisation takes; solves done, nothing.
+TEST_F(KeptFactor, OneFactorAtATimeGivenBackOnTheOwnersWord)
+{
+    OvSetLogLevels({{"*", true}, {"*.extinfo", false}});
+    int n = 0;
+    const std::vector<PoissonEntry> entries = poisson(3, 14, n);  // 1,728 equations
+    static const OvLogCategory logger("plugin.DirectSolver");
+    OvpDirectSolver solver(nullptr, "s", "", logger);
+    std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(n, n, nullptr, -1));
+    fillSolverMatrix(*A, entries);
+    const arma::vec exact = chosenSolution(n);
+    arma::vec rhs(size_t(n), arma::fill::zeros);
+    for (const PoissonEntry& e : entries)
+        rhs[e.row] += e.value * exact[e.column];
+    auto solve = [&](bool symmetric) {
+        A->setSymmetric(symmetric);
+        lines.clear();
+        arma::vec x;
+        ASSERT_TRUE(solver.solve(A.get(), rhs, x));
+        EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+    };
+    EXPECT_EQ(solver.keptBytes(), 0u);
+    solve(true);
+    const quint64 choleskyBytes = solver.keptBytes();
+    EXPECT_TRUE(solver.cholesky().factorKept());
+    EXPECT_EQ(solver.lu().keptBytes(), 0u);
+    // The factor's values at least, 8 bytes an entry of L.
+    EXPECT_GT(choleskyBytes, 8u * 20000u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        solve(false);
+        EXPECT_GT(solver.lu().keptBytes(), 0u);
+        EXPECT_FALSE(solver.cholesky().factorKept());
+        EXPECT_LT(solver.cholesky().keptBytes(), choleskyBytes / 4);
+        solve(true);
+        EXPECT_TRUE(solver.cholesky().factorKept());
+        EXPECT_EQ(solver.lu().keptBytes(), 0u);
+        EXPECT_TRUE(logged("analysis kept")) << lines.join('\n').toStdString();
+    }
+    solver.releaseKept(OvNumSolver::NextMatrixDiffers);
+    EXPECT_FALSE(solver.cholesky().factorKept());
+    EXPECT_GT(solver.keptBytes(), 0u);
+    EXPECT_LT(solver.keptBytes(), choleskyBytes / 4);
+    solve(true);
+    EXPECT_TRUE(logged("analysis kept")) << lines.join('\n').toStdString();
+    EXPECT_EQ(solver.keptBytes(), choleskyBytes);
+    solver.releaseKept(OvNumSolver::SolvesDone);
+    EXPECT_EQ(solver.keptBytes(), 0u);
+    solve(false);
+    solver.releaseKept(OvNumSolver::SolvesDone);
+    EXPECT_EQ(solver.keptBytes(), 0u);
+}
+
+// The same matrix but for its last stored value, the last column's
+// diagonal, is factorised again by either path, its solution its own.
+TEST_F(KeptFactor, ALastStoredValueThatDiffersIsFactorisedAgain)
+{
+    int n = 0;
+    const arma::sp_mat K = poissonMatrix(2, 24, n);
+    arma::sp_mat changed = K;
+    ASSERT_EQ(changed.row_indices[changed.n_nonzero - 1], arma::uword(n - 1));
+    arma::access::rw(changed.values[changed.n_nonzero - 1]) *= 1.5;
+    const arma::vec exact = chosenSolution(n);
+    const arma::vec rhs = K * exact, rhsChanged = changed * exact;
+    arma::vec x;
+    OvpCholmodSolver c;
+    ASSERT_EQ(cholesky(c, K, rhs, x).result, OvpCholmodSolver::Solved);
+    const OvpCholmodSolver::Outcome again = cholesky(c, changed, rhsChanged, x);
+    ASSERT_EQ(again.result, OvpCholmodSolver::Solved);
+    EXPECT_TRUE(again.factorised);
+    EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+    OvpSuperLUSolver s;
+    ASSERT_EQ(lu(s, K, rhs, x).info, 0);
+    const OvpSuperLUSolver::Outcome out = lu(s, changed, rhsChanged, x);
+    ASSERT_EQ(out.info, 0);
+    EXPECT_TRUE(out.factorised);
+    EXPECT_FALSE(out.kept);
+    EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+}
+
+// Two node chains whose blocks differ only in where the last one starts
+// (two equations at every node, or three and one at the last two): the
+// same graph of blocks, another analysis. Other values on the same blocks
+// keep it.
+TEST_F(KeptFactor, BlocksThatDifferOnlyInTheLastStartAreAnalysedAgain)
+{
+    std::vector<int> even(40, 2), shifted = even;
+    shifted[38] = 3;
+    shifted[39] = 1;
+    const arma::sp_mat A = nodeChain(even), B = nodeChain(shifted), C = 2.0 * A;
+    ASSERT_EQ(A.n_rows, B.n_rows);
+    const arma::vec exact = chosenSolution(int(A.n_rows));
+    const struct {
+        const arma::sp_mat* M;
+        bool analysed;
+    } steps[] = {{&A, true}, {&C, false}, {&B, true}, {&A, true}};
+    OvpCholmodSolver solver;
+    for (const auto& step : steps) {
+        arma::vec x;
+        const arma::vec rhs = *step.M * exact;
+        const OvpCholmodSolver::Outcome out = cholesky(solver, *step.M, rhs, x);
+        ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+        EXPECT_TRUE(out.blockOrdering);
+        EXPECT_EQ(out.analysed, step.analysed);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+    }
+}
+
+// A share kept elsewhere in the process (another solver's factor, the
+// sparse build's slots) counts against the 60 % of the memory: where it
+// leaves too little, CHOLMOD factorises instead of the multifrontal
+// factorisation, the solution the same to rounding.
+TEST_F(KeptFactor, TheMemoryRuleCountsWhatTheProcessKeeps)
+{
+    int n = 0;
+    const arma::sp_mat K = poissonMatrix(3, 14, n);
+    const arma::vec exact = chosenSolution(n), rhs = K * exact;
+    const std::string meminfo = "MemTotal: 1000000 kB\nMemAvailable: 1000000 kB\n";  // 1.024e9 bytes
+    auto subtrees = [&] {
+        OvpCholmodSolver solver([&](const std::string& path) {
+            return path == "/proc/meminfo" ? meminfo : std::string();
+        });
+        arma::vec x;
+        const OvpCholmodSolver::Outcome out = cholesky(solver, K, rhs, x, 0.0);
+        EXPECT_EQ(out.result, OvpCholmodSolver::Solved);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+        return out.subtrees;
+    };
+    EXPECT_GT(subtrees(), 0);
+    {
+        OvKeptMemory elsewhere;
+        elsewhere.set(quint64(0.6 * 1.024e9));
+        EXPECT_EQ(subtrees(), 0);
+    }
+    EXPECT_GT(subtrees(), 0);
+}
