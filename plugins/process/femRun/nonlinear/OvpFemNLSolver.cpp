@@ -306,6 +306,9 @@ bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
         return false;
     }
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    // A unit diagonal would solve an equation no cell stiffens to 0 without a word.
+    if (!hasNoEmptyEquation({K}))
+        return false;
     K->ensureDiagonal();
     const arma::Col<double> rhs = double(_runCount) / _options.stepsMax * _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
     // A failed step leaves the solution and the state it started from.

@@ -724,8 +724,10 @@ TEST_F(TransientTest, AnAssemblyErrorFailsTheStep)
 TEST_F(TransientTest, AnEmptyEquationOfTheTransientSystemIsNamed)
 {
     // The last cell has neither stiffness nor capacity: the free end node
-    // has no entry, which a unit diagonal would hide from the solver.
-    for (int type : {OvpFemNLSolver::TransientLinear, OvpFemNLSolver::TransientNonlinear, OvpFemNLSolver::TransientDc,
+    // has no entry, which a unit diagonal would hide from the solver. The
+    // static linear step's K alike.
+    for (int type : {OvpFemNLSolver::StaticLinear, OvpFemNLSolver::TransientLinear,
+                     OvpFemNLSolver::TransientNonlinear, OvpFemNLSolver::TransientDc,
                      OvpFemNLSolver::TransientAutomatic, OvpFemNLSolver::TransientIterative}) {
         makeBar(4, 1.0, 1.0, 1.0);
         _physics->fixed = {{0, 0.0}};
