@@ -1870,3 +1870,83 @@ TEST_F(EfemHMCoupledModel, FanPiecesKeepALinearFracturePressureLinear)
 }
 
 }  // namespace
+namespace {
+
+// A closed, rigid two-phase column (1 x 3 unit quad4, every displacement
+// held, no flow across any side) started from pc = 15 + 10 y kPa: the
+// capillary pressure evens out, and over seven steps the non-wetting
+// phase's stored volume, phi Sn dV summed over the Gauss points, stays
+// what the retention law gives for the start (its closed form at the 2 x 2
+// points of each cell, Srw 0.2, Pbb 10 kPa), to 1e-9 of it, at dt = 1e2
+// and 1e6 s, both laws (so does the wetting phase's, the pores' rest),
+// every step in at most six iterations (the linearised storage took 16).
+TEST_F(EfemHMCoupledModel, ClosedTwoPhaseColumnKeepsEachPhase)
+{
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+        "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, "
+        "{5, 0, 0}, {6, 0, 0}, {7, 0, 0}, {8, 0, 0}} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node pore flow', mesh = 'e', properties = {{ id = 'qw' }}, "
+        "nodeValues = {{1, 0}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    const QByteArray text = coupledModel("{0,0},{1,0},{0,1},{1,1},{0,2},{1,2},{0,3},{1,3}", "{1,2,4,3},{3,4,6,5},{5,6,8,7}",
+                                         "quad4", ", gaussAttributes = {{ id = 'Sw' }}", bcs,
+                                         ", gaussAttributes = { Sw = 'Sw' }");
+    const double Srw = 0.2, Pbb = 10.0, phi = 0.2, Kw = 2.2e6, dV = 0.25 * 0.5;
+    for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"})
+        for (const char* dt : {"1e2", "1e6"}) {
+            SCOPED_TRACE(std::string(law) + " dt " + dt);
+            const bool vg = law[0] == 'v';
+            double start = 0.0;
+            for (int j = 0; j < 3; ++j)
+                for (double s : {-1.0, 1.0}) {
+                    const double pc = 15.0 + 10.0 * (j + 0.5 + s * 0.5 / std::sqrt(3.0));
+                    const double Se = vg ? std::pow(1.0 + std::pow(pc / Pbb, 1.0 / 0.435), -0.565) : std::pow(Pbb / pc, 3.0);
+                    start += 2.0 * phi * dV * (1.0 - Srw) * (1.0 - Se);
+                }
+            const QByteArray script = "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = "
+                                      "1e-12, iterationsMax = 30 }, { noPostProcessing = true, multiPhasic = true, "
+                                      "saturationRelativePermeabilityModel = '" + QByteArray(law) + "' })\n"
+                                      "local dt = " + dt + R"(
+local mesh = modelData:mesh('e')
+local pc, P = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('P')
+for i = 1, mesh:numNodes() do pc:setValue(i, 15 + 10 * math.floor((i - 1) / 2)) end
+local Sw = mesh:gaussAttributeAccessor('Sw')
+for step = 1, 7 do
+  local _, _, converged, n = efem.step(s, dt, true)
+  if converged ~= 1 then error('step ' .. step .. ' did not converge') end
+  local sn, p = 0, 0
+  for c = 1, mesh:numCells() do
+    local cell = mesh:cell(c)
+    for ip = 1, Sw:numPoints(cell) do sn = sn + (1 - Sw:value(cell, ip)) end
+  end
+  for i = 1, mesh:numNodes() do p = math.max(p, math.abs(P:value(i))) end
+  print(string.format('stored %d %.17g %.17g %d', step, sn, p, n))
+end
+print('script done')
+)";
+            OvModelHarness one(ORVA_PLUGIN_DIR);
+            ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+            ASSERT_TRUE(one.run()) << one.log();
+            ASSERT_TRUE(one.logged("script done")) << one.log();
+            int steps = 0;
+            for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
+                const int at = line.indexOf(QStringLiteral("stored "));
+                if (at < 0)
+                    continue;
+                const QStringList w = line.mid(at + 7).split(' ', Qt::SkipEmptyParts);
+                ASSERT_EQ(w.size(), 4);
+                ++steps;
+                const double stored = phi * dV * w[1].toDouble(), p = w[2].toDouble();
+                EXPECT_LE(std::abs(stored - start), 1e-9 * start) << "step " << w[0].toStdString() << " " << stored;
+                // Newton on the exact tangent: a few iterations, not a linear tail.
+                EXPECT_LE(w[3].toInt(), 6);
+                // The pressure that keeps the total in place stays within
+                // the water's compression of a saturation's change.
+                EXPECT_LE(p * phi / Kw, 1e-3) << p;
+            }
+            EXPECT_EQ(steps, 7);
+        }
+}
+
+}  // namespace
