@@ -1682,11 +1682,11 @@ namespace {
 // started unsaturated at 30 kPa (Pbb 10 kPa) with pc = 20
 // or 50 on the top it imbibes or drains, started saturated at 0 with pc =
 // 20 it drains below its top (a front between saturated and unsaturated
-// nodes), started at 30 with pc = -20 it imbibes to saturation; the
-// saturation varies, and every step converges to 1e-10, both retention laws: van Genuchten in a few
-// iterations; the storage's own slope in pc is not in the solver's dt K + C,
-// and where the front moves most Brooks-Corey's curvature leaves a linear
-// tail (at most twenty).
+// nodes; also at 5, 50, 200 and 1000 kPa), started at 30 with pc = -20 it
+// imbibes to saturation; the saturation varies, and every step converges
+// to 1e-10 in at most twenty iterations, both retention laws (with the
+// storage linearised in C, 200 kPa cycled and 5 kPa wandered above the
+// tolerance).
 // The final line after "final:" holds the values.
 TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
 {
@@ -1778,9 +1778,11 @@ print('script done')
         EXPECT_LE(arma::abs(a - b).max(), 1e-10 * arma::abs(a).max()) << first;
     }
     // The top's pc and the start: unsaturated throughout, drained from
-    // saturated (a front below the top), imbibed to saturation.
+    // saturated (a front below the top; also far above the entry
+    // pressure, 200 and 1000 kPa against Pbb = 10), imbibed to saturation.
     for (const auto& [pc, start] : {std::make_pair("20", "30"), std::make_pair("50", "30"), std::make_pair("20", "0"),
-                                    std::make_pair("-20", "30")})
+                                    std::make_pair("-20", "30"), std::make_pair("5", "0"), std::make_pair("50", "0"),
+                                    std::make_pair("200", "0"), std::make_pair("1000", "0")})
         for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"}) {
             SCOPED_TRACE(std::string(pc) + " from " + start + " " + law);
             ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch, start));
