@@ -1952,3 +1952,73 @@ print('script done')
 }
 
 }  // namespace
+namespace {
+
+// The cut column drained from saturation (pc = 0) through its top held at
+// 200 kPa, van Genuchten, four steps of 100 s: saved after step 2 and
+// restored into a new model, steps 3 and 4 store the change from the
+// restored state and end with the whole run's values of every node and
+// ghost node to the last digit.
+TEST_F(EfemHMCoupledModel, RestoredDrainageGoesOnAsTheWholeRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray file = (dir.path() + "/drain.dmp").toUtf8();
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+        "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, "
+        "{2, 1e20, 0}, {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
+        " unit = 'kPa' }, { id = 'Pa2', unit = 'kPa' }}, nodeValues = {{10, 0, 200}, {11, 0, 200}, {12, 0, 200}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    QByteArray text = coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
+                                   "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
+                                   ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}, "
+                                   "gaussAttributes = {{ id = 'Sw' }}",
+                                   bcs, ", gaussAttributes = { Sw = 'Sw' }");
+    text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+    const auto script = [&](int first, bool restore) {
+        return "local first, restore = " + QByteArray::number(first) + ", " + (restore ? "true" : "false") +
+               "\n" + R"(
+local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 20 },
+  { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = 'vanGenuchtenMualem' })
+)" + restartLua(file, restore) + R"(
+for step = first, 4 do
+  local _, _, converged = efem.step(s, 100, true)
+  if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
+  if step == 2 and not restore then save() end
+end
+local line = 'final:'
+for _, id in ipairs({ 'u', 'a1', 'P', 'Pa1', 'Pa2', 'Pa3' }) do
+  local a = mesh:nodeValueAccessor(id)
+  for i = 1, 12 do
+    local v = a:value(i)
+    if type(v) == 'number' then line = line .. string.format(' %.17g', v)
+    else line = line .. string.format(' %.17g %.17g', v(1), v(2)) end
+  end
+end
+local cell, moved = mesh:cell(3), 0
+for _, id in ipairs({ 'Pf', 'Pfnw' }) do
+  local a = mesh:nodeValueAccessor(id)
+  for k = cell:numNodes() + 1, cell:totalNumNodes() do
+    local v = a:value(cell:nodeIndex(k))
+    if id == 'Pf' then moved = math.max(moved, math.abs(v)) end
+    line = line .. string.format(' %.17g', v)
+  end
+end
+local Sw, lowest = mesh:gaussAttributeAccessor('Sw'), 1
+for c = 1, mesh:numCells() do
+  local cell = mesh:cell(c)
+  for ip = 1, Sw:numPoints(cell) do lowest = math.min(lowest, Sw:value(cell, ip)) end
+end
+print(line)
+print(string.format('fracture pressure %.3e, lowest saturation %.3f', moved, lowest))
+print('script done')
+)";
+    };
+    expectRestoredRunIsTheWholeRun(model, text, script);
+    // Drained: the non-wetting phase is in.
+    EXPECT_FALSE(model.logged("lowest saturation 1.000")) << model.log();
+}
+
+}  // namespace
