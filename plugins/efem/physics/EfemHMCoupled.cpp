@@ -309,6 +309,29 @@ bool EfemHMCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFem
     return true;
 }
 
+void EfemHMCoupled::beginStep(double hTheta)
+{
+    _storageStep = 0.0;
+    for (std::vector<double>& kept : _accepted)
+        kept.clear();
+    Layout kind = Plain;
+    const EfemMesh* m = coupledMesh();
+    OvValueAccessor* sources[3] = {svAc(Pa2), svAc(Pa3), svAc(Pfnw)};
+    if (!m || !sources[0] || !layout(kind) || kind != MultiPhase || !(hTheta > 0.0))
+        return;
+    const int nodes = m->numNodes(), ghosts = m->numGhostNodes();
+    for (int k = 0; k < 3; ++k) {
+        if (!sources[k])
+            continue;
+        // "Pa2" and "Pa3" live on the nodes, "Pfnw" on the ghost nodes too.
+        std::vector<double>& kept = _accepted[k];
+        kept.resize(size_t(k < 2 ? nodes : nodes + ghosts));
+        for (int i = 0; i < int(kept.size()); ++i)
+            kept[size_t(i)] = sources[k]->scalarValue(i < nodes ? i : OvMesh::setGhostFlag(i - nodes));
+    }
+    _storageStep = hTheta;
+}
+
 void EfemHMCoupled::markSaturatedNodes()
 {
     _saturated.clear();
@@ -693,8 +716,17 @@ OvValueAccessor* EfemHMCoupled::enrichedPressure(int number) const
 }
 
 void EfemHMCoupled::gather(const OvElement* element, int sv, int enriched, int ghostSv, arma::vec& v, arma::vec& vg,
-                           bool withGhost, const QList<int>& ghostPositions) const
+                           bool withGhost, const QList<int>& ghostPositions, bool accepted) const
 {
+    // A node the kept state does not reach (none kept, or added since) reads
+    // its current value: it has stored nothing new.
+    const auto value = [&](OvValueAccessor* current, int kind, int node) {
+        const int at = coupledMesh()->toLinearGhostIndex(node);
+        const std::vector<double>& kept = _accepted[kind];
+        return accepted && at >= 0 && size_t(at) < kept.size() ? kept[size_t(at)]
+               : current                                        ? current->scalarValue(node)
+                                                                : 0.0;
+    };
     const auto* e = dynamic_cast<const EfemElement*>(element);
     const EfemMesh* m = coupledMesh();
     const EfemEnrichedElementData* data = e && m && e->isEnriched() ? m->enrichedData(e) : nullptr;
@@ -707,14 +739,14 @@ void EfemHMCoupled::gather(const OvElement* element, int sv, int enriched, int g
     const int n = element->numNodes();
     for (int i = 0; i < n; ++i) {
         const int node = element->nodeIndex(i);
-        v(q++) = a->scalarValue(node);
+        v(q++) = value(a, 0, node);
         if (!data || !map)
             continue;
         // The levels the map gives the node (none on a tip edge).
         const QList<int> numbers = nodeEnrichments(data, i).mid(0, nodeDofCount(map, i) / width - 1);
         for (int k : numbers) {
             OvValueAccessor* en = enriched < 0 ? enrichedPressure(k) : svAc(enriched);
-            v(q++) = en ? en->scalarValue(node) : 0.0;
+            v(q++) = value(en, 1, node);
         }
     }
     if (!data || !withGhost || ghostPositions.isEmpty())
@@ -725,7 +757,7 @@ void EfemHMCoupled::gather(const OvElement* element, int sv, int enriched, int g
     element->nodes(all, true);
     OvValueAccessor* b = svAc(ghostSv);
     for (int k = 0; k < ghostPositions.size(); ++k)
-        vg(arma::uword(k)) = b->scalarValue(all[n + ghostPositions[k]]);
+        vg(arma::uword(k)) = value(b, 2, all[n + ghostPositions[k]]);
 }
 
 void EfemHMCoupled::fillElementPorePressure(const OvElement* element, arma::vec& p, arma::vec& pf, bool withGhost,

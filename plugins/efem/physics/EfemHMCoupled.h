@@ -94,6 +94,16 @@ public:
     // physics.
     bool stateLoaded(OvStateDump* dump) override;
 
+    // A time step of the two-phase kernel: h theta in the physics' time
+    // (0 outside a step or where the step is not one implicit solve). In a
+    // step each phase's stored change since the state the step starts from
+    // (the one the mesh holds now, kept here) goes into Fi over h theta and
+    // its exact derivative into K, so that the residual holds the change of
+    // the stored masses, not C times the increment. endStep goes back to
+    // the linearised storage of C.
+    void beginStep(double hTheta);
+    void endStep() { _storageStep = 0.0; }
+
     // The plain hydro-mechanical, the thermal and the two-phase kernels.
     virtual bool fillElementDataHM(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
     virtual bool fillElementDataThermal(const OvElement* element, OvpFemMatrixSet& matrices,
@@ -186,7 +196,9 @@ public:
     };
     // False (logged) for Srw >= 1, Ufnw <= 0, gnw <= 0 or without the Gauss
     // attribute "Sw", which gets the point's Sw.
-    bool retention(const OvElement* element, const arma::vec& point, int ip, double pc, Retention& r) const;
+    // store false leaves "Sw" as it is (the accepted state's law).
+    bool retention(const OvElement* element, const arma::vec& point, int ip, double pc, Retention& r,
+                   bool store = true) const;
     // Sw, krw, krn of retention() for the capillary pressure s(0) / alpha.
     virtual bool calcSaturationAndRelPermeability(const OvElement* element, const arma::vec& point, int ip,
                                                   const arma::vec& s, double& Sw, double& krw, double& krn) const;
@@ -223,8 +235,10 @@ private:
     // Regular values of state variable sv, enriched ones of each node's
     // enrichments (by enrichedPressure, or of state variable enriched), the
     // ghost ones of ghostSv.
+    // With accepted, the capillary pressures of the step's start ("Pa2",
+    // "Pa3", "Pfnw" as beginStep kept them) in place of the accessors'.
     void gather(const OvElement* element, int sv, int enriched, int ghostSv, arma::vec& v, arma::vec& vg,
-                bool withGhost, const QList<int>& ghostPositions) const;
+                bool withGhost, const QList<int>& ghostPositions, bool accepted = false) const;
     // The element's three materials; false (logged) when one is missing.
     bool materials(const OvElement* element, Materials& m) const;
     // The capillary pressure where the retention law saturates: 0 (van
@@ -287,6 +301,10 @@ private:
     // Per linear node index (ghost nodes after the nodes): held at the last
     // assembly's state (markSaturatedNodes).
     std::vector<char> _saturated;
+    // h theta of the current step (beginStep), and the capillary pressures
+    // its start held, per linear node index: "Pa2", "Pa3", "Pfnw".
+    double _storageStep = 0.0;
+    std::vector<double> _accepted[3];
     QHash<int, OvValueAccessor*> _enrichedPressures;
     std::unique_ptr<OvCellAccessor> _spMax;
     // Bumped by every assembly: the per-thread materials of the last element

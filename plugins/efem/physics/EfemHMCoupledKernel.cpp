@@ -93,6 +93,10 @@ bool fanCornerMap(const EfemEnrichedElementData* data, int first, int k, int n, 
 struct EfemHMCoupled::ElementState {
     arma::mat X;
     arma::vec tips, U, p, x;  // x: the third field (temperature, second pressure)
+    // The step start's capillary pressures where the storage is the stored
+    // change (exact), in x's order.
+    arma::vec xStart;
+    bool exact = false;
     QList<int> uPos, pPos, xPos, gPos, gxPos;
     bool wantK, wantC, wantR;
     arma::mat *K, *C;
@@ -236,6 +240,11 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
     } else if (multi) {
         fillElementCapillaryPressure(element, s.x, none, false, QList<int>());
         trace("fillElementCapillaryPressure");
+        s.exact = _storageStep > 0.0;
+        if (s.exact) {
+            s.xStart.set_size(np);
+            gather(element, Pa2, Pa3, Pfnw, s.xStart, none, false, QList<int>(), true);
+        }
     }
 
     arma::mat& D = solid->dep();
@@ -300,21 +309,36 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         }
         const double Tg = thermal ? arma::dot(Np, s.x) : 0.0;
         const double beta = thermal ? mats.coupled->solidThermalExpansion(element, &xi, i) / 3.0 : 0.0;
-        Retention ret;
+        Retention ret, start;
         const double pcPoint = multi ? arma::dot(Np, s.x) : 0.0;
         if (multi && (!fillPorePressureStress(element, xi, i, sc, Np, s.x) ||
                       !retention(element, xi, i, pcPoint, ret)))
             return false;
         const double Sw = ret.Sw;
+        // The non-wetting phase's stored volume Sn (phi + alpha eps_v) per
+        // unit volume: its change since the step's start, (1 - Sw) alpha of
+        // the strain's change being C's, the rest over h theta in Fi.
+        double phiStart = 0.0, phi = 0.0, alpha = 0.0;
+        if (s.exact) {
+            if (!retention(element, xi, i, arma::dot(Np, s.xStart), start, false))
+                return false;
+            const double* old = mp->savedAc(OvpMechanicPoint::oldStrain)->valueAt(element, i, &xi);
+            phi = mats.hydraulic->porosity(element, &xi, i);
+            alpha = biot(mats, element, xi, i);
+            phiStart = phi + alpha * (old[0] + old[1] + old[2]);
+        }
         if (s.wantC) {
             fillCouplingHydMecMatrix(element, xi, i, Qt, Np, Bu, dV);
             trace("fillCouplingHydMecMatrix");
             sum(true, 1, 0, Qt, 1.0);
             if (multi) {
                 fillStorageCompMatrixMP(element, xi, i, Sww, Swc, Scc, Scw, Np, dV, Sw);
-                // The non-wetting phase fills the pores the wetting one leaves.
-                storage(S, -dV * mats.hydraulic->porosity(element, &xi, i) * ret.dSw, Np);
-                Scc += S;
+                // The non-wetting phase fills the pores the wetting one
+                // leaves (in a step: in Fi and K).
+                if (!s.exact) {
+                    storage(S, -dV * mats.hydraulic->porosity(element, &xi, i) * ret.dSw, Np);
+                    Scc += S;
+                }
                 sum(true, 1, 1, Sww, 1.0);
                 sum(true, 1, 2, Swc, 1.0);
                 sum(true, 2, 2, Scc, 1.0);
@@ -389,6 +413,13 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                 sum(false, 1, 2, S, 1.0);
                 outer(S, 1.0, nonWetting, Np);
                 sum(false, 2, 2, S, 1.0);
+                // The stored change's slope in pc: the pores' and the
+                // strain's, that of C's (1 - Sw) alpha d eps_v too.
+                if (s.exact) {
+                    const double strain = eps(0) + eps(1) + eps(2);
+                    outer(S, -dV * ret.dSw * (phi + alpha * strain) / _storageStep, Np, Np);
+                    sum(false, 2, 2, S, 1.0);
+                }
             }
             if (thermal) {
                 weightedOuter(KuT, beta * dV, DB, m.memptr(), Np, false);
@@ -410,6 +441,10 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             if (multi) {
                 Fp += Hn * s.x;
                 Fx = Hn * (s.p + s.x);
+                // A point the iterate saturates has no pivot for the change:
+                // there the phase leaves with C's linearised storage.
+                if (s.exact && Sw < 1.0)
+                    Fx += (dV * phiStart * (start.Sw - Sw) / _storageStep) * Np;
             } else if (thermal) {
                 Fx = KT * s.x;
             }
@@ -508,7 +543,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     const arma::vec ones = arma::ones<arma::vec>(arma::uword(d));
     // Sized for the first piece: the others have as many ghost nodes.
     arma::mat A, B, L, Hc, Hcn, Lpp(np, np), Lpc, Lcc, Bc, Cth, Eth, KTc, W(np, np), Vx, Sx, KuTc, Sgg, LpcT, VxT;
-    arma::vec pf, xf, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx, dan(nu);
+    arma::vec pf, xf, xfStart, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx, dan(nu);
     QList<int> fPos, fxPos;
     // T takes the segment's corner values to the piece's vertices; Nv and
     // dNv are the piece's own shape values and partials.
@@ -568,6 +603,10 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             trace("fillElementTemperature");
         } else if (multi) {
             fillElementCapillaryPressure(element, pnodes, xf, true, cDofs);
+            if (s.exact) {
+                xfStart.set_size(nc);
+                gather(element, Pa2, Pa3, Pfnw, pnodes, xfStart, true, cDofs, true);
+            }
         }
         for (int q = 0; q < rule->numPoints(); ++q) {
             double omega = 0.0;
@@ -644,11 +683,25 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             mp->ip = g;
             const double lkTop = mats.coupled->leakoffTop(element, &parent, g);
             const double lkBot = mats.coupled->leakoffBottom(element, &parent, g);
-            Retention ret;
+            Retention ret, start;
             const double pcf = multi ? arma::dot(Nc, xf) : 0.0;
             if (multi && !retention(element, parent, g, pcf, ret))
                 return false;
             const double Swf = ret.Sw;
+            // The non-wetting phase's stored volume Sn ap: its change since
+            // the step's start, (1 - Sw) of the opening's change being C's,
+            // the rest over h theta in Fi (ap of the accepted opening).
+            double apStart = 0.0, opened = 0.0;
+            if (s.exact) {
+                if (!retention(element, parent, g, arma::dot(Nc, xfStart), start, false))
+                    return false;
+                const double* values = mp->savedAc(OvpMechanicPoint::oldStrain)->valueAt(element, g, &parent);
+                v = arma::vec(const_cast<double*>(values), arma::uword(ns));
+                mapFractureComponents(v, w0, true);
+                if (!aperture(element, mats, parent, g, w0(arma::uword(d - 1)), apStart))
+                    return false;
+                opened = biot(mats, element, parent, g) * (an - w0(arma::uword(d - 1)));
+            }
             if (s.wantC) {
                 fillCouplingCrackHydMecMatrix(element, parent, g, A, Nc, BuJ, dA, an, B, nrm, NuJ);
                 trace("fillCouplingCrackHydMecMatrix");
@@ -659,8 +712,10 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                     // single-phase kernel's does, and trades saturation for
                     // capillary pressure.
                     addBlock(C, fxPos, s.uPos, B, 1.0 - Swf);
-                    outer(Sgg, -dA * ap * ret.dSw, Nc, Nc);
-                    addBlock(C, fxPos, fxPos, Sgg);
+                    if (!s.exact) {
+                        outer(Sgg, -dA * ap * ret.dSw, Nc, Nc);
+                        addBlock(C, fxPos, fxPos, Sgg);
+                    }
                     trace("fillStorageCompMatrix");
                 }
                 if (thermal) {
@@ -785,6 +840,12 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 addBlock(K, s.uPos, s.uPos, Kc, dA);
                 if (multi) {
                     addBlock(K, s.uPos, fxPos, L, -(1.0 - Swf - ret.dSw * pcf));
+                    // The stored change's slope in pcf, C's (1 - Sw) of the
+                    // opening's change included.
+                    if (s.exact) {
+                        outer(Sgg, -dA * ret.dSw * (apStart + opened) / _storageStep, Nc, Nc);
+                        addBlock(K, fxPos, fxPos, Sgg);
+                    }
                 } else {
                     addBlock(K, s.pPos, fPos, Lpc, -1.0);
                     addBlock(K, fPos, s.pPos, LpcT, -1.0);
@@ -828,6 +889,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 addProduct(Fcu, -1.0, L, pf);
                 if (multi) {
                     addProduct(Fcu, -(1.0 - Swf), L, xf);
+                    if (s.exact && Swf < 1.0)
+                        addVector(R, fxPos, Nc, dA * apStart * (start.Sw - Swf) / _storageStep);
                 } else {
                     rp.zeros();
                     rf.zeros();

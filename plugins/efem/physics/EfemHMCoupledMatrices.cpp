@@ -316,7 +316,7 @@ void EfemHMCoupled::fillStorageCompMatrixMP(const OvElement* element, const arma
 }
 
 bool EfemHMCoupled::retention(const OvElement* element, const arma::vec& point, int ip, double pc,
-                              Retention& r) const
+                              Retention& r, bool store) const
 {
     Materials m;
     if (!materials(element, m))
@@ -373,7 +373,8 @@ bool EfemHMCoupled::retention(const OvElement* element, const arma::vec& point, 
     }
     r.dkrw = dkrw * dSe;
     r.dkrn = dkrn * dSe;
-    saturation->setValue(element, ip, &r.Sw);
+    if (store)
+        saturation->setValue(element, ip, &r.Sw);
     return true;
 }
 

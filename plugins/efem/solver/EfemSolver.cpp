@@ -1,6 +1,7 @@
 #include "solver/EfemSolver.h"
 
 #include "mesh/EfemMesh.h"
+#include "physics/EfemHMCoupled.h"
 #include "tools/EfemPos.h"
 #include "tools/EfemPre.h"
 
@@ -100,7 +101,20 @@ bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, do
     if (iterations)
         *iterations = 1;
     *posted = true;
-    if (!runStep(increment, value, converged, error, iterations, details))
+    // The two-phase kernel stores each phase's change since the state this
+    // step starts from: one implicit solve of h = increment, weighted theta.
+    QList<EfemHMCoupled*> coupled;
+    for (OvpFemPhysics* p : _physicsCopy)
+        if (auto* c = dynamic_cast<EfemHMCoupled*>(p))
+            coupled << c;
+    const double hTheta =
+        options().solverType == TransientNonlinear ? timeConvert(increment) * options().integrationWeight : 0.0;
+    for (EfemHMCoupled* c : coupled)
+        c->beginStep(hTheta);
+    const bool stepped = runStep(increment, value, converged, error, iterations, details);
+    for (EfemHMCoupled* c : coupled)
+        c->endStep();
+    if (!stepped)
         return false;
     // These step types leave the flag unwritten: a successful step of
     // theirs is a converged one.

@@ -1682,11 +1682,11 @@ namespace {
 // started unsaturated at 30 kPa (Pbb 10 kPa) with pc = 20
 // or 50 on the top it imbibes or drains, started saturated at 0 with pc =
 // 20 it drains below its top (a front between saturated and unsaturated
-// nodes), started at 30 with pc = -20 it imbibes to saturation; the
-// saturation varies, and every step converges to 1e-10, both retention laws: van Genuchten in a few
-// iterations; the storage's own slope in pc is not in the solver's dt K + C,
-// and where the front moves most Brooks-Corey's curvature leaves a linear
-// tail (at most twenty).
+// nodes; also at 5, 50, 200 and 1000 kPa), started at 30 with pc = -20 it
+// imbibes to saturation; the saturation varies, and every step converges
+// to 1e-10 in at most twenty iterations, both retention laws (with the
+// storage linearised in C, 200 kPa cycled and 5 kPa wandered above the
+// tolerance).
 // The final line after "final:" holds the values.
 TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
 {
@@ -1778,9 +1778,11 @@ print('script done')
         EXPECT_LE(arma::abs(a - b).max(), 1e-10 * arma::abs(a).max()) << first;
     }
     // The top's pc and the start: unsaturated throughout, drained from
-    // saturated (a front below the top), imbibed to saturation.
+    // saturated (a front below the top; also far above the entry
+    // pressure, 200 and 1000 kPa against Pbb = 10), imbibed to saturation.
     for (const auto& [pc, start] : {std::make_pair("20", "30"), std::make_pair("50", "30"), std::make_pair("20", "0"),
-                                    std::make_pair("-20", "30")})
+                                    std::make_pair("-20", "30"), std::make_pair("5", "0"), std::make_pair("50", "0"),
+                                    std::make_pair("200", "0"), std::make_pair("1000", "0")})
         for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"}) {
             SCOPED_TRACE(std::string(pc) + " from " + start + " " + law);
             ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch, start));
@@ -1867,6 +1869,193 @@ TEST_F(EfemHMCoupledModel, FanPiecesKeepALinearFracturePressureLinear)
     }
     EXPECT_GT(fans[5], 0);
     EXPECT_GT(fans[6], 0);
+}
+
+}  // namespace
+namespace {
+
+// A closed, rigid two-phase column (1 x 3 unit quad4, every displacement
+// held, no flow across any side) started from pc = 15 + 10 y kPa: the
+// capillary pressure evens out, and over seven steps the non-wetting
+// phase's stored volume stays what the retention law gives for the start
+// (its closed form at the Gauss points, Srw 0.2, Pbb 10 kPa), to 1e-9 of
+// it, at dt = 1e2 and 1e6 s, both laws (so does the wetting phase's, the
+// pores' rest), every step in at most six iterations (the linearised
+// storage took 16). Plain, the volume is phi Sn dV over the 2 x 2 points
+// of each cell; cut, the middle cell holds an open crack at y = 1.5
+// (its jumps held, its ghost nodes at pc = 30) that leaks off into both
+// halves, and the volume adds Gap Sn dA over the crack's two points.
+TEST_F(EfemHMCoupledModel, ClosedTwoPhaseColumnKeepsEachPhase)
+{
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+        "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 0, 0}, "
+        "{3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}, {8, 0, 0}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    const QByteArray closed = "BoundaryCondition{ id = 'f', type = 'node pore flow', mesh = 'e', properties = {{ "
+                              "id = 'qw' }}, nodeValues = {{1, 0}} }\n";
+    const QByteArray held = "BoundaryCondition{ id = 'f', type = 'node enriched displacements', mesh = 'e', "
+                            "properties = {{ id = 'ax', defVal = 1e20 }, { id = 'ay', defVal = 1e20 }}, nodeValues = "
+                            "{{3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}} }\n";
+    const double Srw = 0.2, Pbb = 10.0, phi = 0.2, Kw = 2.2e6, h = 0.5, Gap = 1e-3;
+    for (const bool cut : {false, true}) {
+        QByteArray text = coupledModel(
+            "{0,0},{1,0},{0,1},{1,1},{0,2},{1,2},{0,3},{1,3}", "{1,2,4,3},{3,4,6,5},{5,6,8,7}", "quad4",
+            QByteArray(cut ? ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}" : "") +
+                ", gaussAttributes = {{ id = 'Sw' }}",
+            bcs + (cut ? held : closed), ", gaussAttributes = { Sw = 'Sw' }");
+        text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+        for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"})
+            for (const char* dt : {"1e2", "1e6"}) {
+                SCOPED_TRACE(std::string(cut ? "cut " : "") + law + " dt " + dt);
+                const bool vg = law[0] == 'v';
+                const auto Sn = [&](double pc) {
+                    const double Se =
+                        vg ? std::pow(1.0 + std::pow(pc / Pbb, 1.0 / 0.435), -0.565) : std::pow(Pbb / pc, 3.0);
+                    return (1.0 - Srw) * (1.0 - Se);
+                };
+                // Per cell (or half cell) of height a from y0: its 2 x 2 points.
+                const auto cell = [&](double y0, double a) {
+                    double v = 0.0;
+                    for (double s : {-1.0, 1.0})
+                        v += 2.0 * phi * 0.25 * a * h * Sn(15.0 + 10.0 * (y0 + 0.5 * a * (1.0 + s / std::sqrt(3.0))));
+                    return v;
+                };
+                const double start = cell(0, 1) + cell(2, 1) +
+                                     (cut ? cell(1, 0.5) + cell(1.5, 0.5) + 2.0 * Gap * 0.5 * h * Sn(30.0) : cell(1, 1));
+                const QByteArray script =
+                    "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-12, iterationsMax "
+                    "= 30 }, { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = '" +
+                    QByteArray(law) + "' })\nlocal dt, phi, h, gap = " + dt + ", 0.2, 0.5, 1e-3\n" + R"(
+local mesh = modelData:mesh('e')
+local pc, P = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('P')
+for i = 1, mesh:numNodes() do pc:setValue(i, 15 + 10 * math.floor((i - 1) / 2)) end
+local pcf = mesh:nodeValueAccessor('Pfnw')
+for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, 30) end
+local plain, enriched = mesh:gaussAttributeAccessor('Sw'), mesh:enrichedGaussAttributeAccessor('Sw')
+-- The non-wetting volume of one cell: phi Sn dV, and Gap Sn dA along a crack
+-- piece (bar2 of unit length); the pieces' points numbered from 0.
+local function stored(cell)
+  if not cell:enriched() then
+    local v = 0
+    for ip = 1, plain:numPoints(cell) do v = v + phi * 0.25 * h * (1 - plain:value(cell, ip)) end
+    return v
+  end
+  local v, counted = 0, 0
+  local function add(sub, weight)
+    for ip = sub:firstGaussPoint() + 1, sub:firstGaussPoint() + sub:numGaussPoints() do
+      v = v + weight / sub:numGaussPoints() * (1 - enriched:value(cell, ip))
+    end
+    counted = counted + sub:numGaussPoints()
+  end
+  for k = 1, mesh:numRegularSubElements(cell) do add(mesh:subElement(cell, k), phi * 0.5 * h) end
+  for k = 1, mesh:numFractureSubElements(cell) do add(mesh:fractureSubElement(cell, k), gap * h) end
+  if counted ~= enriched:numPoints(cell) or mesh:numFractureSubElements(cell) ~= 1 then error('pieces') end
+  return v
+end
+for step = 1, 7 do
+  local _, _, converged, n = efem.step(s, dt, true)
+  if converged ~= 1 then error('step ' .. step .. ' did not converge') end
+  local sn, p = 0, 0
+  for c = 1, mesh:numCells() do sn = sn + stored(mesh:cell(c)) end
+  for i = 1, mesh:numNodes() do p = math.max(p, math.abs(P:value(i))) end
+  print(string.format('stored %d %.17g %.17g %d', step, sn, p, n))
+end
+print('script done')
+)";
+                OvModelHarness one(ORVA_PLUGIN_DIR);
+                ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+                ASSERT_TRUE(one.run()) << one.log();
+                ASSERT_TRUE(one.logged("script done")) << one.log();
+                int steps = 0;
+                for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
+                    const int at = line.indexOf(QStringLiteral("stored "));
+                    if (at < 0)
+                        continue;
+                    const QStringList w = line.mid(at + 7).split(' ', Qt::SkipEmptyParts);
+                    ASSERT_EQ(w.size(), 4);
+                    ++steps;
+                    const double stored = w[1].toDouble(), p = w[2].toDouble();
+                    EXPECT_LE(std::abs(stored - start), 1e-9 * start) << "step " << w[0].toStdString() << " " << stored;
+                    // Newton on the exact tangent: a few iterations, not a linear tail.
+                    EXPECT_LE(w[3].toInt(), 6);
+                    // The pressure that keeps the total in place stays within
+                    // the water's compression of a saturation's change.
+                    EXPECT_LE(p * phi / Kw, 1e-3) << p;
+                }
+                EXPECT_EQ(steps, 7);
+            }
+    }
+}
+
+}  // namespace
+namespace {
+
+// The cut column drained from saturation (pc = 0) through its top held at
+// 200 kPa, van Genuchten, four steps of 100 s: saved after step 2 and
+// restored into a new model, steps 3 and 4 store the change from the
+// restored state and end with the whole run's values of every node and
+// ghost node to the last digit.
+TEST_F(EfemHMCoupledModel, RestoredDrainageGoesOnAsTheWholeRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray file = (dir.path() + "/drain.dmp").toUtf8();
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+        "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, "
+        "{2, 1e20, 0}, {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
+        " unit = 'kPa' }, { id = 'Pa2', unit = 'kPa' }}, nodeValues = {{10, 0, 200}, {11, 0, 200}, {12, 0, 200}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    QByteArray text = coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
+                                   "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
+                                   ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}, "
+                                   "gaussAttributes = {{ id = 'Sw' }}",
+                                   bcs, ", gaussAttributes = { Sw = 'Sw' }");
+    text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+    const auto script = [&](int first, bool restore) {
+        return "local first, restore = " + QByteArray::number(first) + ", " + (restore ? "true" : "false") +
+               "\n" + R"(
+local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 20 },
+  { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = 'vanGenuchtenMualem' })
+)" + restartLua(file, restore) + R"(
+for step = first, 4 do
+  local _, _, converged = efem.step(s, 100, true)
+  if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
+  if step == 2 and not restore then save() end
+end
+local line = 'final:'
+for _, id in ipairs({ 'u', 'a1', 'P', 'Pa1', 'Pa2', 'Pa3' }) do
+  local a = mesh:nodeValueAccessor(id)
+  for i = 1, 12 do
+    local v = a:value(i)
+    if type(v) == 'number' then line = line .. string.format(' %.17g', v)
+    else line = line .. string.format(' %.17g %.17g', v(1), v(2)) end
+  end
+end
+local cell, moved = mesh:cell(3), 0
+for _, id in ipairs({ 'Pf', 'Pfnw' }) do
+  local a = mesh:nodeValueAccessor(id)
+  for k = cell:numNodes() + 1, cell:totalNumNodes() do
+    local v = a:value(cell:nodeIndex(k))
+    if id == 'Pf' then moved = math.max(moved, math.abs(v)) end
+    line = line .. string.format(' %.17g', v)
+  end
+end
+local Sw, lowest = mesh:gaussAttributeAccessor('Sw'), 1
+for c = 1, mesh:numCells() do
+  local cell = mesh:cell(c)
+  for ip = 1, Sw:numPoints(cell) do lowest = math.min(lowest, Sw:value(cell, ip)) end
+end
+print(line)
+print(string.format('fracture pressure %.3e, lowest saturation %.3f', moved, lowest))
+print('script done')
+)";
+    };
+    expectRestoredRunIsTheWholeRun(model, text, script);
+    // Drained: the non-wetting phase is in.
+    EXPECT_FALSE(model.logged("lowest saturation 1.000")) << model.log();
 }
 
 }  // namespace
