@@ -378,6 +378,12 @@ void EfemHMCoupled::markSaturatedNodes()
     }
 }
 
+bool EfemHMCoupled::holdsEmptyEquations() const
+{
+    Layout kind = Plain;
+    return layout(kind) && kind == MultiPhase;
+}
+
 const QMap<QString, QVariant>* EfemHMCoupled::physicsMetaDataMap() const
 {
     static const QMap<QString, QVariant> description = efemHMCoupledDescription(*EfemMechanic::physicsMetaDataMap());

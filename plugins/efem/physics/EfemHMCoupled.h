@@ -89,6 +89,9 @@ public:
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
+    // Where the non-wetting phase is absent (Sw = 1, no mobility) its
+    // pressure's equation is empty and held by the unit diagonal.
+    bool holdsEmptyEquations() const override;
     // Its pressures are node values of the mesh, kept with the mesh's
     // state; a restored state is the accepted one for both auxiliary
     // physics.

@@ -48,6 +48,10 @@ public:
     bool loadPrivateData(LuaTable& table) override;
     void printParameters(const OvLogCategory& logger) override;
 
+    // Whether equations this physics leaves empty are meant to be held by a
+    // unit diagonal (a phase absent from a saturated zone keeps its
+    // pressure): the solvers then do not refuse an empty equation.
+    virtual bool holdsEmptyEquations() const { return false; }
     virtual bool checkPhysicsDependencies(const QList<OvpFemPhysics*>& physics, int index);
     virtual bool dofByElement(bool* a = nullptr, bool* b = nullptr, bool* c = nullptr) const;
     virtual const OvElementDof* dofMapping(const OvElement* element) const;

@@ -478,6 +478,9 @@ bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix
 {
     if (matrices.size() == 0)
         return true;
+    for (const OvpFemPhysics* p : _physics)
+        if (p->holdsEmptyEquations())
+            return true;
     const int n = (*matrices.begin())->nlin();
     if (n <= 0)
         return true;
