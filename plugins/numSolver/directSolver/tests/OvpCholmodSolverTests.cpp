@@ -29,19 +29,11 @@
 
 namespace {
 
-// Compressed columns of a triplet list (entries summed), rows ascending.
+// A system of compressed columns from a triplet list.
 struct System {
     System(int n, const std::vector<PoissonEntry>& entries) : n(n)
     {
-        arma::umat at(2, entries.size());
-        arma::vec v(entries.size());
-        for (size_t k = 0; k < entries.size(); ++k) {
-            at(0, k) = arma::uword(entries[k].row);
-            at(1, k) = arma::uword(entries[k].column);
-            v(k) = entries[k].value;
-        }
-        M = arma::sp_mat(true, at, v, arma::uword(n), arma::uword(n), true, false);
-        M.sync();
+        M = poissonCsc(n, entries);
     }
     // multifrontal: on one thread too, as a system large enough for several.
     OvpCholmodSolver::Outcome cholesky(const arma::vec& rhs, arma::vec& x, int threads = 1,

@@ -20,20 +20,6 @@
 
 namespace {
 
-// Compressed columns of a triplet list, entries summed, rows ascending.
-arma::sp_mat compressed(int n, const std::vector<PoissonEntry>& entries)
-{
-    arma::umat at(2, entries.size());
-    arma::vec v(entries.size());
-    for (size_t k = 0; k < entries.size(); ++k) {
-        at(0, k) = arma::uword(entries[k].row);
-        at(1, k) = arma::uword(entries[k].column);
-        v(k) = entries[k].value;
-    }
-    arma::sp_mat M(true, at, v, arma::uword(n), arma::uword(n), true, false);
-    M.sync();
-    return M;
-}
 
 // The interior of the m^dim Poisson grid, of n equations.
 std::vector<PoissonEntry> poisson(int dim, int m, int& n)
@@ -47,7 +33,7 @@ std::vector<PoissonEntry> poisson(int dim, int m, int& n)
 arma::sp_mat poissonMatrix(int dim, int m, int& n)
 {
     const std::vector<PoissonEntry> entries = poisson(dim, m, n);
-    return compressed(n, entries);
+    return poissonCsc(n, entries);
 }
 
 OvpCholmodSolver::Outcome cholesky(OvpCholmodSolver& solver, const arma::sp_mat& M, const arma::vec& rhs,
@@ -78,7 +64,7 @@ arma::sp_mat nodeChain(const std::vector<int>& size)
             for (int a = first[i]; a < first[i + 1]; ++a)
                 for (int b = first[j]; b < first[j + 1]; ++b)
                     entries.push_back({a, b, a == b ? 20.0 : (i == j ? 1.0 : -1.0)});
-    return compressed(first.back(), entries);
+    return poissonCsc(first.back(), entries);
 }
 
 }  // namespace

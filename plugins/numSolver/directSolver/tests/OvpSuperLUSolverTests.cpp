@@ -16,19 +16,11 @@ namespace {
 
 using Ordering = OvpSuperLUSolver::Ordering;
 
-// Compressed columns of a triplet list (entries summed), rows ascending.
+// A system of compressed columns from a triplet list.
 struct Csc {
     explicit Csc(int n, const std::vector<PoissonEntry>& entries) : n(n)
     {
-        arma::umat at(2, entries.size());
-        arma::vec v(entries.size());
-        for (size_t k = 0; k < entries.size(); ++k) {
-            at(0, k) = arma::uword(entries[k].row);
-            at(1, k) = arma::uword(entries[k].column);
-            v(k) = entries[k].value;
-        }
-        M = arma::sp_mat(true, at, v, arma::uword(n), arma::uword(n), true, false);
-        M.sync();
+        M = poissonCsc(n, entries);
     }
     OvpSuperLUSolver::Outcome solve(const arma::vec& rhs, arma::vec& x, Ordering ordering) const
     {

@@ -15,6 +15,8 @@
 
 #include <QList>
 
+#include <armadillo>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -24,6 +26,21 @@ struct PoissonEntry {
     int column;
     double value;
 };
+
+// Compressed columns of a triplet list, entries summed, rows ascending.
+inline arma::sp_mat poissonCsc(int n, const std::vector<PoissonEntry>& entries)
+{
+    arma::umat at(2, entries.size());
+    arma::vec v(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k) {
+        at(0, k) = arma::uword(entries[k].row);
+        at(1, k) = arma::uword(entries[k].column);
+        v(k) = entries[k].value;
+    }
+    arma::sp_mat M(true, at, v, arma::uword(n), arma::uword(n), true, false);
+    M.sync();
+    return M;
+}
 
 struct PoissonGrid {
     PoissonGrid(int dim, int m) : dim(dim), m(m), h(1.0 / (m - 1))
