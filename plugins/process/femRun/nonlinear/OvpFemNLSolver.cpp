@@ -217,6 +217,13 @@ void OvpFemNLSolver::startFixedShare(const arma::Col<double>& stepStart, const F
     _fixedShare.zeros(stepStart.n_elem);
 }
 
+void OvpFemNLSolver::restoreFixedStepStart()
+{
+    for (int e : _fixedDofs)
+        if (e < int(_x.n_elem) && e < int(_fixedStepStart.n_elem))
+            _x(e) = _fixedStepStart(e);
+}
+
 void OvpFemNLSolver::takeFixedShare(const OvSolverMatrix* K, const OvSolverMatrix* C)
 {
     const int n = int(_x.n_elem);
@@ -998,6 +1005,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     OV_LOG(*_logger, InfoLevel, tr("Solving transient NL step at time: %1 %2").arg(t1).arg(unit));
     auto rollBack = [&]() {
         clock0.restore(*_simulationData);
+        restoreFixedStepStart();
         _assembler->saveResultData(_x, 1.0);
         return false;
     };
@@ -1520,13 +1528,14 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
     const QString unit = _simulationData->timeUnit().name();
     const bool rateBased = _options.timeIncrementStrategy == 1;
     const StepClock clock0 = StepClock::of(*_simulationData);
+    const FixedShareWeights predictorShare = {0.0, theta * h, 1.0};
+    startFixedShare(_x, predictorShare);
     auto rollBack = [&]() {
         clock0.restore(*_simulationData);
+        restoreFixedStepStart();
         _assembler->saveResultData(_x, 1.0);
         return false;
     };
-    const FixedShareWeights predictorShare = {0.0, theta * h, 1.0};
-    startFixedShare(_x, predictorShare);
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
     const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");

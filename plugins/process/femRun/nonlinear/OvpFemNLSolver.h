@@ -136,6 +136,9 @@ protected:
     };
     void startFixedShare(const arma::Col<double>& stepStart, const FixedShareWeights& weights);
     void takeFixedShare(const OvSolverMatrix* K, const OvSolverMatrix* C);
+    // A step not taken leaves the prescribed values where it found them, so
+    // that its retry moves them again.
+    void restoreFixedStepStart();
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }
