@@ -54,8 +54,12 @@ public:
 
 // A unit cube of one hex8, rollers on x = 0, y = 0, z = 0, the pressure
 // load P on the three other faces, sealed: an isotropic undrained load.
-// The constants name "E", "nu", "Pht", "K", "gw" and any of "Kss", "Kww".
-QByteArray cube(const QByteArray& constants, const QByteArray& keys = "", const QByteArray& stateVars = "'u', 'P'")
+// The constants name "E", "nu", "Pht", "K", "gw" and any of "Kss", "Kww";
+// supports replaces the rollers' node values (node sets x0, y0, z0 and
+// x1, y1, z1 of the faces), load the pressure.
+const char* const kRollers = "{ 'x0', 0 }, { 'y0', nil, 0 }, { 'z0', nil, nil, 0 }";
+QByteArray cube(const QByteArray& constants, const QByteArray& keys = "", const QByteArray& stateVars = "'u', 'P'",
+                const QByteArray& supports = kRollers, double load = 100.0)
 {
     return QByteArray("Simulation{ name = 'hm', options = { maxThreads = 0 } }\n") +
            hmtest::declarations(stateVars, 3) +
@@ -70,13 +74,14 @@ QByteArray cube(const QByteArray& constants, const QByteArray& keys = "", const 
            "{0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1} }, cellData = {{ cellType = 'hex8', "
            "cellGroup = 'all', mat = 1, cellList = { {1, 2, 3, 4, 5, 6, 7, 8} } }}, nodeSetData = { "
            "{ id = 'x0', nodeList = {1, 4, 5, 8} }, { id = 'y0', nodeList = {1, 2, 5, 6} }, "
-           "{ id = 'z0', nodeList = {1, 2, 3, 4} } }, boundaryFaceData = { { id = 'outer', "
+           "{ id = 'z0', nodeList = {1, 2, 3, 4} }, { id = 'x1', nodeList = {2, 3, 6, 7} }, "
+           "{ id = 'y1', nodeList = {3, 4, 7, 8} }, { id = 'z1', nodeList = {5, 6, 7, 8} } }, boundaryFaceData = { { id = 'outer', "
            "cellList = { {1, 3}, {1, 4}, {1, 6} } } } }\n"
            "BoundaryCondition{ id = 'rollers', type = 'node displacements', mesh = 'm', properties = { "
            "{ id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 } }, "
-           "nodeValues = { { 'x0', 0 }, { 'y0', nil, 0 }, { 'z0', nil, nil, 0 } } }\n"
+           "nodeValues = { " + supports + " } }\n"
            "BoundaryCondition{ id = 'load', type = 'pressure load', mesh = 'm', properties = { "
-           "{ id = 'pl', unit = 'kPa' } }, faceValues = { { 'outer', 100 } } }\n"
+           "{ id = 'pl', unit = 'kPa' } }, faceValues = { { 'outer', " + QByteArray::number(load, 'g', 17) + " } } }\n"
            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
            "PhysicalMethod{ id = 'hm', typeName = 'HmCoupledFemPhysics.3D', type = 'fem', mesh = 'm', "
            "materials = 'poroElastic', boundaryConditions = { 'rollers', 'load' }" +
@@ -117,6 +122,101 @@ TEST(HmModel, UndrainedIsotropicLoad)
         const arma::vec u = m.node("u", 6);
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(u(k), eps / 3.0, 1e-6 * std::abs(eps) + 1e-15) << "component " << k;
+    }
+}
+
+// The transient solvers that step the coupled physics; a nonlinear step
+// that does not converge fails the run.
+struct TransientSolver {
+    const char* name;
+    QByteArray init;  // makes s
+    const char* step;
+    // The automatic type's error control refines a long step that moves a
+    // prescribed value at once down to timeMinIncrement.
+    bool longJump = true;
+};
+std::vector<TransientSolver> transientSolvers()
+{
+    const char* const step = "local _, ok = fem.step(s, dt) assert(ok, 'not converged')";
+    // The iterative type's control of the rate's change would reject the
+    // held second step: DTOL lets it pass.
+    auto nonlinear = [](const char* init, const char* type) {
+        return QByteArray("local s = ") + init + "('hm', 'ns', { type = '" + type +
+               "', convergenceCriterion = 'displacement', tolerance = 1e-8, DTOL = 10 })\n";
+    };
+    return {
+        {"linear transient solver", "local s = fem.initTransientSolver('hm', 'ns')\n",
+         "setCurrentTime(currentTime() + dt) fem.transientStep(s, dt, true)"},
+        {"transient linear", "local s = fem.init('hm', 'ns', { type = 'transient linear' })\n", "fem.step(s, dt)"},
+        {"transient nonlinear", nonlinear("fem.init", "transient nonlinear"), step},
+        {"transient nonlinear dc", nonlinear("fem.init", "transient nonlinear dc"), step},
+        {"transient iterative", nonlinear("fem.init", "transient iterative"), step},
+        {"transient automatic time step",
+         "local s = fem.init('hm', 'ns', { type = 'transient automatic time step', skipLocalErrorCheck = true, "
+         "timeMinIncrement = 1e-12 })\n",
+         "fem.step(s, dt)", false},
+        {"second solver, transient nonlinear", nonlinear("fem.solverInit", "transient nonlinear"),
+         "fem.solverStep(s, dt)"},
+    };
+}
+QByteArray twoSteps(const TransientSolver& solver, double dt)
+{
+    return "local dt = " + QByteArray::number(dt, 'g', 17) + "\n" + solver.init + "for i = 1, 2 do " + solver.step +
+           " end";
+}
+
+// The sealed cube of the compressible case above boxed in by rollers on all
+// six faces, its top moved down by d in a short first step and held in a
+// second: every displacement is prescribed, so only the storage of the
+// prescribed move can raise the pressure, to p = alpha M d (alpha = 0.75,
+// M = 1 / 6.170455e-8 kPa) after both steps.
+TEST(HmModel, PrescribedCompressionRaisesTheUndrainedPressure)
+{
+    const double d = 1e-6, p = 0.75 / 6.170455e-8 * d;
+    const QByteArray supports = "{ 'x0', 0 }, { 'x1', 0 }, { 'y0', nil, 0 }, { 'y1', nil, 0 }, "
+                                "{ 'z0', nil, nil, 0 }, { 'z1', nil, nil, -" + QByteArray::number(d) + " }";
+    const QByteArray model = cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1, Kss = 4e7, Kww = 2.2e6", "",
+                                  "'u', 'P'", supports, 0.0);
+    for (const TransientSolver& solver : transientSolvers()) {
+        SCOPED_TRACE(solver.name);
+        HmModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model, twoSteps(solver, 1e-6)))) << m.log();
+        if (!m.run()) {
+            ADD_FAILURE() << m.log();
+            continue;
+        }
+        EXPECT_NEAR(m.node("u", 6)(2), -d, 1e-12 * d);
+        for (int n = 0; n < 8; ++n)
+            EXPECT_NEAR(m.node("P", n)(0), p, 1e-5 * p) << "node " << n;
+    }
+}
+
+// The drained column with its top moved down by d instead of loaded: long
+// steps leave no pressure and the uniform strain u(y) = -d y / H.
+TEST(HmModel, PrescribedCompressionOfADrainedColumn)
+{
+    const double d = 1e-3;
+    hmtest::Column c;
+    const QByteArray model = c.text()
+                                 .replace("{ 'base', 0, 0 } }",
+                                          "{ 'base', 0, 0 }, { 'top', nil, " + QByteArray::number(-d) + " } }")
+                                 .replace("{ 'top', 100 }", "{ 'top', 0 }");
+    for (const TransientSolver& solver : transientSolvers()) {
+        if (!solver.longJump)
+            continue;
+        SCOPED_TRACE(solver.name);
+        HmModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model, twoSteps(solver, 1e12)))) << m.log();
+        if (!m.run()) {
+            ADD_FAILURE() << m.log();
+            continue;
+        }
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        std::unique_ptr<OvValueAccessor> X(mesh->nodeCoordAccessor(Unit(), mesh->logger()));
+        for (int n = 0; n < mesh->numNodes(); ++n) {
+            EXPECT_NEAR(m.node("P", n)(0), 0.0, 1e-6) << "node " << n;
+            EXPECT_NEAR(m.node("u", n)(1), -d * X->value(n)[1], 1e-9) << "node " << n;
+        }
     }
 }
 

@@ -193,6 +193,7 @@ bool OvpFemNLSolver::applyFixedBoundaryConditions(int* count)
             if (values[e] != _x(e))
                 K->columnMulAdd(e, _fixedMove, -(values[e] - _x(e)), flags.constData());
     }
+    takeFixedShare(K, C);
     for (int e : fixed) {
         _x(e) = values[e];
         if (Fe)
@@ -207,6 +208,42 @@ bool OvpFemNLSolver::applyFixedBoundaryConditions(int* count)
     if (M)
         M->clearLineAndColumnSet(fixed, true, true);
     return true;
+}
+
+void OvpFemNLSolver::startFixedShare(const arma::Col<double>& stepStart, const FixedShareWeights& weights)
+{
+    _fixedStepStart = stepStart;
+    _fixedShareWeights = weights;
+    _fixedShare.zeros(stepStart.n_elem);
+}
+
+void OvpFemNLSolver::restoreFixedStepStart()
+{
+    for (int e : _fixedDofs)
+        if (e < int(_x.n_elem) && e < int(_fixedStepStart.n_elem))
+            _x(e) = _fixedStepStart(e);
+}
+
+void OvpFemNLSolver::takeFixedShare(const OvSolverMatrix* K, const OvSolverMatrix* C)
+{
+    const int n = int(_x.n_elem);
+    if (!K || !C || int(_fixedStepStart.n_elem) != n)
+        return;
+    const FixedShareWeights& w = _fixedShareWeights;
+    QVector<bool> fixed(n, false);
+    for (int e : _fixedDofs)
+        fixed[e] = e < n;
+    _fixedShare.zeros(n);
+    for (int i = 0; i < _fixedDofs.size(); ++i) {
+        const int e = _fixedDofs[i];
+        if (e >= n)
+            continue;
+        const double x0 = _fixedStepStart(e), du = _fixedValues[i] - x0;
+        if (w.k0 * x0 + w.k1 * du != 0.0)
+            K->columnMulAdd(e, _fixedShare, -(w.k0 * x0 + w.k1 * du), fixed.constData());
+        if (w.c1 * du != 0.0)
+            C->columnMulAdd(e, _fixedShare, -w.c1 * du, fixed.constData());
+    }
 }
 
 bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, double* error, int* iterations,
@@ -849,6 +886,7 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
     OV_LOG(*_logger, ExtInfoLevel, tr("step: %1").arg(_runCount, 4, 10, QLatin1Char('0')));
     // Matrices and forces count time in the physics' unit, the simulation in its own.
     const double h = timeConvert(dt), theta = _options.integrationWeight;
+    startFixedShare(_x, {h, theta * h, 1.0});
     if (assembleSets(true, false, true, true, false) != OvpFemPhysics::FemOk)
         return false;
     const arma::Col<double> oldForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
@@ -872,7 +910,7 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
     if (assembleSets(false, false, true, true, false) != OvpFemPhysics::FemOk)
         return fail();
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
-    _r = h * (theta * newForce + (1.0 - theta) * oldForce);
+    _r = h * (theta * newForce + (1.0 - theta) * oldForce) + _fixedShare;
     K->mulSub(h * _x, _r);
     for (int e : _fixedDofs)
         _r(e) = 0.0;
@@ -899,6 +937,7 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool 
     if ((atStart && _options.geostaticType != 1 && !_assembler->loadResultData(_x)) ||
         !_assembler->saveResultData(_x, 1.0))
         return OvpFemPhysics::FemError;
+    startFixedShare(_x, {0.0, _options.integrationWeight * h, 1.0});
     FemResultType code = assembleSets(true, true, false, false, false);
     if (code != OvpFemPhysics::FemOk)
         return code;
@@ -916,7 +955,7 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool 
     if (!isFinite(_stepForce, LoadVector))
         return OvpFemPhysics::FemError;
     setTransientSystem(h);
-    _r = h * (_stepForce - startForce);
+    _r = h * (_stepForce - startForce) + _fixedShare;
     for (int e : _fixedDofs)
         _r(e) = 0.0;
     if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
@@ -931,6 +970,8 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::iterationResidual(double h, double
 {
     if (!setState())
         return OvpFemPhysics::FemError;
+    // Fi holds the prescribed values already; C du lacks their move.
+    _fixedShareWeights = {0.0, 0.0, 1.0};
     setElementSets(false, true, false, false, false);
     FemResultType code = prepareMatrices(skipFixedBcs);
     if (code == OvpFemPhysics::FemOk) {
@@ -939,8 +980,10 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::iterationResidual(double h, double
     }
     if (code != OvpFemPhysics::FemOk)
         return code;
+    if (skipFixedBcs)
+        takeFixedShare(_matrices.globalMatrix(OVP_FEM_K_MATRIX), _matrices.globalMatrix(OVP_FEM_C_MATRIX));
     const arma::Col<double>& Fi = _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR);
-    _r = h * (_stepForce - theta * Fi - (1.0 - theta) * startForce);
+    _r = h * (_stepForce - theta * Fi - (1.0 - theta) * startForce) + _fixedShare;
     _matrices.globalMatrix(OVP_FEM_C_MATRIX)->mulSub(_stepIncrement, _r);
     if (!isFinite(_r, ResidualVector))
         return OvpFemPhysics::FemError;
@@ -962,6 +1005,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     OV_LOG(*_logger, InfoLevel, tr("Solving transient NL step at time: %1 %2").arg(t1).arg(unit));
     auto rollBack = [&]() {
         clock0.restore(*_simulationData);
+        restoreFixedStepStart();
         _assembler->saveResultData(_x, 1.0);
         return false;
     };
@@ -1107,6 +1151,9 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
     arma::Col<double>& uOld = _stepStartState;
     arma::Col<double>& uNew = _stepIncrement;
     const QString stopped = tr("Newton Raphson Iteration failed!..... New subincrement dt = %1 \n");
+    // The prescribed values where a sub-increment starts: the initial rate's
+    // assembly and an attempt cut short have moved them in x already.
+    arma::Col<double> xJ = xStart;
     while (elapsed < dt * (1.0 - 1e-12)) {
         const double J = _simulationData->currentTime();
         bool rejected = false;
@@ -1122,6 +1169,7 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
                 return giveUp();
             const double Dp = timeConvert(D);
             _simulationData->setCurrentTime(J + D, true);
+            startFixedShare(xJ, {0.0, 0.0, 1.0});
             const FemResultType forces = assembleSets(true, false, false, false, false);
             if (forces == 1) {
                 cut(stopped);
@@ -1150,7 +1198,7 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
                     return giveUp();
                 double Y = 0.0;
                 if (code == OvpFemPhysics::FemOk) {
-                    _r = Dp * _stepForce - Dp * Fi;
+                    _r = Dp * _stepForce - Dp * Fi + _fixedShare;
                     C->mulSub(Dp * vOld, _r);
                     setTransientSystem(Dp);
                     for (int e : _fixedDofs)
@@ -1205,6 +1253,7 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
             OV_LOG(*_logger, InfoLevel, tr("Convergence was not reached!....... new subincrement dt = %1").arg(D));
         }
         _x = uNew;
+        xJ = _x;
         _rate = _newRate;
         if (!OvpFemNLShared::storeSubIncrement(*_assembler, _registration, *_mesh, _x, J + D, *_logger))
             return giveUp();
@@ -1459,12 +1508,15 @@ bool OvpFemNLSolver::applyNonzeroFixedBCsbyModification(int* count)
     const QList<int>& fixed = _fixedDofs;
     if (fixed.isEmpty())
         return true;
-    if (_matrices.containsType(OVP_FEM_K_MATRIX) && _enabled.k)
-        _matrices.globalMatrix(OVP_FEM_K_MATRIX)->clearLineAndColumnSet(fixed, true, true);
-    if (_matrices.containsType(OVP_FEM_C_MATRIX) && _enabled.c) {
-        OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    OvSolverMatrix* K = _matrices.containsType(OVP_FEM_K_MATRIX) && _enabled.k
+                            ? _matrices.globalMatrix(OVP_FEM_K_MATRIX) : nullptr;
+    OvSolverMatrix* C = _matrices.containsType(OVP_FEM_C_MATRIX) && _enabled.c
+                            ? _matrices.globalMatrix(OVP_FEM_C_MATRIX) : nullptr;
+    takeFixedShare(K, C);
+    if (K)
+        K->clearLineAndColumnSet(fixed, true, true);
+    if (C)
         C->clearLineAndColumnSet(fixed, true, C->layoutSize() > 0);
-    }
     return true;
 }
 
@@ -1476,8 +1528,11 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
     const QString unit = _simulationData->timeUnit().name();
     const bool rateBased = _options.timeIncrementStrategy == 1;
     const StepClock clock0 = StepClock::of(*_simulationData);
+    const FixedShareWeights predictorShare = {0.0, theta * h, 1.0};
+    startFixedShare(_x, predictorShare);
     auto rollBack = [&]() {
         clock0.restore(*_simulationData);
+        restoreFixedStepStart();
         _assembler->saveResultData(_x, 1.0);
         return false;
     };
@@ -1518,8 +1573,10 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
             _simulationData->setCurrentTime(t0, true);
         }
         _simulationData->setCurrentTime(t1, true);
-        if (_options.resetDisplacementToZero && _runCount == 1)
+        if (_options.resetDisplacementToZero && _runCount == 1) {
             _x.zeros();
+            startFixedShare(_x, predictorShare);
+        }
         _stepStartState = _x;
         if (!_assembler->saveResultData(_stepStartState, 1.0))
             return OvpFemPhysics::FemError;
@@ -1544,7 +1601,7 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
             _stepIncrement = h * _previousRate;
             _rate = _previousRate;
         } else {
-            _r = h * (_stepForce - Fi);
+            _r = h * (_stepForce - Fi) + _fixedShare;
             if (!solveIncrement(h))
                 return OvpFemPhysics::FemError;
             _stepIncrement = _iterationIncrement;

@@ -127,6 +127,18 @@ protected:
     FemResultType iterationResidual(double h, double theta, const arma::Col<double>& startForce, bool skipFixedBcs);
     // setElementSets, then one assembly with the fixed dofs applied.
     FemResultType assembleSets(bool fe, bool fi, bool k, bool c, bool m);
+    // What the prescribed values put into the free equations of a transient
+    // step once their columns are cleared: -(k0 K x0 + k1 K du + c1 C du)
+    // over the fixed columns, x0 their values at the step's start
+    // (_fixedStepStart) and du their move since. Zero outside transient steps.
+    struct FixedShareWeights {
+        double k0 = 0.0, k1 = 0.0, c1 = 0.0;
+    };
+    void startFixedShare(const arma::Col<double>& stepStart, const FixedShareWeights& weights);
+    void takeFixedShare(const OvSolverMatrix* K, const OvSolverMatrix* C);
+    // A step not taken leaves the prescribed values where it found them, so
+    // that its retry moves them again.
+    void restoreFixedStepStart();
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }
@@ -184,6 +196,10 @@ protected:
     arma::Col<double> _stepForce;
     // -K times the move of the prescribed values at the start of a static step.
     arma::Col<double> _fixedMove;
+    // The fixed columns' share of a transient step's right-hand side (takeFixedShare).
+    arma::Col<double> _fixedStepStart;
+    FixedShareWeights _fixedShareWeights;
+    arma::Col<double> _fixedShare;
     OvpFemNLShared::MeshRegistration _registration;
     arma::Col<double> _geostaticForce;
 };

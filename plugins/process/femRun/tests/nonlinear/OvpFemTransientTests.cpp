@@ -153,6 +153,37 @@ TEST_F(TransientTest, IteratedTransientStepsOfTheNonlinearSolver)
     }
 }
 
+// An iterated step that is not taken leaves the state it started from, the
+// prescribed values too: its retry moves them again, and the storage of
+// their move enters the step it converges in.
+TEST_F(TransientTest, AStepNotTakenLeavesThePrescribedValuesWhereItFoundThem)
+{
+    for (int type : {int(OvpFemNLSolver::TransientNonlinear), int(OvpFemNLSolver::TransientDc)}) {
+        SCOPED_TRACE(type);
+        makeBar(4, 1.0, 2.0, 0.5, 0);
+        _physics->fixed = {{0, 1.0}, {4, 0.0}};
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = type;
+        o.convergenceCriterion = 1;
+        o.tolerance = {1e-12};
+        // The increment test of iteration 0 never passes: one iteration fails the step.
+        o.iterationsMax = 1;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        ASSERT_TRUE(solver.init());
+        double next = 0.0, error = 0.0;
+        bool converged = false;
+        int iterations = 0;
+        ASSERT_TRUE(solver.runStep(0.1, &next, &converged, &error, &iterations, true));
+        EXPECT_FALSE(converged);
+        EXPECT_EQ(_sim.currentTime(), 0.0);
+        for (int i = 0; i <= 4; ++i)
+            EXPECT_EQ(nodeT(i), 0.0) << "node " << i;
+        clearModel();
+    }
+}
+
 TEST_F(TransientTest, IteratedTransientDumpRoundTripAndAssemblyErrors)
 {
     const double dt = 0.01;
