@@ -1394,6 +1394,22 @@ void expectRestoredRunIsTheWholeRun(OvModelHarness& model, const QByteArray& tex
     EXPECT_EQ(final(restored), whole);
 }
 
+// The 3 x 4-node column's base held and its top (nodes 10-12) pulled up by
+// 1e-4 m and drained, P = 0 there, and with a capillary pressure also Pa2
+// held at it.
+QByteArray pulledColumnBcs(const char* capillary = nullptr)
+{
+    const QByteArray top = capillary ? ", 0, " + QByteArray(capillary) + "}" : QByteArray(", 0}");
+    return "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = 'm',"
+           " defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 1e20, 0},"
+           " {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
+           "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
+           " unit = 'kPa' }" +
+           QByteArray(capillary ? ", { id = 'Pa2', unit = 'kPa' }" : "") + "}, nodeValues = {{10" + top + ", {11" +
+           top + ", {12" + top + "} }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+}
+
 // The cracked column consolidating with leak-off: its top pulled up and drained, four steps. Saved after
 // step 2 and restored into a new model, steps 3 and 4 end with the whole
 // run's displacements, jumps, pore, enriched and fracture pressures to the
@@ -1403,14 +1419,7 @@ TEST_F(EfemHMCoupledModel, RestoredConsolidationGoesOnAsTheWholeRun)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray file = (dir.path() + "/hm.dmp").toUtf8();
-    const QByteArray bcs =
-        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = 'm',"
-        " defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 1e20, 0},"
-        " {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
-        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
-        " unit = 'kPa' }}, nodeValues = {{10, 0}, {11, 0}, {12, 0}} }\n"
-        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
-    QByteArray text = crackedColumn(bcs);
+    QByteArray text = crackedColumn(pulledColumnBcs());
     text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
     const auto script = [&](int first, bool restore) {
         return "local first, restore = " + QByteArray::number(first) + ", " + (restore ? "true" : "false") +
@@ -2003,13 +2012,7 @@ TEST_F(EfemHMCoupledModel, RestoredDrainageGoesOnAsTheWholeRun)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray file = (dir.path() + "/drain.dmp").toUtf8();
-    const QByteArray bcs =
-        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
-        "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, "
-        "{2, 1e20, 0}, {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
-        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P',"
-        " unit = 'kPa' }, { id = 'Pa2', unit = 'kPa' }}, nodeValues = {{10, 0, 200}, {11, 0, 200}, {12, 0, 200}} }\n"
-        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    const QByteArray bcs = pulledColumnBcs("200");
     QByteArray text = coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
                                    "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
                                    ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}, "
