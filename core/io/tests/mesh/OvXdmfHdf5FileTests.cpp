@@ -263,6 +263,8 @@ TEST_F(XdmfHdf5FileTest, EngineeringShearsGoOutAsTensorComponents)
             ASSERT_TRUE(f->saveNodeData("/testMesh/nodeData/Em_4", &m, *save, &ac, 3,
                                         OvXdmfFileFormat::attributeLayout(info, 3)));
         }
+        // Read back as written: halving and the mean of two small integers
+        // are exact in binary, so the columns compare exactly.
         OvHdf5Probe p(path("shear.h5"));
         const std::vector<double> all = p.doubles("/testMesh/nodeData/Em");
         ASSERT_EQ(all.size(), 8 * 6u);

@@ -177,6 +177,7 @@ TEST_F(TransientTest, AStepNotTakenLeavesThePrescribedValuesWhereItFoundThem)
         int iterations = 0;
         ASSERT_TRUE(solver.runStep(0.1, &next, &converged, &error, &iterations, true));
         EXPECT_FALSE(converged);
+        // A step not taken puts the start's time and values back as copies.
         EXPECT_EQ(_sim.currentTime(), 0.0);
         for (int i = 0; i <= 4; ++i)
             EXPECT_EQ(nodeT(i), 0.0) << "node " << i;
@@ -348,6 +349,7 @@ TEST_F(TransientTest, AutomaticSubIncrementRefusals)
     OvpFemNLSolver stuck(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
     ASSERT_TRUE(stuck.init());
     EXPECT_FALSE(stuck.runStep(0.01, &next, nullptr, nullptr, nullptr, false));
+    // The failed step puts its start time back: a copy, compared exactly.
     EXPECT_EQ(_sim.currentTime(), 1.0);
     const QStringList texts = log.texts();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
@@ -386,6 +388,7 @@ TEST_F(TransientTest, RetriesOfAStuckStepEndWhereTheClockCanNotMove)
             ++tries;
         }
         EXPECT_LT(tries, 200) << type;
+        // The start time put back, a copy.
         EXPECT_EQ(_sim.currentTime(), 1.0) << type;
         EXPECT_TRUE(log.texts().filter(QStringLiteral("fell below timeMinIncrement (0)")).size() == 1)
             << type << ": " << log.texts().join('|').toStdString();
