@@ -126,13 +126,15 @@ protected:
             nodes = {nodeSource(info, &values, "S")};
             OvXdmfFileWriter w(ovTestMeshLogger());
             ASSERT_TRUE(w.prepareFile(fileName, sim.get(), save.get(), {}, true, false, false, dumpMode, "s"));
-            if (dumpMode == 2)
+            if (dumpMode == 2) {
                 ASSERT_TRUE(w.stateControlMapDataLoaded(map));
+            }
             for (int i = from; i <= to; ++i) {
                 fill(i);
                 ASSERT_TRUE(step(i, i, i == 1, &w));
-                if (dumpMode == 1 && i == 2)
+                if (dumpMode == 1 && i == 2) {
                     ASSERT_TRUE(w.fillStateControlMapData(map));
+                }
             }
             ASSERT_TRUE(w.closeFile(false));
         };
