@@ -118,6 +118,24 @@ QMap<QString, QVariant> efemHMCoupledDescription(const QMap<QString, QVariant>& 
                      {scalarValue(20, "pG", "Point generation rate", "W/m", true),
                       value(21, "pPos", "Point position", "m", {shape(1, -2, -1, false)}, always())});
     d.insert("bc", QVariant::fromValue(bcs));
+    // volumeFluxMode = 'node': the flow physics writes the internal force of
+    // the P rows (both phases) to "vFm", this one that of the Pa2 rows (the
+    // non-wetting phase) to "vFnw"; at a held pressure, the phase's inflow.
+    // Without a bound Pa2 its base dof would be the displacement's.
+    Common::AttributeList attributes = d.value("attributes").value<Common::AttributeList>();
+    Common::Attribute fluxMode;
+    fluxMode.id = attributes.size();
+    fluxMode.name = QStringLiteral("volumeFluxMode");
+    fluxMode.type = 4;
+    fluxMode.defaultValue = QStringLiteral("none");
+    attributes << fluxMode;
+    d.insert("attributes", QVariant::fromValue(attributes));
+    const Common::RequiredIf nodeFlows(equals("attributes", "volumeFluxMode", "node"), Common::RequiredIf::And,
+                                       Common::RequiredIf(QStringLiteral("stateVars"), QStringLiteral("Pa2"),
+                                                          Common::RequiredIf::Defined));
+    d.insert("nodeAttributes", QVariant::fromValue(Common::ValueList{value(
+                                   0, "vFnw", "non-wetting fluid flow", "m3/s", {shape(0, -1, -1, false)}, nodeFlows)}));
+    d.insert("stateVarForces", QVariant::fromValue(Common::IntList{EfemHMCoupled::Pa2, 0}));
     return d;
 }
 
