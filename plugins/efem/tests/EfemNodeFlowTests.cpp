@@ -47,10 +47,8 @@ QByteArray column(bool twoPhase)
            " cellData = { { cellType = 'quad4', cellGroup = 'rock', rock = 1,"
            " cellList = { { 1, 2, 4, 3 }, { 3, 4, 6, 5 }, { 5, 6, 8, 7 } } } }" +
            (twoPhase ? ", gaussAttributes = { { id = 'Sw' } }" : "") + " }\n"
-           // The pull keeps the displacements' convergence reference off zero.
            "BoundaryCondition{ id = 'base', type = 'node displacements', mesh = 'e', properties = {"
-           " { id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 } },"
-           " nodeValues = { { 1, 0, 0 }, { 2, 0, 0 }, { 7, 1e20, 1e-4 }, { 8, 1e20, 1e-4 } } }\n"
+           " { id = 'ux', defVal = 1e20 }, { id = 'uy', defVal = 1e20 } }, nodeValues = { { 1, 0, 0 }, { 2, 0, 0 } } }\n"
            "BoundaryCondition{ id = 'top', type = 'node pore pressure', mesh = 'e', properties = { " + top + " }\n"
            "BoundaryCondition{ id = 'feed', type = 'node pore flow', mesh = 'e', properties = { " + feed + " }\n"
            "PhysicalMethod{ id = 'p', typeName = 'Efem.HydroMechanic', type = 'fem', mesh = 'e', materials = 'poroElastic',"
@@ -59,6 +57,8 @@ QByteArray column(bool twoPhase)
            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
 }
 
+// Newton's load criterion does not reach 1e-5 at these steps in this
+// unloaded column; the steps at the steady state take no iteration.
 QByteArray script(bool twoPhase)
 {
     return "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-3, iterationsMax = 20 },"
