@@ -98,9 +98,9 @@ end
 
 -- The crack's fracture data: its points (1.5, y, z) on the cells' edges
 -- along x, and per cut cell (the middle column i = 1) its record: cell,
--- enrichment 1, 0, then the cut edges (hex8 edges 9, 1, 3, 11: those of
--- corners 4-5, 0-1, 1-2... along x) with their points, counter-clockwise
--- about the crack's normal +x.
+-- enrichment 1, 0, then each cut edge (1-based: 9, 1, 3, 11 are the hex8
+-- edges from corner 4 to 5, 0 to 1, 2 to 3, 6 to 7) with its point, in
+-- counter-clockwise order about the crack's normal +x.
 local points, records = {}, {}
 local function point(y, z) return z * (n + 1) + y + 1 end
 for z = 0, n do
