@@ -15,8 +15,10 @@
 -- After each step the script compares what the block gained of each phase
 -- with what came in through the top:
 --   stored: the sum over the Gauss points of (phi + eps_v) Sn dV in the
---     rock (eps_v the volumetric strain, Sn = 1 - Sw) and of a Sn dA along
---     the crack (a = Gap + its opening); the wetting phase the same with Sw;
+--     rock (eps_v the volumetric strain, Biot's coefficient 1, Sn = 1 - Sw)
+--     and of a Sn dA along
+--     the crack (a = Gap + its opening); the wetting phase the same with
+--     Sw;
 --   inflow: the step's length times the nodal flows of the held top
 --     (volumeFluxMode = 'node': "vFm" of both phases, "vFnw" of the
 --     non-wetting one; at a held pressure, the phase's inflow).
@@ -30,6 +32,7 @@
 -- in some of the non-wetting phase and opens under the suction.
 --
 --   orva -o <output folder> drainage.lua
+--   orva -o <output folder> -u "{start = 0, pc = 20}" drainage.lua    (from saturation)
 --   orva -o <output folder> -u "{crack = false}" drainage.lua    (fails)
 
 local params = userParams or {}
