@@ -16,9 +16,8 @@
 -- with what came in through the top:
 --   stored: the sum over the Gauss points of (phi + eps_v) Sn dV in the
 --     rock (eps_v the volumetric strain, Biot's coefficient 1, Sn = 1 - Sw)
---     and of a Sn dA along
---     the crack (a = Gap + its opening); the wetting phase the same with
---     Sw;
+--     and of a Sn dA along the crack (a = Gap + its opening); the wetting
+--     phase the same with Sw;
 --   inflow: the step's length times the nodal flows of the held top
 --     (volumeFluxMode = 'node': "vFm" of both phases, "vFnw" of the
 --     non-wetting one; at a held pressure, the phase's inflow).
