@@ -19,7 +19,7 @@
 -- pressure or fracture pressure differs by more than the tolerance
 -- (userParams.tolerance, default 1e-10, relative to each field's largest
 -- value). With pc > Pbb (userParams.pc) the non-wetting phase enters
--- through the top, the saturation under the top drops below 1 (0.44 with
+-- through the top, the saturation under the top drops below 1 (0.51 with
 -- pc = 30 kPa), its suction pulls on the solid and the check fails, as it
 -- must.
 --

@@ -376,13 +376,22 @@ void EfemHMCoupled::markSaturatedNodes()
         e->nodes(node, true);
         for (int k = 0; k < total; ++k)
             all[k] = m->toLinearGhostIndex(node[k]);
+        // In a step, a node the step starts unsaturated is not held: its
+        // row stores the phase it loses.
+        const auto start = [&](int kind, int index, double now) {
+            const std::vector<double>& kept = _accepted[kind];
+            return _storageStep > 0.0 && index >= 0 && size_t(index) < kept.size() ? kept[size_t(index)] : now;
+        };
         const auto below = [&](int k) {
             if (all[k] < 0 || all[k] >= size)
                 return true;
-            if (k >= n)
-                return !ghost || ghost->scalarValue(node[k]) <= entry + band;
-            return pc->scalarValue(node[k]) <= entry + band &&
-                   !(cut && enriched && std::abs(enriched->scalarValue(node[k])) > band);
+            if (k >= n) {
+                const double v = ghost ? ghost->scalarValue(node[k]) : entry;
+                return !ghost || std::max(v, start(2, all[k], v)) <= entry + band;
+            }
+            const double v = pc->scalarValue(node[k]), a = enriched ? enriched->scalarValue(node[k]) : 0.0;
+            return std::max(v, start(0, all[k], v)) <= entry + band &&
+                   !(cut && enriched && std::max(std::abs(a), std::abs(start(1, all[k], a))) > band);
         };
         bool bulk = true, fracture = true;
         for (int k = 0; k < total; ++k)

@@ -92,6 +92,7 @@ public:
     // Where the non-wetting phase is absent (Sw = 1, no mobility) its
     // pressure's equation is empty and held by the unit diagonal.
     bool holdsEmptyEquations() const override;
+    bool backtracksIncrements() const override { return holdsEmptyEquations(); }
     // Its pressures are node values of the mesh, kept with the mesh's
     // state; a restored state is the accepted one for both auxiliary
     // physics.
@@ -268,6 +269,15 @@ private:
     OvValueAccessor* enrichedPressure(int number) const;
     bool fracturePart(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,
                       const Materials& mats, ElementState& s, Layout kind);
+    // A node's (or a fracture corner's) non-wetting storage in a step at its
+    // capillary pressure v, v0 at the step's start: Sn(v), the saturation's
+    // change Sw(v0) - Sw(v) and its slope in v. Below the entry pressure the
+    // saturation goes on linearly past 1 with the slope the law has just
+    // above it, so a saturated node's tangent is not the flow's alone; at
+    // the solution no free node is there (a saturated node receives the
+    // phase, never gives it) and the extension stores nothing.
+    bool storedChange(const OvElement* element, const arma::vec& point, int ip, const ElementState& s, double v,
+                      double v0, double& Sn, double& change, double& slope) const;
     // The aperture Gap + an, or Gap where that is not positive; false
     // (logged) where Gap is not positive either.
     bool aperture(const OvElement* element, const Materials& mats, const arma::vec& point, int ip, double an,

@@ -87,6 +87,130 @@ bool fanCornerMap(const EfemEnrichedElementData* data, int first, int k, int n, 
     return true;
 }
 
+// The non-wetting storage lumped per node and side: the rows of a node's
+// capillary pressures (its regular and enriched levels) store at the
+// node's own value on the point's side, v = Np^T x / N over its rows, so a
+// front thinner than a cell does not pull the nodes ahead of it below the
+// entry pressure, as the consistent storage does. Per row: Sn(v), Sw(v
+// at the step's start) - Sw(v), dSw / dv, the node's N and its index.
+struct Lumped {
+    arma::vec Sn, change, slope, weight;
+    std::vector<int> node;
+};
+
+// S = c slope N_a f f^T over each node's block, f = Np / N_a its rows.
+void lumpedBlock(const Lumped& l, const arma::vec& Np, double c, arma::mat& S)
+{
+    const arma::uword n = Np.n_elem;
+    S.zeros(n, n);
+    for (arma::uword r = 0; r < n; ++r)
+        for (arma::uword q = 0; q < n; ++q)
+            if (l.weight(r) > 0.0 && l.node[r] == l.node[q])
+                S(r, q) = c * l.slope(r) * Np(r) * Np(q) / l.weight(r);
+}
+
+// The non-wetting phase's flow with its mobility taken upstream: per side
+// of the cell (the points whose enrichment factors f = Np / N agree) the
+// nodes' Laplacian L (k / mu_n, without kr) is summed over its points; its
+// flow from node a to node b, -L_ab (pn_a - pn_b), pn the non-wetting
+// pressure P + pc on that side, moves with the kr of the node-side whose
+// pn is higher. A saturated node-side then gives no flow away, so the
+// phase does not leave where it is absent, and a row that receives it is
+// not empty.
+class UpwindFlow
+{
+public:
+    // The point's factors and Laplacian Hn (np x np, L between regular rows).
+    bool add(const arma::vec& Np, const arma::vec& N, const std::vector<int>& node, const arma::mat& Hn)
+    {
+        const arma::uword np = Np.n_elem;
+        if (_regular.empty()) {
+            for (arma::uword q = 0; q < np; ++q)
+                if (q == 0 || node[q] != node[q - 1])
+                    _regular.push_back(q);
+        }
+        _f.set_size(np);
+        for (arma::uword q = 0; q < np; ++q) {
+            const int a = node[q];
+            const double w = a >= 0 && arma::uword(a) < N.n_elem ? N(arma::uword(a)) : 0.0;
+            _f(q) = w > 0.0 ? Np(q) / w : (q == _regular[rank(q)] ? 1.0 : 0.0);
+        }
+        Side* side = nullptr;
+        for (Side& s : _sides)
+            if (arma::approx_equal(s.f, _f, "absdiff", 1e-9))
+                side = &s;
+        if (!side) {
+            if (_sides.size() == 8)
+                return false;
+            _sides.push_back({_f, arma::zeros<arma::mat>(_regular.size(), _regular.size())});
+            side = &_sides.back();
+        }
+        for (size_t a = 0; a < _regular.size(); ++a)
+            for (size_t b = 0; b < _regular.size(); ++b)
+                side->L(a, b) += Hn(_regular[a], _regular[b]);
+        return true;
+    }
+
+    // R (np) and its slopes Sp, Sx (np x np) in P and pc; kr(pc, kr, dkr).
+    // A node-side below the entry pressure flows as at it.
+    template <class Mobility>
+    bool flows(const arma::vec& p, const arma::vec& x, double entry, double band, const Mobility& kr, arma::vec& R,
+               arma::mat& Sp, arma::mat& Sx) const
+    {
+        const arma::uword np = p.n_elem, n = _regular.size();
+        R.zeros(np);
+        Sp.zeros(np, np);
+        Sx.zeros(np, np);
+        arma::mat F, J, Jk;
+        arma::vec pc(n), pn(n), k(n), dk(n), r(n), above(n);
+        for (const Side& s : _sides) {
+            F.zeros(n, np);
+            for (arma::uword q = 0; q < np; ++q)
+                F(rank(q), q) = s.f(q);
+            pc = F * x;
+            for (arma::uword a = 0; a < n; ++a) {
+                above(a) = pc(a) > entry + band ? 1.0 : 0.0;
+                pc(a) = std::max(pc(a), entry);
+                if (!kr(pc(a), k(a), dk(a)))
+                    return false;
+            }
+            pn = pc + F * p;
+            J.zeros(n, n);
+            Jk.zeros(n, n);
+            r.zeros();
+            for (arma::uword a = 0; a < n; ++a)
+                for (arma::uword b = 0; b < n; ++b) {
+                    if (a == b || s.L(a, b) == 0.0)
+                        continue;
+                    // Upstream: the higher pressure; a tie takes the larger kr.
+                    const arma::uword u = pn(a) > pn(b) ? a : pn(b) > pn(a) ? b : (k(a) >= k(b) ? a : b);
+                    const double t = s.L(a, b) * (pn(b) - pn(a));
+                    r(a) += k(u) * t;
+                    J(a, b) += k(u) * s.L(a, b);
+                    J(a, a) -= k(u) * s.L(a, b);
+                    Jk(a, u) += dk(u) * t;
+                }
+            R += F.t() * r;
+            Sp += F.t() * J * F;
+            Sx += F.t() * ((J + Jk) * arma::diagmat(above)) * F;
+        }
+        return true;
+    }
+
+private:
+    struct Side {
+        arma::vec f;
+        arma::mat L;
+    };
+    arma::uword rank(arma::uword q) const
+    {
+        return arma::uword(std::upper_bound(_regular.begin(), _regular.end(), q) - _regular.begin()) - 1;
+    }
+    std::vector<arma::uword> _regular;  // each node's first row
+    std::vector<Side> _sides;
+    arma::vec _f;
+};
+
 }  // namespace
 
 // What the continuum loop leaves to the fracture pieces.
@@ -97,6 +221,9 @@ struct EfemHMCoupled::ElementState {
     // change (exact), in x's order.
     arma::vec xStart;
     bool exact = false;
+    // The entry pressure, the band above it that counts as there, and the
+    // storage's slope below it (storedChange).
+    double entry = 0.0, band = 0.0, belowSlope = 0.0;
     QList<int> uPos, pPos, xPos, gPos, gxPos;
     bool wantK, wantC, wantR;
     arma::mat *K, *C;
@@ -219,6 +346,32 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         KuT.set_size(nu, np);
     }
     arma::vec xi, N, Np(np), eps(ns), sp(ns), sc(ns), Fu(nu), Fp(np), Fx(third ? np : 0), none;
+    arma::mat Qn;
+    Lumped lumped;
+    UpwindFlow upwind;
+    // Each node's value on the point's side, now and at the step's start.
+    const auto lumpedSaturations = [&](const arma::vec& point, int ip) {
+        for (int q = 0; q < np;) {
+            const int a = lumped.node[size_t(q)];
+            const double w = a >= 0 && arma::uword(a) < N.n_elem ? N(arma::uword(a)) : 0.0;
+            int end = q;
+            double v = 0.0, v0 = 0.0;
+            for (; end < np && lumped.node[size_t(end)] == a; ++end) {
+                v += Np(arma::uword(end)) * s.x(arma::uword(end));
+                v0 += Np(arma::uword(end)) * s.xStart(arma::uword(end));
+            }
+            double Sn = 0.0, change = 0.0, slope = 0.0;
+            if (w > 0.0 && !storedChange(element, point, ip, s, v / w, v0 / w, Sn, change, slope))
+                return false;
+            for (; q < end; ++q) {
+                lumped.Sn(arma::uword(q)) = Sn;
+                lumped.change(arma::uword(q)) = change;
+                lumped.slope(arma::uword(q)) = slope;
+                lumped.weight(arma::uword(q)) = w;
+            }
+        }
+        return true;
+    };
     const arma::vec m = arma::join_cols(arma::ones<arma::vec>(3), arma::zeros<arma::vec>(arma::uword(ns - 3)));
     element->fillNodeMatrix(nodeAc(), s.X, false, FILL_NODES);
     s.tips.set_size(std::max({nn, 4, data ? data->numIndexPairs() : 0}));
@@ -238,12 +391,28 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         fillElementTemperature(element, s.x, none, false, QList<int>());
         trace("fillElementTemperature");
     } else if (multi) {
+        // The extension's slope below the entry pressure: the law's chord
+        // over a tenth of Pbb above it.
+        const double width = 0.1 * std::abs(mats.coupled->bubblingPressure(element, nullptr, -1));
+        s.entry = entryPressure(mats, element, s.band);
+        Retention edge;
+        if (!(width > 0.0) || !retention(element, arma::vec(d, arma::fill::zeros), -1, s.entry + width, edge, false))
+            return false;
+        s.belowSlope = (edge.Sw - 1.0) / width;
+        lumped.node.assign(size_t(np), -1);
+        for (int a = 0, q = 0; a < nn; ++a)
+            for (int l = nodeDofCount(map, a) / levelWidth(); l > 0 && q < np; --l)
+                lumped.node[size_t(q++)] = a;
         fillElementCapillaryPressure(element, s.x, none, false, QList<int>());
         trace("fillElementCapillaryPressure");
         s.exact = _storageStep > 0.0;
         if (s.exact) {
             s.xStart.set_size(np);
             gather(element, Pa2, Pa3, Pfnw, s.xStart, none, false, QList<int>(), true);
+            lumped.Sn.set_size(np);
+            lumped.change.set_size(np);
+            lumped.slope.set_size(np);
+            lumped.weight.set_size(np);
         }
     }
 
@@ -309,23 +478,31 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         }
         const double Tg = thermal ? arma::dot(Np, s.x) : 0.0;
         const double beta = thermal ? mats.coupled->solidThermalExpansion(element, &xi, i) / 3.0 : 0.0;
-        Retention ret, start;
+        Retention ret;
         const double pcPoint = multi ? arma::dot(Np, s.x) : 0.0;
         if (multi && (!fillPorePressureStress(element, xi, i, sc, Np, s.x) ||
                       !retention(element, xi, i, pcPoint, ret)))
             return false;
         const double Sw = ret.Sw;
         // The non-wetting phase's stored volume Sn (phi + alpha eps_v) per
-        // unit volume: its change since the step's start, (1 - Sw) alpha of
-        // the strain's change being C's, the rest over h theta in Fi.
+        // unit volume: its change since the step's start, Sn alpha of the
+        // strain's change being C's, the rest over h theta in Fi.
         double phiStart = 0.0, phi = 0.0, alpha = 0.0;
         if (s.exact) {
-            if (!retention(element, xi, i, arma::dot(Np, s.xStart), start, false))
-                return false;
             const double* old = mp->savedAc(OvpMechanicPoint::oldStrain)->valueAt(element, i, &xi);
             phi = mats.hydraulic->porosity(element, &xi, i);
             alpha = biot(mats, element, xi, i);
             phiStart = phi + alpha * (old[0] + old[1] + old[2]);
+            if (!lumpedSaturations(xi, i))
+                return false;
+            // "Sw" of the stored volume: the nodes' saturations
+            // interpolated, so that its integral is what the step keeps.
+            double stored = 0.0;
+            for (int q = 0; q < np; ++q)
+                if (q == 0 || lumped.node[size_t(q)] != lumped.node[size_t(q - 1)])
+                    stored += lumped.weight(arma::uword(q)) * lumped.Sn(arma::uword(q));
+            const double saturation = 1.0 - stored;
+            gaussAttrAc(0)->setValue(element, i, &saturation);
         }
         if (s.wantC) {
             fillCouplingHydMecMatrix(element, xi, i, Qt, Np, Bu, dV);
@@ -343,7 +520,13 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                 sum(true, 1, 2, Swc, 1.0);
                 sum(true, 2, 2, Scc, 1.0);
                 sum(true, 2, 1, Scw, 1.0);
-                sum(true, 2, 0, Qt, 1.0 - Sw);
+                if (s.exact) {
+                    Qn = Qt;
+                    Qn.each_col() %= lumped.Sn;
+                    sum(true, 2, 0, Qn, 1.0);
+                } else {
+                    sum(true, 2, 0, Qt, 1.0 - Sw);
+                }
             } else {
                 fillStorageCompMatrix(element, xi, i, S, Np, dV);
                 sum(true, 1, 1, S, 1.0);
@@ -368,8 +551,13 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         if (multi) {
             holdScale += dV * mats.coupled->intrinsicPermeability(element, &xi, i) /
                          mats.coupled->fluidViscosity(element, &xi, i) * arma::accu(arma::square(Bp)) / double(np);
-            fillFlowMatrixMP(element, xi, i, H, Bp, dV, ret.krw, ret.krn);
-            fillNonWettingFlowMatrixMP(element, xi, i, Hn, Bp, dV, ret.krn);
+            // The wetting phase's flow at the point; the non-wetting one's
+            // Laplacian summed per side, its mobility upstream per node pair
+            // after the loop.
+            fillFlowMatrixMP(element, xi, i, H, Bp, dV, ret.krw, 0.0);
+            fillNonWettingFlowMatrixMP(element, xi, i, Hn, Bp, dV, 1.0);
+            if (!upwind.add(Np, N, lumped.node, Hn))
+                return layoutError(element);
             trace("fillFlowMatrixMP");
         } else {
             fillFlowMatrix(element, xi, i, H, Bp, dV);
@@ -399,25 +587,16 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             if (multi) {
                 // d((1 - Sw) pc) / dpc, and the mobilities' slopes in pc.
                 sum(false, 0, 2, Q, -(1.0 - Sw - ret.dSw * pcPoint));
-                sum(false, 2, 2, Hn, 1.0);
-                sum(false, 1, 2, Hn, 1.0);
-                sum(false, 2, 1, Hn, 1.0);
                 const double k = mats.coupled->intrinsicPermeability(element, &xi, i);
                 const double muw = mats.coupled->fluidViscosity(element, &xi, i);
-                const double mun = mats.coupled->nonWettingFluidViscosity(element, &xi, i);
-                const arma::vec gp = Bp * s.p, gx = Bp * s.x;
-                const arma::vec total = Bp.t() * ((ret.dkrw / muw + ret.dkrn / mun) * k * dV * gp +
-                                                  (ret.dkrn / mun) * k * dV * gx);
-                const arma::vec nonWetting = Bp.t() * ((ret.dkrn / mun) * k * dV * (gp + gx));
-                outer(S, 1.0, total, Np);
+                const arma::vec wetting = Bp.t() * ((ret.dkrw / muw) * k * dV * (Bp * s.p));
+                outer(S, 1.0, wetting, Np);
                 sum(false, 1, 2, S, 1.0);
-                outer(S, 1.0, nonWetting, Np);
-                sum(false, 2, 2, S, 1.0);
                 // The stored change's slope in pc: the pores' and the
-                // strain's, that of C's (1 - Sw) alpha d eps_v too.
+                // strain's, that of C's Sn alpha d eps_v too.
                 if (s.exact) {
                     const double strain = eps(0) + eps(1) + eps(2);
-                    outer(S, -dV * ret.dSw * (phi + alpha * strain) / _storageStep, Np, Np);
+                    lumpedBlock(lumped, Np, -dV * (phi + alpha * strain) / _storageStep, S);
                     sum(false, 2, 2, S, 1.0);
                 }
             }
@@ -439,12 +618,9 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             Fp = H * s.p;
             vsum(0, Fu, dV);
             if (multi) {
-                Fp += Hn * s.x;
-                Fx = Hn * (s.p + s.x);
-                // A point the iterate saturates has no pivot for the change:
-                // there the phase leaves with C's linearised storage.
-                if (s.exact && Sw < 1.0)
-                    Fx += (dV * phiStart * (start.Sw - Sw) / _storageStep) * Np;
+                Fx.zeros();
+                if (s.exact)
+                    Fx += (dV * phiStart / _storageStep) * (Np % lumped.change);
             } else if (thermal) {
                 Fx = KT * s.x;
             }
@@ -452,6 +628,29 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             if (third)
                 vsum(2, Fx, 1.0);
             trace("assemblyInternalForceVector");
+        }
+    }
+    if (multi && (s.wantK || s.wantR)) {
+        // Both first and second equations carry the non-wetting flow.
+        const auto mobility = [&](double pc, double& kr, double& dkr) {
+            Retention r;
+            if (!retention(element, arma::vec(d, arma::fill::zeros), -1, pc, r, false))
+                return false;
+            kr = r.krn;
+            dkr = r.dkrn;
+            return true;
+        };
+        if (!upwind.flows(s.p, s.x, s.entry, s.band, mobility, Fx, S, Hn))
+            return false;
+        if (s.wantR) {
+            vsum(1, Fx, 1.0);
+            vsum(2, Fx, 1.0);
+        }
+        if (s.wantK) {
+            sum(false, 1, 1, S, 1.0);
+            sum(false, 2, 1, S, 1.0);
+            sum(false, 1, 2, Hn, 1.0);
+            sum(false, 2, 2, Hn, 1.0);
         }
     }
     const QList<int>* const sumPositions[3] = {&s.uPos, &s.pPos, &s.xPos};
@@ -465,6 +664,20 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         return false;
     if (multi)
         holdSaturated(element, map, mats, s, holdScale);
+    return true;
+}
+
+bool EfemHMCoupled::storedChange(const OvElement* element, const arma::vec& point, int ip, const ElementState& s,
+                                 double v, double v0, double& Sn, double& change, double& slope) const
+{
+    Retention now, start;
+    if (!retention(element, point, ip, std::max(v, s.entry), now, false) ||
+        !retention(element, point, ip, std::max(v0, s.entry), start, false))
+        return false;
+    const double below = std::min(v - s.entry, 0.0);
+    Sn = 1.0 - now.Sw;
+    change = start.Sw - now.Sw - s.belowSlope * below;
+    slope = v > s.entry + s.band ? now.dSw : s.belowSlope;
     return true;
 }
 
@@ -543,7 +756,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     const arma::vec ones = arma::ones<arma::vec>(arma::uword(d));
     // Sized for the first piece: the others have as many ghost nodes.
     arma::mat A, B, L, Hc, Hcn, Lpp(np, np), Lpc, Lcc, Bc, Cth, Eth, KTc, W(np, np), Vx, Sx, KuTc, Sgg, LpcT, VxT;
-    arma::vec pf, xf, xfStart, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np), rfx, dan(nu);
+    arma::vec pf, xf, xfStart, cornerSn, cornerChange, cornerSlope, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np),
+        rfx, dan(nu);
     QList<int> fPos, fxPos;
     // T takes the segment's corner values to the piece's vertices; Nv and
     // dNv are the piece's own shape values and partials.
@@ -597,6 +811,9 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
         xf.set_size(nc);
         rf.set_size(nc);
         rfx.set_size(nc);
+        cornerSn.set_size(nc);
+        cornerChange.set_size(nc);
+        cornerSlope.set_size(nc);
         fillElementPorePressure(element, pnodes, pf, true, cDofs);
         if (thermal) {
             fillElementTemperature(element, pnodes, xf, true, cDofs);
@@ -683,7 +900,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             mp->ip = g;
             const double lkTop = mats.coupled->leakoffTop(element, &parent, g);
             const double lkBot = mats.coupled->leakoffBottom(element, &parent, g);
-            Retention ret, start;
+            Retention ret;
             const double pcf = multi ? arma::dot(Nc, xf) : 0.0;
             if (multi && !retention(element, parent, g, pcf, ret))
                 return false;
@@ -691,10 +908,16 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             // The non-wetting phase's stored volume Sn ap: its change since
             // the step's start, (1 - Sw) of the opening's change being C's,
             // the rest over h theta in Fi (ap of the accepted opening).
+            // Lumped per corner as the bulk's per node: each corner stores at
+            // its own value.
             double apStart = 0.0, opened = 0.0;
             if (s.exact) {
-                if (!retention(element, parent, g, arma::dot(Nc, xfStart), start, false))
-                    return false;
+                for (arma::uword c = 0; c < arma::uword(nc); ++c)
+                    if (!storedChange(element, parent, g, s, xf(c), xfStart(c), cornerSn(c), cornerChange(c),
+                                      cornerSlope(c)))
+                        return false;
+                const double saturation = 1.0 - arma::dot(Nc, cornerSn);
+                gaussAttrAc(0)->setValue(element, g, &saturation);
                 const double* values = mp->savedAc(OvpMechanicPoint::oldStrain)->valueAt(element, g, &parent);
                 v = arma::vec(const_cast<double*>(values), arma::uword(ns));
                 mapFractureComponents(v, w0, true);
@@ -711,7 +934,13 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                     // The fracture holds its fluids by its opening, as the
                     // single-phase kernel's does, and trades saturation for
                     // capillary pressure.
-                    addBlock(C, fxPos, s.uPos, B, 1.0 - Swf);
+                    if (s.exact) {
+                        A = B;
+                        A.each_col() %= cornerSn;
+                        addBlock(C, fxPos, s.uPos, A);
+                    } else {
+                        addBlock(C, fxPos, s.uPos, B, 1.0 - Swf);
+                    }
                     if (!s.exact) {
                         outer(Sgg, -dA * ap * ret.dSw, Nc, Nc);
                         addBlock(C, fxPos, fxPos, Sgg);
@@ -843,7 +1072,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                     // The stored change's slope in pcf, C's (1 - Sw) of the
                     // opening's change included.
                     if (s.exact) {
-                        outer(Sgg, -dA * ret.dSw * (apStart + opened) / _storageStep, Nc, Nc);
+                        Sgg = arma::diagmat(Nc % cornerSlope) * (-dA * (apStart + opened) / _storageStep);
                         addBlock(K, fxPos, fxPos, Sgg);
                     }
                 } else {
@@ -889,8 +1118,10 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 addProduct(Fcu, -1.0, L, pf);
                 if (multi) {
                     addProduct(Fcu, -(1.0 - Swf), L, xf);
-                    if (s.exact && Swf < 1.0)
-                        addVector(R, fxPos, Nc, dA * apStart * (start.Sw - Swf) / _storageStep);
+                    if (s.exact) {
+                        rf = Nc % cornerChange;
+                        addVector(R, fxPos, rf, dA * apStart / _storageStep);
+                    }
                 } else {
                     rp.zeros();
                     rf.zeros();

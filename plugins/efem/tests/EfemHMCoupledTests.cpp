@@ -691,7 +691,10 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
             elementCall(x.n_elem, K, R);
         };
         arma::vec x0 = state(2e-5, 1e-5, 8);
+        // No two nodes at one non-wetting pressure: the upstream mobility
+        // has a kink there.
         for (int i = 0; i < 4; ++i) {
+            x0(8 * i + 4) += 0.7 * i;
             x0(8 * i + 6) = 20.0 - 3.0 * i;
             x0(8 * i + 7) = 0.5;
         }
@@ -1372,7 +1375,7 @@ TEST_F(EfemHMCoupledModel, StateDumpKeepsBothMeshes)
 // restored from its dump (script(3, true)) print the same line after
 // "final:"; the fracture pressure has moved, so its restore is tested.
 void expectRestoredRunIsTheWholeRun(OvModelHarness& model, const QByteArray& text,
-                                    const std::function<QByteArray(int, bool)>& script)
+                                    const std::function<QByteArray(int, bool)>& script, int first = 3)
 {
     const auto final = [](const OvModelHarness& harness) {
         for (const QString& line : QString::fromStdString(harness.log()).split('\n'))
@@ -1388,7 +1391,7 @@ void expectRestoredRunIsTheWholeRun(OvModelHarness& model, const QByteArray& tex
     ASSERT_FALSE(whole.isEmpty());
 
     OvModelHarness restored(ORVA_PLUGIN_DIR);
-    ASSERT_TRUE(restored.loadModel(OvModelHarness::withScript(text, script(3, true)))) << restored.log();
+    ASSERT_TRUE(restored.loadModel(OvModelHarness::withScript(text, script(first, true)))) << restored.log();
     ASSERT_TRUE(restored.run()) << restored.log();
     ASSERT_TRUE(restored.logged("script done")) << restored.log();
     EXPECT_EQ(final(restored), whole);
@@ -1498,10 +1501,13 @@ CutBlockRun cutBlockRun(const efem_cut_block::Plane& plane, const QByteArray& ke
         "", bcs);
     QByteArray& text = run.text;
     text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
-    const bool thermal = kernel == "nonIsoThermal", saturated = kernel.startsWith("saturated");
-    // "saturated" Pa2 [BC]: Brooks-Corey with BC, van Genuchten else.
+    const bool thermal = kernel == "nonIsoThermal", drained = kernel.startsWith("drained");
+    const bool saturated = kernel.startsWith("saturated") || drained;
+    // "saturated" Pa2 [BC]: Brooks-Corey with BC, van Genuchten else;
+    // "drained" Pa2 [BC] the same start, its top back at -20 after step 2.
     const bool brooksCorey = kernel.endsWith("BC");
-    const QByteArray pcTop = saturated ? kernel.mid(9, brooksCorey ? kernel.size() - 11 : -1) : QByteArray("20");
+    const int head = drained ? 7 : 9;
+    const QByteArray pcTop = saturated ? kernel.mid(head, brooksCorey ? kernel.size() - head - 2 : -1) : QByteArray("20");
     const bool multi = saturated || kernel == "multiPhasic";
     if (thermal)
         text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'q', 'f', 't' }");
@@ -1530,20 +1536,36 @@ end
 )" : "";
     // Saturated, the nodes below the top and the ghost nodes end at the
     // entry pressure (0 van Genuchten, Pbb = 10 Brooks-Corey), Pa3 at 0.
-    const QByteArray held = saturated ? "local entry = " + QByteArray(brooksCorey ? "10" : "0") +
+    const QByteArray held = saturated && !drained ? "local entry = " + QByteArray(brooksCorey ? "10" : "0") +
                                             "\nlocal isTop = {}\nfor _, n in ipairs({" + top +
                                             "}) do isTop[n] = true end\n"
                                       : QByteArray("local entry\n");
     run.script = [=](int first, bool restore) {
         return "local first, restore = " + QByteArray::number(first) + ", " + (restore ? "true" : "false") +
+               "\nlocal drained = " + (drained ? "true" : "false") +
                "\nlocal nodeVars, ghostVars = { " + nodeVars + " }, { " + ghostVars + " }\n" + held +
                "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = " + tolerance + " },"
                " { noPostProcessing = true" + option + " })\n" + restartLua(file, restore) + start + R"(
+-- Drained: the lowest saturation of every point after each step.
+local function lowest()
+  local plain, enriched, low = mesh:gaussAttributeAccessor('Sw'), mesh:enrichedGaussAttributeAccessor('Sw'), 1
+  for c = 1, mesh:numCells() do
+    local cell = mesh:cell(c)
+    local Sw = cell:enriched() and enriched or plain
+    for ip = 1, Sw:numPoints(cell) do low = math.min(low, Sw:value(cell, ip)) end
+  end
+  return low
+end
 for step = first, 4 do
+  if drained and step == 3 then
+    modelData:boundaryCondition('f'):propertyAccessor('Pa2'):setValue(1, -20)
+    modelData:boundaryCondition('f'):reloadNodeBoundaryData(1)
+  end
   local _, _, converged, n = efem.step(s, 100, true)
   print(string.format('step %d in %d', step, n))
+  if drained then print(string.format('lowest Sw %d %.17g', step, lowest())) end
   if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
-  if step == 2 and not restore then save() end
+  if step == (drained and 1 or 2) and not restore then save() end
 end
 local function text(v)
   if type(v) == 'number' then return string.format(' %.17g', v) end
@@ -1608,12 +1630,64 @@ TEST_P(EfemHMRestart3D, RestoredCutBlockGoesOnAsTheWholeRun)
     const bool plain = kernel == "plain" || kernel == "nonIsoThermal";
     const CutBlockRun run = cutBlockRun({"oblique", {2, 3, 4}, 13.3}, kernel, (dir.path() + "/hm3d.dmp").toUtf8(),
                                         plain ? "1e-8, iterationsMax = 30" : "1e-10, iterationsMax = 20");
-    expectRestoredRunIsTheWholeRun(model, run.text, run.script);
+    // Drained from saturation: saved after step 1, in the middle of the drainage.
+    expectRestoredRunIsTheWholeRun(model, run.text, run.script, kernel.startsWith("drained") ? 2 : 3);
     EXPECT_FALSE(model.logged(" 0 ghost nodes")) << model.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
-                         ::testing::Values("plain", "nonIsoThermal", "multiPhasic", "saturated-20"));
+                         ::testing::Values("plain", "nonIsoThermal", "multiPhasic", "saturated-20", "drained5"));
+
+// The block drained from saturation (pc = 0 at the start, Pa2 held at pc on
+// the top for two steps of 100 s, then at -20 for two more): every step
+// converges to 1e-8 within thirty iterations (the solver's iterationsMax),
+// the non-wetting phase enters (the lowest Sw of the points drops below 1
+// where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
+// The oblique cut converges at 5 kPa only: above it the suction closes its
+// open crack beyond the gap, where the aperture falls back to the gap, and
+// the imbibition's Newton steps cycle.
+TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
+{
+    const struct {
+        efem_cut_block::Plane plane;
+        const char* kernel;
+    } cases[] = {
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},     {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50"},    {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC"},   {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},  {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.plane.name) + " " + c.kernel);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(),
+                                            "1e-8, iterationsMax = 30");
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(run.text, run.script(1, false)))) << one.log();
+        ASSERT_TRUE(one.run()) << one.log();
+        ASSERT_TRUE(one.logged("script done")) << one.log();
+        const QByteArray kernel(c.kernel);
+        const double pc = kernel.mid(7, kernel.endsWith("BC") ? kernel.size() - 9 : -1).toDouble();
+        const bool enters = !kernel.endsWith("BC") || pc > 10.0;
+        std::vector<double> lowest;
+        for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
+            const int at = line.indexOf(QStringLiteral("lowest Sw "));
+            if (at >= 0)
+                lowest.push_back(line.mid(at + 10).split(' ', Qt::SkipEmptyParts).value(1).toDouble());
+        }
+        ASSERT_EQ(lowest.size(), 4u) << one.log();
+        for (double Sw : lowest) {
+            EXPECT_GE(Sw, 0.2 - 1e-12);
+            EXPECT_LE(Sw, 1.0 + 1e-12);
+        }
+        if (enters)
+            EXPECT_LT(lowest[1], 1.0 - 1e-6);
+        else
+            EXPECT_NEAR(lowest[1], 1.0, 1e-12);
+    }
+}
 
 // Saturated (Pa2 = -20 on the top, pc = 0 at the start), the two-phase
 // kernel's non-wetting equations hold pc at 0 and the cut block's solve is
@@ -1699,7 +1773,8 @@ namespace {
 // The final line after "final:" holds the values.
 TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
 {
-    const auto run = [&](const QByteArray& pc, const char* law, arma::vec& values, const char* start = nullptr) {
+    const auto run = [&](const QByteArray& pc, const char* law, arma::vec& values, const char* start = nullptr,
+                         bool cycle = false) {
         const bool multi = law != nullptr;
         const QByteArray bcs =
             "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
@@ -1722,8 +1797,9 @@ TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
         const bool held = multi && first == "nil" && QByteArray(law) == "BrooksAndCorey";
         const QByteArray script = "local start = " + first + "\n"
                                   "local entry = " + QByteArray(held ? "10" : "nil") + "\n"
-                                  "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = "
-                                  "1e-10, iterationsMax = 24 }, { noPostProcessing = true" +
+                                  "local cycle = " + QByteArray(cycle ? "true" : "false") + "\n"
+                                  "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = " +
+                                  QByteArray(cycle ? "1e-8" : "1e-10") + ", iterationsMax = 24 }, { noPostProcessing = true" +
                                   (multi ? ", multiPhasic = true, saturationRelativePermeabilityModel = '" + QByteArray(law) + "'" : QByteArray()) +
                                   " })\n" + R"(
 local mesh = modelData:mesh('e')
@@ -1732,10 +1808,22 @@ if start then
   for i = 1, mesh:numNodes() do pc:setValue(i, start) end
   for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, start) end
 end
-for step = 1, 3 do
+-- A cycle drains for two steps, then imbibes at pc = -20 on the top for two.
+local Sw, top = mesh:gaussAttributeAccessor('Sw'), modelData:boundaryCondition('f')
+for step = 1, cycle and 4 or 3 do
+  if cycle and step == 3 then
+    for k = 1, 3 do top:propertyAccessor('Pa2'):setValue(k, -20) top:reloadNodeBoundaryData(k) end
+  end
   local _, _, converged, n = efem.step(s, 100, true)
   print(string.format('step %d converged %d in %d', step, converged, n))
   if converged ~= 1 or n > 20 then error('step ' .. step .. ' took ' .. n) end
+  if cycle and Sw then
+    local low = 1
+    for _, c in ipairs({ 5, 6 }) do
+      for ip = 1, Sw:numPoints(mesh:cell(c)) do low = math.min(low, Sw:value(mesh:cell(c), ip)) end
+    end
+    print(string.format('lowest Sw %d %.17g', step, low))
+  end
 end
 local line = 'final:'
 for _, id in ipairs({ 'u', 'a1', 'P', 'Pa1' }) do
@@ -1774,6 +1862,9 @@ print('script done')
             EXPECT_GE(off, 0.0) << one.log();
             EXPECT_LE(off, 1e-9);
         }
+        // Drained above the entry pressure the phase enters the top cells.
+        if (cycle && pc.toDouble() > 10.0)
+            EXPECT_TRUE(one.logged("lowest Sw 2 0.")) << one.log();
         values = arma::vec(v);
     };
     arma::vec single, saturated, scratch;
@@ -1798,6 +1889,16 @@ print('script done')
             SCOPED_TRACE(std::string(pc) + " from " + start + " " + law);
             ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch, start));
         }
+    // Drained from saturation for two steps and imbibed back at -20 for two,
+    // to 1e-8. (Van Genuchten's imbibition from 200 or 1000 kPa takes more
+    // than twenty iterations in one step of 100 s.)
+    for (const auto& [pc, law] : {std::make_pair("5", "vanGenuchtenMualem"), std::make_pair("20", "vanGenuchtenMualem"),
+                                  std::make_pair("50", "vanGenuchtenMualem"), std::make_pair("5", "BrooksAndCorey"),
+                                  std::make_pair("20", "BrooksAndCorey"), std::make_pair("50", "BrooksAndCorey"),
+                                  std::make_pair("200", "BrooksAndCorey"), std::make_pair("1000", "BrooksAndCorey")}) {
+        SCOPED_TRACE(std::string("cycle ") + pc + " " + law);
+        ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch, "0", true));
+    }
 }
 
 }  // namespace
@@ -1889,13 +1990,14 @@ namespace {
 // held, no flow across any side) started from pc = 15 + 10 y kPa: the
 // capillary pressure evens out, and over seven steps the non-wetting
 // phase's stored volume stays what the retention law gives for the start
-// (its closed form at the Gauss points, Srw 0.2, Pbb 10 kPa), to 1e-9 of
-// it, at dt = 1e2 and 1e6 s, both laws (so does the wetting phase's, the
-// pores' rest), every step in at most six iterations (the linearised
-// storage took 16). Plain, the volume is phi Sn dV over the 2 x 2 points
-// of each cell; cut, the middle cell holds an open crack at y = 1.5
-// (its jumps held, its ghost nodes at pc = 30) that leaks off into both
-// halves, and the volume adds Gap Sn dA over the crack's two points.
+// (the nodes' share of the pores at their own pc, Srw 0.2, Pbb 10 kPa), to
+// 1e-9 of it, at dt = 1e2 and 1e6 s, both laws (so does the wetting
+// phase's, the pores' rest), every step in at most six iterations (the
+// linearised storage took 16). The volume is read as a user would, phi
+// (1 - Sw) dV over the 2 x 2 points of each cell ("Sw" the nodes'
+// saturations interpolated); cut, the middle cell holds an open crack at
+// y = 1.5 (its jumps held, its ghost nodes at pc = 30) that leaks off into
+// both halves, and the volume adds Gap Sn dA over the crack's two points.
 TEST_F(EfemHMCoupledModel, ClosedTwoPhaseColumnKeepsEachPhase)
 {
     const QByteArray bcs =
@@ -1925,15 +2027,15 @@ TEST_F(EfemHMCoupledModel, ClosedTwoPhaseColumnKeepsEachPhase)
                         vg ? std::pow(1.0 + std::pow(pc / Pbb, 1.0 / 0.435), -0.565) : std::pow(Pbb / pc, 3.0);
                     return (1.0 - Srw) * (1.0 - Se);
                 };
-                // Per cell (or half cell) of height a from y0: its 2 x 2 points.
-                const auto cell = [&](double y0, double a) {
-                    double v = 0.0;
-                    for (double s : {-1.0, 1.0})
-                        v += 2.0 * phi * 0.25 * a * h * Sn(15.0 + 10.0 * (y0 + 0.5 * a * (1.0 + s / std::sqrt(3.0))));
-                    return v;
+                // The storage is the nodes': per unit cell from y0 each of its
+                // nodes keeps phi h / 4 at its own pc (15 + 10 y); the cut
+                // cell's halves give the nodes on their side 3/16 of it and
+                // the others 1/16, at their own pc too (no enriched pc).
+                const auto cell = [&](double y0) {
+                    return phi * h * 0.5 * (Sn(15.0 + 10.0 * y0) + Sn(25.0 + 10.0 * y0));
                 };
-                const double start = cell(0, 1) + cell(2, 1) +
-                                     (cut ? cell(1, 0.5) + cell(1.5, 0.5) + 2.0 * Gap * 0.5 * h * Sn(30.0) : cell(1, 1));
+                const double halves = phi * h * 0.5 * (Sn(25.0) + Sn(35.0));
+                const double start = cell(0) + cell(2) + (cut ? halves + 2.0 * Gap * 0.5 * h * Sn(30.0) : cell(1));
                 const QByteArray script =
                     "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-12, iterationsMax "
                     "= 30 }, { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = '" +
@@ -2064,3 +2166,4 @@ print('script done')
 }
 
 }  // namespace
+

@@ -1020,6 +1020,14 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     int n = 0;
     bool done = false, quick = false;
     arma::Col<double> ratios, unused;
+    // Backtracking: the last step taken, the residual's ratio to its
+    // tolerance before it, and the halvings of it so far.
+    bool backtrack = false;
+    for (const OvpFemPhysics* p : _physics)
+        backtrack = backtrack || p->backtracksIncrements();
+    arma::Col<double> taken;
+    double before = -1.0;
+    int halvings = 0;
     while (predicted == OvpFemPhysics::FemOk && n < qint64(_options.iterationsMax)) {
         // A stopped assembly cuts the attempt; an error fails the step.
         const FemResultType code = iterationResidual(h, theta, startForce, false);
@@ -1029,7 +1037,21 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
             return rollBack();
         OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - iteration %3").arg(t1).arg(unit).arg(n));
         err = tolerance = 0.0;
-        if (convergenceN(ratios, unused)) {
+        const bool convergedHere = convergenceN(ratios, unused);
+        if (backtrack && !convergedHere) {
+            MaxErr(ratios, err, tolerance);
+            const double ratio = tolerance > 0.0 ? err / tolerance : err;
+            if (before >= 0.0 && ratio > before && halvings < 4) {
+                taken *= 0.5;
+                _stepIncrement -= taken;
+                ++halvings;
+                OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - step halved (%3)").arg(t1).arg(unit).arg(halvings));
+                continue;
+            }
+            before = ratio;
+            halvings = 0;
+        }
+        if (convergedHere) {
             MaxErr(ratios, err, tolerance);
             ++_convergedInARow;
             _attempts = 0;
@@ -1048,6 +1070,8 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         if (!solve(C, _r, _iterationIncrement, solveError))
             return rollBack();
         _stepIncrement += _iterationIncrement;
+        if (backtrack)
+            taken = _iterationIncrement;
         MaxErr(ratios, err, tolerance);
         if (std::isnan(norm(_stepIncrement)) ||
             (_options.timeControl && n >= qint64(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))

@@ -52,6 +52,11 @@ public:
     // unit diagonal (a phase absent from a saturated zone keeps its
     // pressure): the solvers then do not refuse an empty equation.
     virtual bool holdsEmptyEquations() const { return false; }
+    // Whether a Newton step of the transient nonlinear solver that raises
+    // the residual is to be halved (up to four times) before the next solve:
+    // for kernels whose equations change character within a step (a phase
+    // that enters or leaves), where a full step can overshoot far.
+    virtual bool backtracksIncrements() const { return false; }
     virtual bool checkPhysicsDependencies(const QList<OvpFemPhysics*>& physics, int index);
     virtual bool dofByElement(bool* a = nullptr, bool* b = nullptr, bool* c = nullptr) const;
     virtual const OvElementDof* dofMapping(const OvElement* element) const;
