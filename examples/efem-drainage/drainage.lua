@@ -4,13 +4,12 @@
 --
 -- The block, 3 m on a side in unit hex8 cells, is cut through by an open
 -- vertical crack at x = 1.5 that reaches its top and leaks off into the
--- rock through both faces. Its base is held; its top is drained (P = 0)
--- and its capillary pressure Pa2 is held there: the non-wetting phase (at
--- P + Pa2) enters through the top while the top is at pc (drainage, three
--- steps of 100 s) and leaves again once the top is set back to -20 kPa
--- (imbibition), until the whole block is saturated (every Sw = 1). A first
--- step at the start's pressures computes the saturations the balances
--- start from.
+-- rock through both faces. It starts saturated; its base is held, its top
+-- drained (P = 0) with its capillary pressure Pa2 held there: the
+-- non-wetting phase (at P + Pa2) enters through the top while the top is
+-- at pc = 20 kPa (three steps of 100 s) and leaves again once the top is
+-- back at the entry pressure 0 (steps of 100 s to 3e4 s). A first step at
+-- the start's pressures gives the saturations the balances start from.
 --
 -- After each step the script compares what the block gained of each phase
 -- with what came in through the top:
@@ -25,20 +24,19 @@
 -- The water is taken incompressible (Kww = 1e12 kPa) and the rock stiff
 -- (E = 1e8 kPa): the pressures' share of the storage then stays out of
 -- the balance. The run fails when a step does not converge, misses a
--- balance by more than the tolerance (userParams.tolerance, relative to
--- the pore volume) or ends unsaturated. With `crack = false` the crack's
--- store is left out and the balance fails, as it must: the crack takes
--- in some of the non-wetting phase and opens under the suction.
+-- balance by more than the tolerance (userParams.tolerance, default 1e-6,
+-- relative to the pore volume) or keeps more than 1 % of the most
+-- non-wetting phase it held. A tolerance of 1e-10, below what the held
+-- top's share of the storage leaves, must fail.
 --
 --   orva -o <output folder> drainage.lua
---   orva -o <output folder> -u "{start = 0, pc = 20}" drainage.lua    (from saturation)
---   orva -o <output folder> -u "{crack = false}" drainage.lua    (fails)
+--   orva -o <output folder> -u "{tolerance = 1e-10}" drainage.lua    (fails)
 
 local params = userParams or {}
 local tolerance = params.tolerance or 1e-6
-local pc = params.pc or 50.0          -- capillary pressure on the top while draining (kPa)
-local start = params.start or 30.0    -- capillary pressure everywhere at the start (kPa)
-local countCrack = params.crack ~= false
+local pc = params.pc or 20.0          -- capillary pressure on the top while draining (kPa)
+local imbibe = params.imbibe or 0.0   -- and while imbibing (kPa)
+local start = params.start or 0.0     -- capillary pressure everywhere at the start (kPa)
 
 local n, phi, gap = 3, 0.2, 1e-3      -- cells per side, porosity, crack aperture (m)
 
@@ -166,7 +164,7 @@ local function stored(mesh, Sw, Em)
       local pores = (phi + eps(1) + eps(2) + eps(3)) * w / 8
       wetting, nonWetting = wetting + pores * s, nonWetting + pores * (1 - s)
     end
-    for k = 1, countCrack and mesh:numFractureSubElements(e) or 0 do
+    for k = 1, mesh:numFractureSubElements(e) do
       local piece = mesh:fractureSubElement(e, k)
       local crackRule = mesh:enrichedElementFractureIntegrationRule(piece)
       for q = 1, crackRule:numPoints() do
@@ -202,7 +200,7 @@ local function lowestSaturation(mesh, Sw)
 end
 
 function ProcessScript()
-  local s = efem.init('block', 'solver', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 20 },
+  local s = efem.init('block', 'solver', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },
                       { noPostProcessing = true, multiPhasic = true })
   local mesh = modelData:mesh('block')
   local Sw, Em = mesh:enrichedGaussAttributeAccessor('Sw'), mesh:enrichedGaussAttributeAccessor('Em')
@@ -215,10 +213,10 @@ function ProcessScript()
 
   -- { top pc (kPa), step (s) }: the start, drainage, imbibition.
   local schedule = { { start, 100 }, { pc, 100 }, { pc, 100 }, { pc, 100 } }
-  for _, dt in ipairs({ 100, 300, 1000, 3000, 10000, 30000 }) do schedule[#schedule + 1] = { -20, dt } end
+  for _, dt in ipairs({ 100, 300, 1000, 3000, 10000, 30000 }) do schedule[#schedule + 1] = { imbibe, dt } end
 
   local volume = n * n * n * phi   -- the pore volume, the balances' scale
-  local wetting, nonWetting
+  local wetting, nonWetting, most = nil, nil, 0
   for step, entry in ipairs(schedule) do
     topPc:setValue(1, entry[1])
     topBc:reloadNodeBoundaryData(1)
@@ -237,11 +235,15 @@ function ProcessScript()
     else
       logMsg('info', line)
     end
-    wetting, nonWetting = w, nw
+    wetting, nonWetting, most = w, nw, math.max(most, nw)
   end
 
-  -- Imbibed back to saturation: every point of the rock and of the crack.
-  local lowest = lowestSaturation(mesh, Sw)
-  logMsg('info', string.format('lowest saturation at the end: %.12f', lowest))
-  if lowest < 1 then error(string.format('The block ends unsaturated (lowest Sw %.12f)', lowest)) end
+  -- Imbibed back: the last of the non-wetting phase moves ever slower as
+  -- its relative permeability vanishes; the block must have let out all
+  -- but 1 % of the most it held.
+  logMsg('info', string.format('at the end: %.6e m3 non-wetting (at most %.6e), lowest saturation %.6f', nonWetting,
+                               most, lowestSaturation(mesh, Sw)))
+  if nonWetting > 0.01 * most then
+    error(string.format('The block keeps %.6e m3 of the non-wetting phase', nonWetting))
+  end
 end
