@@ -8,7 +8,7 @@
 -- drained (P = 0) with its capillary pressure Pa2 held there: the
 -- non-wetting phase (at P + Pa2) enters through the top while the top is
 -- at pc = 20 kPa (three steps of 100 s) and leaves again once the top is
--- back at the entry pressure 0 (steps of 100 s to 3e4 s). A first step at
+-- back at pc = -20 kPa, saturated (steps of 100 s to 3e4 s). A first step at
 -- the start's pressures gives the saturations the balances start from.
 --
 -- After each step the script compares what the block gained of each phase
@@ -35,7 +35,7 @@
 local params = userParams or {}
 local tolerance = params.tolerance or 1e-6
 local pc = params.pc or 20.0          -- capillary pressure on the top while draining (kPa)
-local imbibe = params.imbibe or 0.0   -- and while imbibing (kPa)
+local imbibe = params.imbibe or -20.0 -- and while imbibing (kPa)
 local start = params.start or 0.0     -- capillary pressure everywhere at the start (kPa)
 
 local n, phi, gap = 3, 0.2, 1e-3      -- cells per side, porosity, crack aperture (m)

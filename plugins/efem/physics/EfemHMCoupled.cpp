@@ -350,9 +350,17 @@ void EfemHMCoupled::beginStep(double hTheta)
     _storageStep = hTheta;
 }
 
+bool EfemHMCoupled::prescribedPc(int node) const
+{
+    const EfemMesh* m = coupledMesh();
+    const int linear = m ? m->toLinearGhostIndex(node) : -1;
+    return linear >= 0 && size_t(linear) < _prescribed.size() && _prescribed[size_t(linear)];
+}
+
 void EfemHMCoupled::markSaturatedNodes()
 {
     _saturated.clear();
+    _prescribed.clear();
     Layout kind = Plain;
     const EfemMesh* m = coupledMesh();
     OvValueAccessor *pc = svAc(Pa2), *enriched = svAc(Pa3), *ghost = svAc(Pfnw);
@@ -360,6 +368,18 @@ void EfemHMCoupled::markSaturatedNodes()
         return;
     const int size = m->numNodes() + m->numGhostNodes();
     _saturated.assign(size_t(size), 3);
+    _prescribed.assign(size_t(size), 0);
+    QList<int> fixedNodes, fixedDofs;
+    QList<double> fixedValues;
+    bool constant = true;
+    if (fillScalarFixedNodalBcLists(NodeSecondPorePressure, 6, Pa2, fixedNodes, fixedDofs, fixedValues, &constant) &&
+        fillScalarFixedNodalBcLists(NodeSecondFracturePressure, 11, Pfnw, fixedNodes, fixedDofs, fixedValues,
+                                    &constant))
+        for (int node : fixedNodes) {
+            const int linear = m->toLinearGhostIndex(node);
+            if (linear >= 0 && linear < size)
+                _prescribed[size_t(linear)] = 1;
+        }
     const OvCellGroupSet* set = meshGroupSet();
     const int cells = set ? set->numCells() : m->numCells();
     int node[64], all[64];
@@ -403,6 +423,11 @@ void EfemHMCoupled::markSaturatedNodes()
             if (all[k] >= 0 && all[k] < size)
                 _saturated[size_t(all[k])] &= k < n ? keep : fracture ? 3 : 0;
     }
+    // A prescribed value's row keeps its equations: its force is the inflow
+    // a user reads, not the hold's.
+    for (int i = 0; i < size; ++i)
+        if (_prescribed[size_t(i)])
+            _saturated[size_t(i)] &= i < m->numNodes() ? 2 : 0;
 }
 
 bool EfemHMCoupled::holdsEmptyEquations() const

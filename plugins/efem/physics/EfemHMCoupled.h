@@ -276,8 +276,12 @@ private:
     // above it, so a saturated node's tangent is not the flow's alone; at
     // the solution no free node is there (a saturated node receives the
     // phase, never gives it) and the extension stores nothing.
+    // A prescribed value stores no extension: its row's force is the
+    // inflow a user reads.
     bool storedChange(const OvElement* element, const arma::vec& point, int ip, const ElementState& s, double v,
-                      double v0, double& Sn, double& change, double& slope) const;
+                      double v0, bool prescribed, double& Sn, double& change, double& slope) const;
+    // Whether the pc of the node (mesh index) is prescribed.
+    bool prescribedPc(int node) const;
     // The aperture Gap + an, or Gap where that is not positive; false
     // (logged) where Gap is not positive either.
     bool aperture(const OvElement* element, const Materials& mats, const arma::vec& point, int ip, double an,
@@ -314,6 +318,9 @@ private:
     // Per linear node index (ghost nodes after the nodes): held at the last
     // assembly's state (markSaturatedNodes).
     std::vector<char> _saturated;
+    // Per linear node index: its pc ("Pa2", or "Pfnw" on a ghost node) is
+    // prescribed (markSaturatedNodes).
+    std::vector<char> _prescribed;
     // h theta of the current step (beginStep), and the capillary pressures
     // its start held, per linear node index: "Pa2", "Pa3", "Pfnw".
     double _storageStep = 0.0;

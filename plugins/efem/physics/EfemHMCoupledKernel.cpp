@@ -350,18 +350,26 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
     Lumped lumped;
     UpwindFlow upwind;
     // Each node's value on the point's side, now and at the step's start.
+    int meshNodes[64];
+    if (multi && element->totalNumNodes() > 64)
+        return layoutError(element);
+    if (multi)
+        element->nodes(meshNodes, true);
     const auto lumpedSaturations = [&](const arma::vec& point, int ip) {
         for (int q = 0; q < np;) {
             const int a = lumped.node[size_t(q)];
             const double w = a >= 0 && arma::uword(a) < N.n_elem ? N(arma::uword(a)) : 0.0;
             int end = q;
             double v = 0.0, v0 = 0.0;
+            bool own = true;  // the node's own side: its enriched levels do not count
             for (; end < np && lumped.node[size_t(end)] == a; ++end) {
                 v += Np(arma::uword(end)) * s.x(arma::uword(end));
                 v0 += Np(arma::uword(end)) * s.xStart(arma::uword(end));
+                own = own && (end == q || Np(arma::uword(end)) == 0.0);
             }
+            const bool prescribed = own && a < nn && prescribedPc(meshNodes[a]);
             double Sn = 0.0, change = 0.0, slope = 0.0;
-            if (w > 0.0 && !storedChange(element, point, ip, s, v / w, v0 / w, Sn, change, slope))
+            if (w > 0.0 && !storedChange(element, point, ip, s, v / w, v0 / w, prescribed, Sn, change, slope))
                 return false;
             for (; q < end; ++q) {
                 lumped.Sn(arma::uword(q)) = Sn;
@@ -668,13 +676,14 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
 }
 
 bool EfemHMCoupled::storedChange(const OvElement* element, const arma::vec& point, int ip, const ElementState& s,
-                                 double v, double v0, double& Sn, double& change, double& slope) const
+                                 double v, double v0, bool prescribed, double& Sn, double& change,
+                                 double& slope) const
 {
     Retention now, start;
     if (!retention(element, point, ip, std::max(v, s.entry), now, false) ||
         !retention(element, point, ip, std::max(v0, s.entry), start, false))
         return false;
-    const double below = std::min(v - s.entry, 0.0);
+    const double below = prescribed ? 0.0 : std::min(v - s.entry, 0.0);
     Sn = 1.0 - now.Sw;
     change = start.Sw - now.Sw - s.belowSlope * below;
     slope = v > s.entry + s.band ? now.dSw : s.belowSlope;
@@ -759,6 +768,13 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     arma::vec pf, xf, xfStart, cornerSn, cornerChange, cornerSlope, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np),
         rfx, dan(nu);
     QList<int> fPos, fxPos;
+    // The ghost nodes' mesh indices, per corner of the piece's segment.
+    int all[64];
+    const int total = element->totalNumNodes();
+    if (total > 64)
+        return layoutError(element);
+    element->nodes(all, true);
+    std::vector<int> ghostNodes;
     // T takes the segment's corner values to the piece's vertices; Nv and
     // dNv are the piece's own shape values and partials.
     arma::mat T, dNv;
@@ -814,6 +830,9 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
         cornerSn.set_size(nc);
         cornerChange.set_size(nc);
         cornerSlope.set_size(nc);
+        ghostNodes.resize(size_t(nc));
+        for (int c = 0; c < nc; ++c)
+            ghostNodes[size_t(c)] = element->numNodes() + cDofs[c] < total ? all[element->numNodes() + cDofs[c]] : -1;
         fillElementPorePressure(element, pnodes, pf, true, cDofs);
         if (thermal) {
             fillElementTemperature(element, pnodes, xf, true, cDofs);
@@ -913,8 +932,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             double apStart = 0.0, opened = 0.0;
             if (s.exact) {
                 for (arma::uword c = 0; c < arma::uword(nc); ++c)
-                    if (!storedChange(element, parent, g, s, xf(c), xfStart(c), cornerSn(c), cornerChange(c),
-                                      cornerSlope(c)))
+                    if (!storedChange(element, parent, g, s, xf(c), xfStart(c), prescribedPc(ghostNodes[size_t(c)]),
+                                      cornerSn(c), cornerChange(c), cornerSlope(c)))
                         return false;
                 const double saturation = 1.0 - arma::dot(Nc, cornerSn);
                 gaussAttrAc(0)->setValue(element, g, &saturation);

@@ -17,14 +17,19 @@ namespace {
 // hence -q), its top (nodes 7, 8) drained; two-phase, both phases are fed
 // and the column starts at the top's pc = 500 kPa, where the retention
 // law's capacity is small and a few steps reach the steady state.
-QByteArray column(bool twoPhase)
+// Saturated (topPc = -20, below the entry pressure, no non-wetting feed) only
+// the wetting phase is fed.
+QByteArray column(bool twoPhase, const QByteArray& topPc = "500")
 {
+    const bool saturated = topPc.startsWith('-');
     const QByteArray vars = twoPhase ? "'u', 'a1', 'P', 'Pa1', 'Pf', 'Pa2', 'Pa3', 'Pfnw'" : "'u', 'a1', 'P', 'Pa1', 'Pf'";
-    const QByteArray top = twoPhase ? "{ id = 'P' }, { id = 'Pa2' } }, nodeValues = { { 7, 0, 500 }, { 8, 0, 500 } }"
+    const QByteArray top = twoPhase ? "{ id = 'P' }, { id = 'Pa2' } }, nodeValues = { { 7, 0, " + topPc + " }, { 8, 0, " +
+                                          topPc + " } }"
                                     : "{ id = 'P' } }, nodeValues = { { 7, 0 }, { 8, 0 } }";
-    const QByteArray feed = twoPhase
-                                ? "{ id = 'qw' }, { id = 'qa2' } }, nodeValues = { { 1, -1e-6, -1e-6 }, { 2, -1e-6, -1e-6 } }"
-                                : "{ id = 'qw' } }, nodeValues = { { 1, -1e-6 }, { 2, -1e-6 } }";
+    const QByteArray qn = saturated ? "0" : "-1e-6";
+    const QByteArray feed = twoPhase ? "{ id = 'qw' }, { id = 'qa2' } }, nodeValues = { { 1, -1e-6, " + qn +
+                                           " }, { 2, -1e-6, " + qn + " } }"
+                                     : "{ id = 'qw' } }, nodeValues = { { 1, -1e-6 }, { 2, -1e-6 } }";
     return "Simulation{ name = 'flows', options = { maxThreads = 0 } }\n"
            "StateVar{ id = 'u', unit = 'm', dim = 2 }\nStateVar{ id = 'a1', unit = 'm', dim = 2 }\n"
            "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pa1', unit = 'kPa' }\n"
@@ -59,12 +64,13 @@ QByteArray column(bool twoPhase)
 
 // Newton's load criterion does not reach 1e-5 at these steps in this
 // unloaded column; the steps at the steady state take no iteration.
-QByteArray script(bool twoPhase)
+QByteArray script(bool twoPhase, const QByteArray& topPc = "500")
 {
     return "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-3, iterationsMax = 20 },"
            " { noPostProcessing = true" + QByteArray(twoPhase ? ", multiPhasic = true" : "") + " })\n"
            "local mesh = modelData:mesh('e')\n" +
-           (twoPhase ? "local pc = mesh:nodeValueAccessor('Pa2')\nfor i = 1, 8 do pc:setValue(i, 500) end\n" : "") + R"(
+           (twoPhase ? "local pc = mesh:nodeValueAccessor('Pa2')\nfor i = 1, 8 do pc:setValue(i, " + topPc + ") end\n" : "") +
+           R"(
 for step = 1, 6 do
   local _, _, converged = efem.step(s, 1e4, true)
   if converged ~= 1 then error('step ' .. step .. ' did not converge') end
@@ -106,6 +112,27 @@ TEST(EfemNodeFlows, HeldTopLetsOutTheSteadyInflow)
                 EXPECT_NEAR(v[size_t(2 * node + 1)], -q, 1e-6 * q) << node;
             }
         }
+    }
+}
+
+// Held saturated, at pc = -20 below the entry pressure, the top lets out
+// the wetting phase alone: vFnw is 0 there, not the saturation's
+// extension below the entry pressure.
+TEST(EfemNodeFlows, TopHeldBelowTheEntryPressureLetsOutNoNonWettingPhase)
+{
+    const double q = 1e-6;
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(column(true, "-20"), script(true, "-20")))) << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    std::vector<double> v;
+    for (const QString& line : QString::fromStdString(model.log()).split('\n'))
+        if (line.contains(QStringLiteral("flows:")))
+            for (const QString& w : line.mid(line.indexOf(QStringLiteral("flows:")) + 6).split(' ', Qt::SkipEmptyParts))
+                v.push_back(w.toDouble());
+    ASSERT_EQ(v.size(), 4u) << model.log();
+    for (int node = 0; node < 2; ++node) {
+        EXPECT_NEAR(v[size_t(2 * node)], -q, 1e-6 * q) << node;
+        EXPECT_LE(std::abs(v[size_t(2 * node + 1)]), 1e-12 * q) << node;
     }
 }
 
