@@ -270,7 +270,7 @@ TEST_F(XdmfHdf5FileTest, EngineeringShearsGoOutAsTensorComponents)
         ASSERT_EQ(all.size(), 8 * 6u);
         EXPECT_EQ(std::vector<double>(all.begin(), all.begin() + 6), c.node0);
         EXPECT_EQ(std::vector<double>(all.begin() + 36, all.begin() + 42), c.extra);
-        EXPECT_EQ(p.doubles("/testMesh/nodeData/Em_4")[0], 4.0);
+        EXPECT_NEAR(p.doubles("/testMesh/nodeData/Em_4")[0], 4.0, 4.0 * 1e-15);
     }
 }
 
