@@ -958,6 +958,9 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool 
     _r = h * (_stepForce - startForce) + _fixedShare;
     for (int e : _fixedDofs)
         _r(e) = 0.0;
+    // A state that is not finite is named where it is, not as a singular system.
+    if (!isFinite(_r, ResidualVector))
+        return OvpFemPhysics::FemError;
     if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
                tr("Error solving the Eq. system: Ke.dx = R")))
         return OvpFemPhysics::FemError;

@@ -270,6 +270,33 @@ TEST_F(NonlinearTest, AssemblyResultsInAnIterationOfEveryType)
         }
 }
 
+// A transient nonlinear step whose start's internal force is not a number
+// names the equation before its predictor's solve, which would otherwise
+// report the system as singular, and leaves the state where it was.
+TEST_F(NonlinearTest, TransientStepNamesANonFiniteStartResidual)
+{
+    makeBar(4, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
+    _physics->fixed = {{0, 0.0}, {4, 0.0}};
+    _physics->capacity = 1.0;
+    _physics->nanAt = 0;
+    setSine(1);
+    _sim.setCurrentTime(0.0, false);
+    OvpFemSolverOptions o = options(0, 0);
+    o.solverType = OvpFemNLSolver::TransientNonlinear;
+    auto solver = newSolver(o);
+    ASSERT_TRUE(solver->init());
+    const double start = nodeT(2);
+    OvLogCapture log("plugin.FemRun");
+    double value = -1.0;
+    bool converged = false;
+    EXPECT_FALSE(solver->runStep(0.01, &value, &converged, nullptr, nullptr, false));
+    EXPECT_FALSE(converged);
+    EXPECT_EQ(nodeT(2), start);  // put back, a copy
+    EXPECT_FALSE(log.texts().filter(QStringLiteral("the residual holds the value nan")).isEmpty())
+        << log.texts().join('|').toStdString();
+    EXPECT_TRUE(log.texts().filter(QStringLiteral("singular")).isEmpty()) << log.texts().join('|').toStdString();
+}
+
 TEST_F(NonlinearTest, InitRefusals)
 {
     makeSpring(1.0, 1.0, 1.0);
