@@ -121,7 +121,7 @@ class UpwindFlow
 {
 public:
     // The point's factors and Laplacian Hn (np x np, L between regular rows).
-    bool add(const arma::vec& Np, const arma::vec& N, const std::vector<int>& node, const arma::mat& Hn)
+    void add(const arma::vec& Np, const arma::vec& N, const std::vector<int>& node, const arma::mat& Hn)
     {
         const arma::uword np = Np.n_elem;
         if (_regular.empty()) {
@@ -140,15 +140,12 @@ public:
             if (arma::approx_equal(s.f, _f, "absdiff", 1e-9))
                 side = &s;
         if (!side) {
-            if (_sides.size() == 8)
-                return false;
             _sides.push_back({_f, arma::zeros<arma::mat>(_regular.size(), _regular.size())});
             side = &_sides.back();
         }
         for (size_t a = 0; a < _regular.size(); ++a)
             for (size_t b = 0; b < _regular.size(); ++b)
                 side->L(a, b) += Hn(_regular[a], _regular[b]);
-        return true;
     }
 
     // R (np) and its slopes Sp, Sx (np x np) in P and pc; kr(pc, kr, dkr).
@@ -350,10 +347,10 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
     Lumped lumped;
     UpwindFlow upwind;
     // Each node's value on the point's side, now and at the step's start.
+    // Past 64 nodes no value counts as prescribed (holdSaturated's bound).
     int meshNodes[64];
-    if (multi && element->totalNumNodes() > 64)
-        return layoutError(element);
-    if (multi)
+    const bool known = multi && element->totalNumNodes() <= 64;
+    if (known)
         element->nodes(meshNodes, true);
     const auto lumpedSaturations = [&](const arma::vec& point, int ip) {
         for (int q = 0; q < np;) {
@@ -367,7 +364,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                 v0 += Np(arma::uword(end)) * s.xStart(arma::uword(end));
                 own = own && (end == q || Np(arma::uword(end)) == 0.0);
             }
-            const bool prescribed = own && a < nn && prescribedPc(meshNodes[a]);
+            const bool prescribed = own && known && a < nn && prescribedPc(meshNodes[a]);
             double Sn = 0.0, change = 0.0, slope = 0.0;
             if (w > 0.0 && !storedChange(element, point, ip, s, v / w, v0 / w, prescribed, Sn, change, slope))
                 return false;
@@ -564,8 +561,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             // after the loop.
             fillFlowMatrixMP(element, xi, i, H, Bp, dV, ret.krw, 0.0);
             fillNonWettingFlowMatrixMP(element, xi, i, Hn, Bp, dV, 1.0);
-            if (!upwind.add(Np, N, lumped.node, Hn))
-                return layoutError(element);
+            upwind.add(Np, N, lumped.node, Hn);
             trace("fillFlowMatrixMP");
         } else {
             fillFlowMatrix(element, xi, i, H, Bp, dV);
@@ -770,10 +766,9 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     QList<int> fPos, fxPos;
     // The ghost nodes' mesh indices, per corner of the piece's segment.
     int all[64];
-    const int total = element->totalNumNodes();
-    if (total > 64)
-        return layoutError(element);
-    element->nodes(all, true);
+    const int total = element->totalNumNodes() <= 64 ? element->totalNumNodes() : 0;
+    if (multi && total > 0)
+        element->nodes(all, true);
     std::vector<int> ghostNodes;
     // T takes the segment's corner values to the piece's vertices; Nv and
     // dNv are the piece's own shape values and partials.
