@@ -1397,6 +1397,30 @@ void expectRestoredRunIsTheWholeRun(OvModelHarness& model, const QByteArray& tex
     EXPECT_EQ(final(restored), whole);
 }
 
+// Lua for the cracked column's "final:" line: the node fields named (the 12
+// nodes) and the ghost fields of the cracked cell 3; `cell` is that cell,
+// `moved` the largest |Pf|.
+QByteArray columnFinalLua(const QByteArray& nodeIds, const QByteArray& ghostIds)
+{
+    return "local line = 'final:'\nfor _, id in ipairs({ " + nodeIds + " }) do\n" + R"(  local a = mesh:nodeValueAccessor(id)
+  for i = 1, 12 do
+    local v = a:value(i)
+    if type(v) == 'number' then line = line .. string.format(' %.17g', v)
+    else line = line .. string.format(' %.17g %.17g', v(1), v(2)) end
+  end
+end
+local cell, moved = mesh:cell(3), 0
+for _, id in ipairs({ )" + ghostIds + R"( }) do
+  local a = mesh:nodeValueAccessor(id)
+  for k = cell:numNodes() + 1, cell:totalNumNodes() do
+    local v = a:value(cell:nodeIndex(k))
+    if id == 'Pf' then moved = math.max(moved, math.abs(v)) end
+    line = line .. string.format(' %.17g', v)
+  end
+end
+)";
+}
+
 // The 3 x 4-node column's base held and its top (nodes 10-12) pulled up by
 // 1e-4 m and drained, P = 0 there, and with a capillary pressure also Pa2
 // held at it.
@@ -1682,10 +1706,11 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
             EXPECT_GE(Sw, 0.2 - 1e-12);
             EXPECT_LE(Sw, 1.0 + 1e-12);
         }
-        if (enters)
+        if (enters) {
             EXPECT_LT(lowest[1], 1.0 - 1e-6);
-        else
+        } else {
             EXPECT_NEAR(lowest[1], 1.0, 1e-12);
+        }
     }
 }
 
@@ -1825,18 +1850,7 @@ for step = 1, cycle and 4 or 3 do
     print(string.format('lowest Sw %d %.17g', step, low))
   end
 end
-local line = 'final:'
-for _, id in ipairs({ 'u', 'a1', 'P', 'Pa1' }) do
-  local a = mesh:nodeValueAccessor(id)
-  for i = 1, 12 do
-    local v = a:value(i)
-    if type(v) == 'number' then line = line .. string.format(' %.17g', v)
-    else line = line .. string.format(' %.17g %.17g', v(1), v(2)) end
-  end
-end
-local cell, pf = mesh:cell(3), mesh:nodeValueAccessor('Pf')
-for k = cell:numNodes() + 1, cell:totalNumNodes() do line = line .. string.format(' %.17g', pf:value(cell:nodeIndex(k))) end
-print(line)
+)" + columnFinalLua("'u', 'a1', 'P', 'Pa1'", "'Pf'") + R"(print(line)
 if entry then
   local Pa2, Pfnw, off = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw'), 0
   for i = 1, 9 do off = math.max(off, math.abs(Pa2:value(i) - entry)) end
@@ -1863,8 +1877,9 @@ print('script done')
             EXPECT_LE(off, 1e-9);
         }
         // Drained above the entry pressure the phase enters the top cells.
-        if (cycle && pc.toDouble() > 10.0)
+        if (cycle && pc.toDouble() > 10.0) {
             EXPECT_TRUE(one.logged("lowest Sw 2 0.")) << one.log();
+        }
         values = arma::vec(v);
     };
     arma::vec single, saturated, scratch;
@@ -2132,25 +2147,7 @@ for step = first, 4 do
   if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
   if step == 2 and not restore then save() end
 end
-local line = 'final:'
-for _, id in ipairs({ 'u', 'a1', 'P', 'Pa1', 'Pa2', 'Pa3' }) do
-  local a = mesh:nodeValueAccessor(id)
-  for i = 1, 12 do
-    local v = a:value(i)
-    if type(v) == 'number' then line = line .. string.format(' %.17g', v)
-    else line = line .. string.format(' %.17g %.17g', v(1), v(2)) end
-  end
-end
-local cell, moved = mesh:cell(3), 0
-for _, id in ipairs({ 'Pf', 'Pfnw' }) do
-  local a = mesh:nodeValueAccessor(id)
-  for k = cell:numNodes() + 1, cell:totalNumNodes() do
-    local v = a:value(cell:nodeIndex(k))
-    if id == 'Pf' then moved = math.max(moved, math.abs(v)) end
-    line = line .. string.format(' %.17g', v)
-  end
-end
-local Sw, lowest = mesh:gaussAttributeAccessor('Sw'), 1
+)" + columnFinalLua("'u', 'a1', 'P', 'Pa1', 'Pa2', 'Pa3'", "'Pf', 'Pfnw'") + R"(local Sw, lowest = mesh:gaussAttributeAccessor('Sw'), 1
 for c = 1, mesh:numCells() do
   local cell = mesh:cell(c)
   for ip = 1, Sw:numPoints(cell) do lowest = math.min(lowest, Sw:value(cell, ip)) end
