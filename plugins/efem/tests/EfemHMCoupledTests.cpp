@@ -747,6 +747,68 @@ namespace {
 // 0.25) with u = (1 + nu) (beta / 3) dT x: no in-plane stress, no force,
 // sigma_zz = -E (beta / 3) dT; and R = K x for any state, K[U, T] the
 // derivative of the displacement forces in T.
+// In a step (beginStep, the start unsaturated at pc = 25 - 2 i): the
+// tangent is the derivative of the stored change and the upstream flows
+// (both laws, central differences); imbibed to the entry pressure
+// everywhere, the capillary rows are not held, since the start held the
+// phase: each gives back what its node stored (R < 0).
+TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
+{
+    for (const int vanGenuchten : {0, 1}) {
+        SCOPED_TRACE(vanGenuchten);
+        ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
+        m->setOptionCopies(false, true, false, vanGenuchten);
+        data->setSidePair(0, 0, 0);
+        auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
+            setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
+            elementCall(x.n_elem, K, R);
+        };
+        arma::vec xs = state(2e-5, 1e-5, 8), x0;
+        for (int i = 0; i < 4; ++i) {
+            xs(8 * i + 4) += 0.7 * i;
+            xs(8 * i + 6) = 25.0 - 2.0 * i;
+            xs(8 * i + 7) = 0.5;
+        }
+        xs(33) = 28.0;
+        xs(35) = 18.0;
+        setState(xs, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
+        p->beginStep(100.0);
+        x0 = xs;
+        for (int i = 0; i < 4; ++i)
+            x0(8 * i + 6) = 20.0 - 3.0 * i;
+        arma::mat K;
+        arma::vec R;
+        ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+        // The rock's accepted strain the iterate's: the element's forces leave
+        // out C's Sn alpha d eps_v, whose slope K holds (the solver adds C
+        // times the increment).
+        OvpMechanicPoint* mp = p->auxiliaryPhysics()->mechanicPoint();
+        for (int k = 0; k < data->numRegularSubElements; ++k) {
+            const EfemSubElement* piece = data->subElements[k];
+            for (int q = 0; q < piece->numGaussPoints; ++q) {
+                const int g = piece->firstGaussPoint + q;
+                const arma::vec v(mp->savedAc(OvpMechanicPoint::newStrain)->valueAt(e, g, nullptr), 4);
+                mp->savedAc(OvpMechanicPoint::oldStrain)->setValue(e, g, v.memptr());
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+        double worst = 0.0, rowWorst = 0.0;
+        ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst));
+        EXPECT_LE(rowWorst, 1e-5) << rowWorst;
+        const double entry = vanGenuchten ? 0.0 : 10.0;
+        arma::vec x1 = xs;
+        for (int i = 0; i < 4; ++i) {
+            x1(8 * i + 6) = entry;
+            x1(8 * i + 7) = 0.0;
+        }
+        x1(33) = x1(35) = entry;
+        ASSERT_NO_FATAL_FAILURE(call(x1, K, R));
+        for (const arma::uword row : {6u, 14u, 22u, 30u, 33u, 35u})
+            EXPECT_LT(R(row), 0.0) << row;
+        p->endStep();
+    }
+}
+
 TEST_F(EfemHMCoupledModel, HeatedPlaneStrainElementExpandsFreely)
 {
     ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}"))) << model.log();
