@@ -767,15 +767,17 @@ TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
         for (int i = 0; i < 4; ++i) {
             xs(8 * i + 4) += 0.7 * i;
             xs(8 * i + 6) = 25.0 - 2.0 * i;
-            xs(8 * i + 7) = 0.5;
+            xs(8 * i + 7) = 0.0;
         }
         xs(33) = 28.0;
         xs(35) = 18.0;
         setState(xs, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
         p->beginStep(100.0);
         x0 = xs;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             x0(8 * i + 6) = 20.0 - 3.0 * i;
+            x0(8 * i + 7) = 0.5;
+        }
         arma::mat K;
         arma::vec R;
         ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
