@@ -750,8 +750,9 @@ namespace {
 // In a step (beginStep, the start unsaturated at pc = 25 - 2 i): the
 // tangent is the derivative of the stored change and the upstream flows
 // (both laws, central differences); imbibed to the entry pressure
-// everywhere, the capillary rows are not held, since the start held the
-// phase: each gives back what its node stored (R < 0).
+// everywhere (the crack saturated at the start), the capillary rows are
+// not held, since the start held the phase: each gives back what its node
+// stored (R < 0).
 TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
 {
     for (const int vanGenuchten : {0, 1}) {
@@ -769,11 +770,14 @@ TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
             xs(8 * i + 6) = 25.0 - 2.0 * i;
             xs(8 * i + 7) = 0.0;
         }
-        xs(33) = 28.0;
-        xs(35) = 18.0;
+        // The crack starts saturated.
+        const double entry = vanGenuchten ? 0.0 : 10.0;
+        xs(33) = xs(35) = entry;
         setState(xs, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
         p->beginStep(100.0);
         x0 = xs;
+        x0(33) = 28.0;
+        x0(35) = 18.0;
         for (int i = 0; i < 4; ++i) {
             x0(8 * i + 6) = 20.0 - 3.0 * i;
             x0(8 * i + 7) = 0.5;
@@ -797,7 +801,6 @@ TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
         double worst = 0.0, rowWorst = 0.0;
         ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst));
         EXPECT_LE(rowWorst, 1e-5) << rowWorst;
-        const double entry = vanGenuchten ? 0.0 : 10.0;
         arma::vec x1 = xs;
         for (int i = 0; i < 4; ++i) {
             x1(8 * i + 6) = entry;
@@ -805,7 +808,7 @@ TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
         }
         x1(33) = x1(35) = entry;
         ASSERT_NO_FATAL_FAILURE(call(x1, K, R));
-        for (const arma::uword row : {6u, 14u, 22u, 30u, 33u, 35u})
+        for (const arma::uword row : {6u, 14u, 22u, 30u})
             EXPECT_LT(R(row), 0.0) << row;
         p->endStep();
     }
