@@ -431,6 +431,18 @@ protected:
         setState(x);
         elementCall(x.n_elem, K, R);
     }
+    // The cut square in the two-phase layout, its crack open.
+    void loadTwoPhase(int vanGenuchten)
+    {
+        ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
+        m->setOptionCopies(false, true, false, vanGenuchten);
+        data->setSidePair(0, 0, 0);
+    }
+    void twoPhaseCall(const arma::vec& x, arma::mat& K, arma::vec& R)
+    {
+        setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
+        elementCall(x.n_elem, K, R);
+    }
     void elementCall(arma::uword n, arma::mat& K, arma::vec& R)
     {
         CoupledSets sets(static_cast<int>(n));
@@ -683,13 +695,8 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 {
     for (const int vanGenuchten : {0, 1}) {
         SCOPED_TRACE(vanGenuchten);
-        ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
-        m->setOptionCopies(false, true, false, vanGenuchten);
-        data->setSidePair(0, 0, 0);
-        auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
-            setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
-            elementCall(x.n_elem, K, R);
-        };
+        ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
+        auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) { twoPhaseCall(x, K, R); };
         arma::vec x0 = state(2e-5, 1e-5, 8);
         // No two nodes at one non-wetting pressure: the upstream mobility
         // has a kink there.
@@ -743,10 +750,6 @@ INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
 
 namespace {
 
-// A free plane-strain element heated by dT (beta 3e-5 1/K, E 1000 kPa, nu
-// 0.25) with u = (1 + nu) (beta / 3) dT x: no in-plane stress, no force,
-// sigma_zz = -E (beta / 3) dT; and R = K x for any state, K[U, T] the
-// derivative of the displacement forces in T.
 // In a step (beginStep, the start unsaturated at pc = 25 - 2 i): the
 // tangent is the derivative of the stored change and the upstream flows
 // (both laws, central differences); imbibed to the entry pressure
@@ -757,13 +760,8 @@ TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
 {
     for (const int vanGenuchten : {0, 1}) {
         SCOPED_TRACE(vanGenuchten);
-        ASSERT_NO_FATAL_FAILURE(load("1e-6", false, 1, true));
-        m->setOptionCopies(false, true, false, vanGenuchten);
-        data->setSidePair(0, 0, 0);
-        auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) {
-            setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
-            elementCall(x.n_elem, K, R);
-        };
+        ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
+        auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) { twoPhaseCall(x, K, R); };
         arma::vec xs = state(2e-5, 1e-5, 8), x0;
         for (int i = 0; i < 4; ++i) {
             xs(8 * i + 4) += 0.7 * i;
@@ -814,6 +812,10 @@ TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
     }
 }
 
+// A free plane-strain element heated by dT (beta 3e-5 1/K, E 1000 kPa, nu
+// 0.25) with u = (1 + nu) (beta / 3) dT x: no in-plane stress, no force,
+// sigma_zz = -E (beta / 3) dT; and R = K x for any state, K[U, T] the
+// derivative of the displacement forces in T.
 TEST_F(EfemHMCoupledModel, HeatedPlaneStrainElementExpandsFreely)
 {
     ASSERT_TRUE(loadModel(coupledModel(kSquare, "{1,2,3,4}"))) << model.log();
