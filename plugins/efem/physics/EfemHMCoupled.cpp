@@ -417,8 +417,11 @@ void EfemHMCoupled::markSaturatedNodes()
         for (int k = 0; k < total; ++k)
             (k < n ? bulk : fracture) = (k < n ? bulk : fracture) && below(k);
         // Bit 1: the node's pc, read by every element; bit 2: its enriched
-        // pc, read by the cut ones; a ghost node's by the fracture.
-        const char keep = bulk && fracture ? 3 : cut ? 0 : 2;
+        // pc, read by the cut ones; a ghost node's by the fracture. In a
+        // step an enriched level is held only with its node's regular one:
+        // held at the saturated zone's edge, it lets go as the front comes
+        // and Newton pays for the switch.
+        const char keep = bulk && fracture ? 3 : cut || _storageStep > 0.0 ? 0 : 2;
         for (int k = 0; k < total; ++k)
             if (all[k] >= 0 && all[k] < size)
                 _saturated[size_t(all[k])] &= k < n ? keep : fracture ? 3 : 0;

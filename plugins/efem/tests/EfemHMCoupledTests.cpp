@@ -1974,10 +1974,10 @@ print('script done')
             ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch, start));
         }
     // Drained from saturation for two steps and imbibed back at -20 for two,
-    // to 1e-8. (Van Genuchten's imbibition from 200 or 1000 kPa takes more
-    // than twenty iterations in one step of 100 s.)
+    // to 1e-8, each step within twenty iterations.
     for (const auto& [pc, law] : {std::make_pair("5", "vanGenuchtenMualem"), std::make_pair("20", "vanGenuchtenMualem"),
-                                  std::make_pair("50", "vanGenuchtenMualem"), std::make_pair("5", "BrooksAndCorey"),
+                                  std::make_pair("50", "vanGenuchtenMualem"), std::make_pair("200", "vanGenuchtenMualem"),
+                                  std::make_pair("1000", "vanGenuchtenMualem"), std::make_pair("5", "BrooksAndCorey"),
                                   std::make_pair("20", "BrooksAndCorey"), std::make_pair("50", "BrooksAndCorey"),
                                   std::make_pair("200", "BrooksAndCorey"), std::make_pair("1000", "BrooksAndCorey")}) {
         SCOPED_TRACE(std::string("cycle ") + pc + " " + law);
