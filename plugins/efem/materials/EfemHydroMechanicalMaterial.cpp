@@ -226,10 +226,18 @@ double EfemHydroMechanicalMaterial::cubicLaw(double viscosity, const OvElement* 
                                              double openingIncrement, bool initialOnly) const
 {
     const double gap = initialGapOpening(e, c, ip);
-    double w = gap + openingIncrement;
-    if (w < 0.0 || initialOnly)
-        w = gap;
+    const double w = initialOnly ? gap : flowingAperture(gap, openingIncrement);
     return std::pow(w, 3.0) / (12.0 * viscosity);
+}
+
+double EfemHydroMechanicalMaterial::flowingAperture(double gap, double openingIncrement, double* slope)
+{
+    constexpr double regain = 0.01;  // of the gap
+    const double w = gap + openingIncrement;
+    const bool regaining = w < 0.0 && -w < regain * gap;
+    if (slope)
+        *slope = regaining ? -1.0 / regain : w < 0.0 ? 0.0 : 1.0;
+    return regaining ? -w / regain : w < 0.0 ? gap : w;
 }
 
 double EfemHydroMechanicalMaterial::fractureTransmissivity(const OvElement* e, const arma::Col<double>* c, int ip,

@@ -46,12 +46,18 @@ public:
     virtual double nonWettingThermalExpansion(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     virtual double solidThermalExpansion(const OvElement* e, const arma::Col<double>* coord, int ip) const;
     // The cubic law w^3 / (12 mu) of the wetting (non-wetting) fluid, w the
-    // initial gap plus the opening increment; the initial gap alone when
-    // initialOnly or when the sum is negative.
+    // flowing aperture below; the initial gap alone when initialOnly.
     virtual double fractureTransmissivity(const OvElement* e, const arma::Col<double>* coord, int ip,
                                           double openingIncrement, bool initialOnly) const;
     virtual double nonWettingFractureTransmissivity(const OvElement* e, const arma::Col<double>* coord, int ip,
                                                     double openingIncrement, bool initialOnly) const;
+
+    // The aperture the fracture flows through: the gap plus the opening
+    // increment, and where a point is pressed past closure the gap again,
+    // regained over a hundredth of the gap so that the flow stays continuous
+    // in the opening (a jump leaves Newton no root). slope: d aperture / d
+    // increment.
+    static double flowingAperture(double gap, double openingIncrement, double* slope = nullptr);
 
     static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int typeIndex, const QString& typeName,
                                                  const OvLogCategory& logger);

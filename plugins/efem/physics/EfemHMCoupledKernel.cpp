@@ -976,10 +976,12 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             fillCouplingCrackMecHydMatrix(element, parent, g, dA, Nc, L, nrm, NuJ);
             trace("fillCouplingCrackMecHydMatrix");
             const double kf = mats.coupled->fractureTransmissivity(element, &parent, g, an, noCubicLaw);
-            // The cubic law's slope in the opening, dk / dan = (3 / w) k, and
-            // dan / dU (none where the law keeps the gap).
-            const double w = mats.coupled->initialGapOpening(element, &parent, g) + an;
-            const double cubicSlope = !noCubicLaw && w > 0.0 ? 3.0 / w : 0.0;
+            // The cubic law's slope in the opening, dk / dan = (3 / w) (dw / dan) k,
+            // and dan / dU (none where the law keeps the gap).
+            double dw = 0.0;
+            const double w = EfemHydroMechanicalMaterial::flowingAperture(
+                mats.coupled->initialGapOpening(element, &parent, g), an, &dw);
+            const double cubicSlope = !noCubicLaw && w > 0.0 ? 3.0 * dw / w : 0.0;
             dan.zeros();
             addProduct(dan, 1.0, NuJ, nrm, true);
             // Per phase (the wetting one, then the non-wetting one): the

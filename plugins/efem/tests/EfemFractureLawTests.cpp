@@ -421,8 +421,9 @@ TEST(EfemHydroMechanicalMaterial, CubicLawTransmissivity)
     } const cases[] = {
         {0.0005, false, std::pow(1.5e-3, 3) / 12e-6},  // 2.8125e-4
         {0.0005, true, 1e-9 / 12e-6},                  // 8.3333e-5
-        {-0.002, false, 1e-9 / 12e-6},                 // a negative sum keeps the gap
+        {-0.002, false, 1e-9 / 12e-6},                 // pressed well past closure: the gap
         {-0.001, false, 0.0},                          // closed exactly
+        {-0.001005, false, std::pow(5e-4, 3) / 12e-6}, // pressed past closure: half the gap regained
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.increment);
@@ -432,4 +433,13 @@ TEST(EfemHydroMechanicalMaterial, CubicLawTransmissivity)
     EXPECT_NEAR(m.fractureTransmissivity(nullptr, nullptr, -1, 0.0005, false), 2.8125e-4, 1e-12);
     EXPECT_NEAR(m.fractureTransmissivity(nullptr, nullptr, -1, 0.0005, true), 8.3333e-5, 1e-9);
     EXPECT_NEAR(m.nonWettingFractureTransmissivity(nullptr, nullptr, -1, 0.0005, false), 2.8125e-4 / 2.0, 1e-12);
+    // The aperture's slope, on each side of closure and of the regained gap.
+    struct Slope {
+        double increment, slope;
+    } const slopes[] = {{-0.0005, 1.0}, {-0.001005, -100.0}, {-0.002, 0.0}};
+    for (const Slope& c : slopes) {
+        double slope = 0.0;
+        EfemHydroMechanicalMaterial::flowingAperture(1e-3, c.increment, &slope);
+        EXPECT_DOUBLE_EQ(slope, c.slope) << c.increment;
+    }
 }

@@ -1736,9 +1736,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // converges to 1e-8 within thirty iterations (the solver's iterationsMax),
 // the non-wetting phase enters (the lowest Sw of the points drops below 1
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
-// The oblique cut converges at 5 kPa only: above it the suction closes its
-// open crack beyond the gap, where the aperture falls back to the gap, and
-// the imbibition's Newton steps cycle.
+// The oblique cut's suction presses its open crack past closure, where the
+// flow regains the gap: a point there once left the steps cycling about a
+// jump of the cubic law.
 TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
 {
     const struct {
@@ -1749,7 +1749,9 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50"},    {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC"},   {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},  {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained5"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained5"},    {{"oblique", {2, 3, 4}, 13.3}, "drained20"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained5BC"},  {{"oblique", {2, 3, 4}, 13.3}, "drained20BC"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.plane.name) + " " + c.kernel);
