@@ -330,6 +330,7 @@ bool EfemHMCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFem
 void EfemHMCoupled::beginStep(double hTheta)
 {
     _storageStep = 0.0;
+    _releasedInStep.clear();
     for (std::vector<double>& kept : _accepted)
         kept.clear();
     Layout kind = Plain;
@@ -431,6 +432,17 @@ void EfemHMCoupled::markSaturatedNodes()
     for (int i = 0; i < size; ++i)
         if (_prescribed[size_t(i)])
             _saturated[size_t(i)] &= i < m->numNodes() ? 2 : 0;
+    // In a step a level once let go stays free: held again as the
+    // iterates swing about the entry pressure, its row would switch back
+    // and forth and Newton would pay for each switch.
+    if (_storageStep > 0.0) {
+        if (_releasedInStep.size() != _saturated.size())
+            _releasedInStep.assign(_saturated.size(), 0);
+        for (size_t i = 0; i < _saturated.size(); ++i) {
+            _saturated[i] &= char(~_releasedInStep[i]);
+            _releasedInStep[i] |= char(3 & ~_saturated[i]);
+        }
+    }
 }
 
 bool EfemHMCoupled::holdsEmptyEquations() const

@@ -318,6 +318,8 @@ private:
     // Per linear node index (ghost nodes after the nodes): held at the last
     // assembly's state (markSaturatedNodes).
     std::vector<char> _saturated;
+    // Per linear node index: the levels let go since the step began.
+    std::vector<char> _releasedInStep;
     // Per linear node index: its pc ("Pa2", or "Pfnw" on a ghost node) is
     // prescribed (markSaturatedNodes).
     std::vector<char> _prescribed;

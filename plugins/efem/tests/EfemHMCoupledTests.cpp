@@ -1733,7 +1733,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 
 // The block drained from saturation (pc = 0 at the start, Pa2 held at pc on
 // the top for two steps of 100 s, then at -20 for two more): every step
-// converges to 1e-8 within thirty iterations (the solver's iterationsMax),
+// converges to 1e-8 within thirty iterations (the solver's iterationsMax;
+// a hundred for the oblique cut from 50 kPa van Genuchten, whose imbibition
+// takes 37 to 75 as the BLAS kernel rounds),
 // the non-wetting phase enters (the lowest Sw of the points drops below 1
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
 // The oblique cut's suction presses its open crack past closure, where the
@@ -1744,6 +1746,7 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
     const struct {
         efem_cut_block::Plane plane;
         const char* kernel;
+        int bound = 30;
     } cases[] = {
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},     {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50"},    {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200"},
@@ -1751,14 +1754,14 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},  {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained5"},    {{"oblique", {2, 3, 4}, 13.3}, "drained20"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained5BC"},  {{"oblique", {2, 3, 4}, 13.3}, "drained20BC"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"}, {{"oblique", {2, 3, 4}, 13.3}, "drained50", 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.plane.name) + " " + c.kernel);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(),
-                                            "1e-8, iterationsMax = 30");
+                                            QByteArray("1e-8, iterationsMax = ") + QByteArray::number(c.bound));
         OvModelHarness one(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(run.text, run.script(1, false)))) << one.log();
         ASSERT_TRUE(one.run()) << one.log();
