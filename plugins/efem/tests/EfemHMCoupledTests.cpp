@@ -684,7 +684,8 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
 
 // The two-phase kernel's tangent against central differences in every
 // entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw), the crack open (natural law,
-// opening 4e-5) with leak-off, where the saturation varies over the element
+// opening 4e-5; and an open segment pressed past closure, opening
+// -1.005e-3, where the flow regains the gap) with leak-off, where the saturation varies over the element
 // and along the crack (pc 11 .. 25 kPa, Pbb 10 kPa), the cubic law on, for
 // both retention laws: the saturation's, the mobilities' and the cubic law's
 // slopes are in K, the small flow rows checked in their own units. Each
@@ -693,11 +694,19 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
 // (both phases) are the second ones (the non-wetting phase).
 TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 {
-    for (const int vanGenuchten : {0, 1}) {
-        SCOPED_TRACE(vanGenuchten);
+    const struct {
+        int vanGenuchten;
+        double dx;
+    } cases[] = {{0, 2e-5}, {1, 2e-5}, {0, -5.025e-4}, {1, -5.025e-4}};
+    for (const auto& c : cases) {
+        const int vanGenuchten = c.vanGenuchten;
+        const double dx = c.dx;
+        SCOPED_TRACE(std::to_string(vanGenuchten) + " " + std::to_string(dx));
         ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
+        if (dx < 0.0)
+            data->setSidePair(0, 1, 0);
         auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) { twoPhaseCall(x, K, R); };
-        arma::vec x0 = state(2e-5, 1e-5, 8);
+        arma::vec x0 = state(dx, 1e-5, 8);
         // No two nodes at one non-wetting pressure: the upstream mobility
         // has a kink there.
         for (int i = 0; i < 4; ++i) {
