@@ -271,15 +271,21 @@ private:
                       const Materials& mats, ElementState& s, Layout kind);
     // A node's (or a fracture corner's) non-wetting storage in a step at its
     // capillary pressure v, v0 at the step's start: Sn(v), the saturation's
-    // change Sw(v0) - Sw(v) and its slope in v. Below the entry pressure the
-    // saturation goes on linearly past 1 with the slope the law has just
-    // above it, so a saturated node's tangent is not the flow's alone; at
-    // the solution no free node is there (a saturated node receives the
-    // phase, never gives it) and the extension stores nothing.
-    // A prescribed value stores no extension: its row's force is the
+    // change Sw(v0) - Sw(v), its slope in v and the extension's. The stored
+    // saturation follows the law's chord over the first tenth of Pbb above
+    // the entry pressure, the law beyond: van Genuchten's law is flat at its
+    // entry (pc = 0), where a free node's row would store nothing while its
+    // tangent did. Below the entry the saturation goes on linearly past 1
+    // with the chord's slope, so a saturated node's tangent is not the
+    // flow's alone; at the solution no free node is there (a saturated node
+    // receives the phase, never gives it) and the extension stores nothing.
+    // The extension's slope comes apart (extension, slope 0): it stores in
+    // the start's pore volume alone, as Sn = 0 leaves the strain's share
+    // none. A prescribed value stores no extension: its row's force is the
     // inflow a user reads.
     bool storedChange(const OvElement* element, const arma::vec& point, int ip, const ElementState& s, double v,
-                      double v0, bool prescribed, double& Sn, double& change, double& slope) const;
+                      double v0, bool prescribed, double& Sn, double& change, double& slope,
+                      double& extension) const;
     // Whether the pc of the node (mesh index) is prescribed.
     bool prescribedPc(int node) const;
     // The aperture Gap + an, or Gap where that is not positive; false

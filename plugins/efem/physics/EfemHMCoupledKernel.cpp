@@ -92,21 +92,24 @@ bool fanCornerMap(const EfemEnrichedElementData* data, int first, int k, int n, 
 // node's own value on the point's side, v = Np^T x / N over its rows, so a
 // front thinner than a cell does not pull the nodes ahead of it below the
 // entry pressure, as the consistent storage does. Per row: Sn(v), Sw(v
-// at the step's start) - Sw(v), dSw / dv, the node's N and its index.
+// at the step's start) - Sw(v), dSw / dv and the extension's slope below
+// the entry pressure (storedChange), the node's N and its index.
 struct Lumped {
-    arma::vec Sn, change, slope, weight;
+    arma::vec Sn, change, slope, extension, weight;
     std::vector<int> node;
 };
 
-// S = c slope N_a f f^T over each node's block, f = Np / N_a its rows.
-void lumpedBlock(const Lumped& l, const arma::vec& Np, double c, arma::mat& S)
+// S = (c slope + cStart extension) N_a f f^T over each node's block, f =
+// Np / N_a its rows: c weights the law's slope (the pores now), cStart the
+// extension's (the pores at the step's start).
+void lumpedBlock(const Lumped& l, const arma::vec& Np, double c, double cStart, arma::mat& S)
 {
     const arma::uword n = Np.n_elem;
     S.zeros(n, n);
     for (arma::uword r = 0; r < n; ++r)
         for (arma::uword q = 0; q < n; ++q)
             if (l.weight(r) > 0.0 && l.node[r] == l.node[q])
-                S(r, q) = c * l.slope(r) * Np(r) * Np(q) / l.weight(r);
+                S(r, q) = (c * l.slope(r) + cStart * l.extension(r)) * Np(r) * Np(q) / l.weight(r);
 }
 
 // The non-wetting phase's flow with its mobility taken upstream: per side
@@ -218,9 +221,9 @@ struct EfemHMCoupled::ElementState {
     // change (exact), in x's order.
     arma::vec xStart;
     bool exact = false;
-    // The entry pressure, the band above it that counts as there, and the
-    // storage's slope below it (storedChange).
-    double entry = 0.0, band = 0.0, belowSlope = 0.0;
+    // The entry pressure, the band above it that counts as there, the
+    // storage's slope below it and where its chord ends (storedChange).
+    double entry = 0.0, band = 0.0, belowSlope = 0.0, chordEnd = 0.0;
     QList<int> uPos, pPos, xPos, gPos, gxPos;
     bool wantK, wantC, wantR;
     arma::mat *K, *C;
@@ -365,13 +368,15 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                 own = own && (end == q || Np(arma::uword(end)) == 0.0);
             }
             const bool prescribed = own && known && a < nn && prescribedPc(meshNodes[a]);
-            double Sn = 0.0, change = 0.0, slope = 0.0;
-            if (w > 0.0 && !storedChange(element, point, ip, s, v / w, v0 / w, prescribed, Sn, change, slope))
+            double Sn = 0.0, change = 0.0, slope = 0.0, extension = 0.0;
+            if (w > 0.0 &&
+                !storedChange(element, point, ip, s, v / w, v0 / w, prescribed, Sn, change, slope, extension))
                 return false;
             for (; q < end; ++q) {
                 lumped.Sn(arma::uword(q)) = Sn;
                 lumped.change(arma::uword(q)) = change;
                 lumped.slope(arma::uword(q)) = slope;
+                lumped.extension(arma::uword(q)) = extension;
                 lumped.weight(arma::uword(q)) = w;
             }
         }
@@ -396,14 +401,15 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         fillElementTemperature(element, s.x, none, false, QList<int>());
         trace("fillElementTemperature");
     } else if (multi) {
-        // The extension's slope below the entry pressure: the law's chord
-        // over a tenth of Pbb above it.
+        // The stored saturation's chord over a tenth of Pbb above the entry
+        // pressure, whose slope the extension below it keeps.
         const double width = 0.1 * std::abs(mats.coupled->bubblingPressure(element, nullptr, -1));
         s.entry = entryPressure(mats, element, s.band);
         Retention edge;
         if (!(width > 0.0) || !retention(element, arma::vec(d, arma::fill::zeros), -1, s.entry + width, edge, false))
             return false;
         s.belowSlope = (edge.Sw - 1.0) / width;
+        s.chordEnd = s.entry + width;
         lumped.node.assign(size_t(np), -1);
         for (int a = 0, q = 0; a < nn; ++a)
             for (int l = nodeDofCount(map, a) / levelWidth(); l > 0 && q < np; --l)
@@ -417,6 +423,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             lumped.Sn.set_size(np);
             lumped.change.set_size(np);
             lumped.slope.set_size(np);
+            lumped.extension.set_size(np);
             lumped.weight.set_size(np);
         }
     }
@@ -600,7 +607,8 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                 // strain's, that of C's Sn alpha d eps_v too.
                 if (s.exact) {
                     const double strain = eps(0) + eps(1) + eps(2);
-                    lumpedBlock(lumped, Np, -dV * (phi + alpha * strain) / _storageStep, S);
+                    lumpedBlock(lumped, Np, -dV * (phi + alpha * strain) / _storageStep, -dV * phiStart / _storageStep,
+                                S);
                     sum(false, 2, 2, S, 1.0);
                 }
             }
@@ -673,16 +681,29 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
 
 bool EfemHMCoupled::storedChange(const OvElement* element, const arma::vec& point, int ip, const ElementState& s,
                                  double v, double v0, bool prescribed, double& Sn, double& change,
-                                 double& slope) const
+                                 double& slope, double& extension) const
 {
-    Retention now, start;
-    if (!retention(element, point, ip, std::max(v, s.entry), now, false) ||
-        !retention(element, point, ip, std::max(v0, s.entry), start, false))
+    // The stored saturation: the chord up to chordEnd, the law beyond.
+    const auto stored = [&](double pc, double& Sw, double& dSw) {
+        Retention r;
+        if (pc < s.chordEnd) {
+            Sw = 1.0 + s.belowSlope * (std::max(pc, s.entry) - s.entry);
+            dSw = pc < s.entry ? 0.0 : s.belowSlope;
+            return true;
+        }
+        if (!retention(element, point, ip, pc, r, false))
+            return false;
+        Sw = r.Sw;
+        dSw = r.dSw;
+        return true;
+    };
+    double Sw = 1.0, Sw0 = 1.0, unused = 0.0;
+    if (!stored(v, Sw, slope) || !stored(v0, Sw0, unused))
         return false;
-    const double below = prescribed ? 0.0 : std::min(v - s.entry, 0.0);
-    Sn = 1.0 - now.Sw;
-    change = start.Sw - now.Sw - s.belowSlope * below;
-    slope = v > s.entry + s.band ? now.dSw : s.belowSlope;
+    const bool extended = !prescribed && v < s.entry;
+    Sn = 1.0 - Sw;
+    change = Sw0 - Sw - (extended ? s.belowSlope * (v - s.entry) : 0.0);
+    extension = extended ? s.belowSlope : 0.0;
     return true;
 }
 
@@ -761,8 +782,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     const arma::vec ones = arma::ones<arma::vec>(arma::uword(d));
     // Sized for the first piece: the others have as many ghost nodes.
     arma::mat A, B, L, Hc, Hcn, Lpp(np, np), Lpc, Lcc, Bc, Cth, Eth, KTc, W(np, np), Vx, Sx, KuTc, Sgg, LpcT, VxT;
-    arma::vec pf, xf, xfStart, cornerSn, cornerChange, cornerSlope, pnodes(np), Fcu(nu), Dg1(d), rp(np), rf, rx(np),
-        rfx, dan(nu);
+    arma::vec pf, xf, xfStart, cornerSn, cornerChange, cornerSlope, cornerExtension, pnodes(np), Fcu(nu), Dg1(d),
+        rp(np), rf, rx(np), rfx, dan(nu);
     QList<int> fPos, fxPos;
     // The ghost nodes' mesh indices, per corner of the piece's segment.
     int all[64];
@@ -825,6 +846,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
         cornerSn.set_size(nc);
         cornerChange.set_size(nc);
         cornerSlope.set_size(nc);
+        cornerExtension.set_size(nc);
         ghostNodes.resize(size_t(nc));
         for (int c = 0; c < nc; ++c)
             ghostNodes[size_t(c)] = element->numNodes() + cDofs[c] < total ? all[element->numNodes() + cDofs[c]] : -1;
@@ -928,7 +950,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             if (s.exact) {
                 for (arma::uword c = 0; c < arma::uword(nc); ++c)
                     if (!storedChange(element, parent, g, s, xf(c), xfStart(c), prescribedPc(ghostNodes[size_t(c)]),
-                                      cornerSn(c), cornerChange(c), cornerSlope(c)))
+                                      cornerSn(c), cornerChange(c), cornerSlope(c), cornerExtension(c)))
                         return false;
                 const double saturation = 1.0 - arma::dot(Nc, cornerSn);
                 gaussAttrAc(0)->setValue(element, g, &saturation);
@@ -1086,9 +1108,11 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 if (multi) {
                     addBlock(K, s.uPos, fxPos, L, -(1.0 - Swf - ret.dSw * pcf));
                     // The stored change's slope in pcf, C's (1 - Sw) of the
-                    // opening's change included.
+                    // opening's change included; the extension's in the
+                    // start's aperture alone.
                     if (s.exact) {
-                        Sgg = arma::diagmat(Nc % cornerSlope) * (-dA * (apStart + opened) / _storageStep);
+                        Sgg = arma::diagmat(Nc % (cornerSlope * (apStart + opened) + cornerExtension * apStart)) *
+                              (-dA / _storageStep);
                         addBlock(K, fxPos, fxPos, Sgg);
                     }
                 } else {

@@ -785,9 +785,13 @@ TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
         x0 = xs;
         x0(33) = 28.0;
         x0(35) = 18.0;
+        // Above the chord, inside it and at the entry itself, where the
+        // stored saturation of van Genuchten's law would otherwise be flat;
+        // no side (pc +- 2 Pa3) at the chord's end (entry + 1, a kink).
+        const double above[] = {10.0, 7.0, 0.3, 1e-9};
         for (int i = 0; i < 4; ++i) {
-            x0(8 * i + 6) = 20.0 - 3.0 * i;
-            x0(8 * i + 7) = 0.5;
+            x0(8 * i + 6) = entry + above[i];
+            x0(8 * i + 7) = 0.2;
         }
         arma::mat K;
         arma::vec R;
@@ -1742,20 +1746,21 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 
 // The block drained from saturation (pc = 0 at the start, Pa2 held at pc on
 // the top for two steps of 100 s, then at -20 for two more): every step
-// converges to 1e-8 within thirty iterations (the solver's iterationsMax;
-// a hundred for the oblique cut from 50 kPa van Genuchten, whose imbibition
-// takes 37 to 75 as the BLAS kernel rounds),
+// converges to 1e-8 within thirty iterations (the solver's iterationsMax),
 // the non-wetting phase enters (the lowest Sw of the points drops below 1
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
 // The oblique cut's suction presses its open crack past closure, where the
 // flow regains the gap: a point there once left the steps cycling about a
-// jump of the cubic law.
+// jump of the cubic law. From 200 kPa on, the oblique cut runs also in a
+// block ten times stiffer (E = 1e4 kPa): the soft one shrinks by a tenth
+// and more, its crack opens by decimetres, and at 1000 kPa the suction
+// closes its pores.
 TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
 {
     const struct {
         efem_cut_block::Plane plane;
         const char* kernel;
-        int bound = 30;
+        const char* stiffness = nullptr;
     } cases[] = {
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},     {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50"},    {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200"},
@@ -1763,14 +1768,17 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},  {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained5"},    {{"oblique", {2, 3, 4}, 13.3}, "drained20"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained5BC"},  {{"oblique", {2, 3, 4}, 13.3}, "drained20BC"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"}, {{"oblique", {2, 3, 4}, 13.3}, "drained50", 100},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"}, {{"oblique", {2, 3, 4}, 13.3}, "drained50"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200"},  {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "E = 1e4"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "E = 1e4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.plane.name) + " " + c.kernel);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        const CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(),
-                                            QByteArray("1e-8, iterationsMax = ") + QByteArray::number(c.bound));
+        CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(), "1e-8, iterationsMax = 30");
+        if (c.stiffness)
+            ASSERT_TRUE(run.text.replace("E = 1000, nu", QByteArray(c.stiffness) + ", nu").contains(c.stiffness));
         OvModelHarness one(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(run.text, run.script(1, false)))) << one.log();
         ASSERT_TRUE(one.run()) << one.log();
