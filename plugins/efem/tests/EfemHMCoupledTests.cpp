@@ -1754,45 +1754,76 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // jump of the cubic law. From 200 kPa on, the oblique cut runs also in a
 // block ten times stiffer (E = 1e4 kPa): the soft one shrinks by a tenth
 // and more, its crack opens by decimetres, and at 1000 kPa the suction
-// closes its pores.
+// closes its pores. Newton's last iterations are fast: solved to 1e-10, the
+// first step (the same start) takes at most one iteration more than to 1e-8
+// (a linear tail at 0.3 per iteration would take four).
 TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
 {
     const struct {
         efem_cut_block::Plane plane;
         const char* kernel;
         const char* stiffness = nullptr;
+        bool tail = false;
     } cases[] = {
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},     {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50"},    {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC"},   {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},  {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained5"},    {{"oblique", {2, 3, 4}, 13.3}, "drained20"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained5BC"},  {{"oblique", {2, 3, 4}, 13.3}, "drained20BC"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"}, {{"oblique", {2, 3, 4}, 13.3}, "drained50"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained200"},  {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "E = 1e4"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20", nullptr, true},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC", nullptr, true},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained5"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained20"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained5BC"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained20BC", nullptr, true},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained50"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200", nullptr, true},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "E = 1e4"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "E = 1e4"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.plane.name) + " " + c.kernel);
+    // The log of a whole run to the tolerance, and each step's iterations.
+    const auto drain = [](const auto& c, const char* tolerance, std::string& log, std::vector<int>& iterations) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(), "1e-8, iterationsMax = 30");
+        CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(),
+                                      QByteArray(tolerance) + ", iterationsMax = 30");
         if (c.stiffness)
             ASSERT_TRUE(run.text.replace("E = 1000, nu", QByteArray(c.stiffness) + ", nu").contains(c.stiffness));
         OvModelHarness one(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(run.text, run.script(1, false)))) << one.log();
         ASSERT_TRUE(one.run()) << one.log();
         ASSERT_TRUE(one.logged("script done")) << one.log();
+        log = one.log();
+        for (const QString& line : QString::fromStdString(log).split('\n')) {
+            const int at = line.indexOf(QStringLiteral(" in "));
+            if (line.contains(QStringLiteral("step ")) && at > 0)
+                iterations.push_back(line.mid(at + 4).trimmed().toInt());
+        }
+        ASSERT_EQ(iterations.size(), 4u) << log;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.plane.name) + " " + c.kernel);
+        std::string log;
+        std::vector<int> iterations;
+        ASSERT_NO_FATAL_FAILURE(drain(c, "1e-8", log, iterations));
+        if (c.tail) {
+            std::string finer;
+            std::vector<int> more;
+            ASSERT_NO_FATAL_FAILURE(drain(c, "1e-10", finer, more));
+            EXPECT_LE(more[0], iterations[0] + 1) << finer;
+        }
         const QByteArray kernel(c.kernel);
         const double pc = kernel.mid(7, kernel.endsWith("BC") ? kernel.size() - 9 : -1).toDouble();
         const bool enters = !kernel.endsWith("BC") || pc > 10.0;
         std::vector<double> lowest;
-        for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
+        for (const QString& line : QString::fromStdString(log).split('\n')) {
             const int at = line.indexOf(QStringLiteral("lowest Sw "));
             if (at >= 0)
                 lowest.push_back(line.mid(at + 10).split(' ', Qt::SkipEmptyParts).value(1).toDouble());
         }
-        ASSERT_EQ(lowest.size(), 4u) << one.log();
+        ASSERT_EQ(lowest.size(), 4u) << log;
         for (double Sw : lowest) {
             EXPECT_GE(Sw, 0.2 - 1e-12);
             EXPECT_LE(Sw, 1.0 + 1e-12);
