@@ -2016,12 +2016,10 @@ print('script done')
     }
     // The top's pc and the start: unsaturated throughout, drained from
     // saturated (a front below the top; also far above the entry
-    // pressure, 200 kPa against Pbb = 10), imbibed to saturation. (1000 kPa
-    // from saturation goes singular with Brooks-Corey under other BLAS
-    // kernels: not yet robust.)
+    // pressure, 200 and 1000 kPa against Pbb = 10), imbibed to saturation.
     for (const auto& [pc, start] : {std::make_pair("20", "30"), std::make_pair("50", "30"), std::make_pair("20", "0"),
                                     std::make_pair("-20", "30"), std::make_pair("5", "0"), std::make_pair("50", "0"),
-                                    std::make_pair("200", "0")})
+                                    std::make_pair("200", "0"), std::make_pair("1000", "0")})
         for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"}) {
             SCOPED_TRACE(std::string(pc) + " from " + start + " " + law);
             ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch, start));
