@@ -1746,7 +1746,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 
 // The block drained from saturation (pc = 0 at the start, Pa2 held at pc on
 // the top for two steps of 100 s, then at -20 for two more): every step
-// converges to 1e-8 within thirty iterations (the solver's iterationsMax),
+// converges to 1e-8 within thirty iterations (the solver's iterationsMax;
+// forty for the stiffer block at 1000 kPa Brooks-Corey, whose first step
+// takes 16 to 30 as the BLAS kernel rounds),
 // the non-wetting phase enters (the lowest Sw of the points drops below 1
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
 // The oblique cut's suction presses its open crack past closure, where the
@@ -1764,6 +1766,7 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         const char* kernel;
         const char* stiffness = nullptr;
         bool tail = false;
+        int bound = 30;
     } cases[] = {
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20", nullptr, true},
@@ -1782,13 +1785,14 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         {{"oblique", {2, 3, 4}, 13.3}, "drained200", nullptr, true},
         {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "E = 1e4"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "E = 1e4"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained1000BC", "E = 1e4", false, 40},
     };
     // The log of a whole run to the tolerance, and each step's iterations.
     const auto drain = [](const auto& c, const char* tolerance, std::string& log, std::vector<int>& iterations) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(),
-                                      QByteArray(tolerance) + ", iterationsMax = 30");
+                                      QByteArray(tolerance) + ", iterationsMax = " + QByteArray::number(c.bound));
         if (c.stiffness)
             ASSERT_TRUE(run.text.replace("E = 1000, nu", QByteArray(c.stiffness) + ", nu").contains(c.stiffness));
         OvModelHarness one(ORVA_PLUGIN_DIR);
