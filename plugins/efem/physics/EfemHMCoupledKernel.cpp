@@ -223,11 +223,25 @@ struct EfemHMCoupled::ElementState {
     bool exact = false;
     // The entry pressure, the band above it that counts as there, the
     // storage's slope below it and where its chord ends (storedChange).
-    double entry = 0.0, band = 0.0, belowSlope = 0.0, chordEnd = 0.0;
+    double entry = 0.0, band = 0.0, belowSlope = 0.0, chordEnd = 0.0, corner = 0.0;
     QList<int> uPos, pPos, xPos, gPos, gxPos;
     bool wantK, wantC, wantR;
     arma::mat *K, *C;
     arma::vec* R;
+
+    // The bulk tangent's d((1 - Sw) pc) / dpc. Brooks-Corey's saturation
+    // has a corner at the entry pressure, where (1 - Sw) pc bends from
+    // slope 0 to lambda (1 - Srw); node-sides the extension keeps at the
+    // entry put points on it, and the slope from above then moves the
+    // displacement rows where the forces do not follow. Within corner above
+    // the entry the tangent takes the mean of the two one-sided slopes (an
+    // element of the generalised derivative at the corner); the forces keep
+    // the law.
+    double stressSlope(double Sw, double dSw, double pc) const
+    {
+        const double bend = pc > entry && pc <= entry + corner ? 0.5 : 1.0;
+        return 1.0 - Sw - bend * dSw * pc;
+    }
 };
 
 void EfemHMCoupled::trace(const char* step) const
@@ -410,6 +424,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             return false;
         s.belowSlope = (edge.Sw - 1.0) / width;
         s.chordEnd = s.entry + width;
+        s.corner = 1e-3 * width;
         lumped.node.assign(size_t(np), -1);
         for (int a = 0, q = 0; a < nn; ++a)
             for (int l = nodeDofCount(map, a) / levelWidth(); l > 0 && q < np; --l)
@@ -597,7 +612,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             sum(false, 1, 1, H, 1.0);
             if (multi) {
                 // d((1 - Sw) pc) / dpc, and the mobilities' slopes in pc.
-                sum(false, 0, 2, Q, -(1.0 - Sw - ret.dSw * pcPoint));
+                sum(false, 0, 2, Q, -s.stressSlope(Sw, ret.dSw, pcPoint));
                 const double k = mats.coupled->intrinsicPermeability(element, &xi, i);
                 const double muw = mats.coupled->fluidViscosity(element, &xi, i);
                 const arma::vec wetting = Bp.t() * ((ret.dkrw / muw) * k * dV * (Bp * s.p));

@@ -1748,15 +1748,14 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // the top for two steps of 100 s, then at -20 for two more): every step
 // converges to 1e-8 within thirty iterations (the solver's iterationsMax;
 // forty for the stiffer block at 1000 kPa Brooks-Corey, whose first step
-// takes 16 to 30 as the BLAS kernel rounds),
+// takes 21 to 28 as the BLAS kernel rounds),
 // the non-wetting phase enters (the lowest Sw of the points drops below 1
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
 // The oblique cut's suction presses its open crack past closure, where the
 // flow regains the gap: a point there once left the steps cycling about a
-// jump of the cubic law. From 200 kPa on, the oblique cut runs also in a
-// block ten times stiffer (E = 1e4 kPa): the soft one shrinks by a tenth
-// and more, its crack opens by decimetres, and at 1000 kPa the suction
-// closes its pores. Newton's last iterations are fast: solved to 1e-10, the
+// jump of the cubic law. From 200 kPa on the oblique cut runs also in a
+// block ten times stiffer (E = 1e4 kPa); at 1000 kPa only there: in the
+// soft one the suction closes the pores (phi + alpha eps_v < 0). Newton's last iterations are fast: solved to 1e-10, the
 // first step (the same start) takes at most one iteration more than to 1e-8
 // (a linear tail at 0.3 per iteration would take four).
 TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
@@ -1783,8 +1782,9 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained50"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained200", nullptr, true},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "E = 1e4"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200BC"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "E = 1e4"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "E = 1e4"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained1000BC", "E = 1e4", false, 40},
     };
     // The log of a whole run to the tolerance, and each step's iterations.
