@@ -222,7 +222,8 @@ struct EfemHMCoupled::ElementState {
     arma::vec xStart;
     bool exact = false;
     // The entry pressure, the band above it that counts as there, the
-    // storage's slope below it and where its chord ends (storedChange).
+    // storage's slope below it and where its chord ends (storedChange), and
+    // the width of the corner above it (stressSlope).
     double entry = 0.0, band = 0.0, belowSlope = 0.0, chordEnd = 0.0, corner = 0.0;
     QList<int> uPos, pPos, xPos, gPos, gxPos;
     bool wantK, wantC, wantR;
