@@ -175,6 +175,12 @@ bool EfemHydraulicEmbeddedFracture::nodeSides(const OvElement* element, const ar
                                      .arg(piece + 1)
                                      .arg(element->id() + 1)
                                      .arg(element->nodeIndex(node) + 1));
+    if (result == 5)
+        logger().log(ErrorLevel, QStringLiteral("%1: Fracture piece %2 of element %3 has no length: its end points "
+                                                "coincide.")
+                                     .arg(plugin())
+                                     .arg(piece + 1)
+                                     .arg(element->id() + 1));
     return result == 0;
 }
 

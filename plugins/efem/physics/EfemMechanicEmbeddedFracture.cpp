@@ -152,25 +152,35 @@ bool EfemMechanicEmbeddedFracture::crackShares(const OvElement* element, arma::v
     const auto& pieces = set->cell2DPolylineIntersections(element);
     arma::mat X, ends(2 * arma::uword(pieces.size()), 2);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
-    for (int k = 0; k < pieces.size(); ++k)
+    // Pieces of different polylines are different cracks.
+    std::vector<int> lines(size_t(pieces.size()));
+    for (int k = 0; k < pieces.size(); ++k) {
+        lines[size_t(k)] = pieces[k]->segmentId().first;
         for (int e = 0; e < 2; ++e)
             ends.row(2 * k + e) = pieces[k]->cartCoord(e).head(2).t();
+    }
     const auto uncut = [set](const OvCell* cell) { return set->cell2DPolylineIntersections(cell).isEmpty(); };
-    int bad = -1, node = -1;
+    int bad = -1, node = -1, other = -1;
+    arma::vec at(2, arma::fill::zeros);
     int result =
         OvpEmbeddedFractureGeometry::crackNodeSides(element, X, ends, _cellsAround, nodeAc(), uncut, sides, bad, node);
     if (result == 0)
-        result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, sides, shares, bad);
+        result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, sides, shares, bad, lines, &other, &at);
     // Why the cut can not be formed, by the answer.
     static const char* const why[] = {
         nullptr, "leaves every node on one side: it does not cut the element.",
         "meets another piece that parts its nodes otherwise: a kinked crack needs an element per piece.",
         "runs through node %1, which the uncut cells around it do not put on one side of it: the crack can not "
-        "part it."};
+        "part it.",
+        "ends on crack piece %1 inside the element, at (%2, %3): no cut of the element forms a crack that branches "
+        "there.",
+        "has no length: its end points coincide."};
     if (result != 0) {
         QString reason = QLatin1String(why[result]);
         if (result == 3)
             reason = reason.arg(element->nodeIndex(node) + 1);
+        if (result == 4)
+            reason = reason.arg(other + 1).arg(at(0), 0, 'g', 10).arg(at(1), 0, 'g', 10);
         logger().log(ErrorLevel, QStringLiteral("%1: Crack piece %2 of element %3 %4")
                                      .arg(plugin())
                                      .arg(bad + 1)

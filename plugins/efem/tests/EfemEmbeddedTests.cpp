@@ -340,6 +340,14 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                  {{{1.3, 0}, {1.3, 1}}, {{1.7, 0}, {1.7, 1}}},
                  {nullptr, nullptr},
                  false},
+                // Cracks that meet: on the top edge, on the bottom edge and
+                // crossing at (1.5, 0.5), which the triangles' shared edge
+                // holds (each triangle a V).
+                {"a V", {{{1.2, 0}, {1.5, 1}}, {{1.8, 0}, {1.5, 1}}}, {nullptr, nullptr}, false},
+                {"a V, apart", {{{1.2, 0}, {1.5, 1}}, {{1.8, 0}, {1.51, 1}}}, {nullptr, nullptr}, false},
+                {"a Lambda", {{{1.5, 0}, {1.2, 1}}, {{1.5, 0}, {1.8, 1}}}, {nullptr, nullptr}, false},
+                {"an X", {{{1.2, 0}, {1.8, 1}}, {{1.8, 0}, {1.2, 1}}}, {nullptr, nullptr}, false},
+                {"a steep X", {{{1.35, 0}, {1.65, 1}}, {{1.65, 0}, {1.35, 1}}}, {nullptr, nullptr}, false},
                 {"through node 8", {{{1.5, 0}, {2, 1}}}, {nullptr, through8}, true},
                 {"along the diagonal", {{{1, 0}, {2, 1}}}, {nullptr, through8}, false},
                 {"along the edge x = 2", {{{2, 0}, {2, 1}}}, {through3, through8}, false}};
@@ -376,10 +384,14 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                         for (const OvCompact2DSegmentCellIntersection* segment :
                              p->discontinuitySet()->cell2DPolylineIntersections(cell(model, c))) {
                             pieceLength += arma::norm(segment->cartCoord(1) - segment->cartCoord(0));
-                            // The crack the piece lies on.
+                            // The crack whose line holds the piece.
+                            const auto offLine = [segment](const Crack& c) {
+                                const arma::vec s = arma::normalise(c.b - c.a), n{-s(1), s(0)};
+                                return std::max(std::abs(arma::dot(segment->cartCoord(0) - c.a, n)),
+                                                std::abs(arma::dot(segment->cartCoord(1) - c.a, n)));
+                            };
                             size_t on = 0;
-                            while (on + 1 < k.cracks.size() &&
-                                   std::abs(segment->cartCoord(0)(0) - k.cracks[on].a(0)) > 1e-9)
+                            while (on + 1 < k.cracks.size() && offLine(k.cracks[on]) > 1e-9)
                                 ++on;
                             crackJump(k.cracks[on], slip, normal, w);
                             const double scale = std::max(normal, std::abs(slip));
@@ -397,18 +409,24 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                 }
 }
 
-// A crack beside the second quad leaves all its nodes on one side (the
-// crack would carry nothing); a polyline kinked inside the quad parts them
-// two ways, which a jump per piece can not form.
+// A polyline kinked inside the second quad parts its nodes two ways, which
+// a jump per piece can not form; one that ends on another inside the quad
+// would run on across it.
 TEST(EfemEmbeddedModel, CutsThatCanNotBeFormedAreRefused)
 {
     QByteArray kinked = barModel({1.5, 0}, {1.5, 1}, "");
     const int from = kinked.indexOf("polyline = {"), to = kinked.indexOf("}} }} }", from);
     kinked.replace(from, to + 2 - from, "polyline = {{1.5, -1}, {1.5, 0.5}, {2.5, 1.3}}");
+    // A second polyline ending on the first at (1.5, 0.5), inside the quad.
+    QByteArray branch = barModel({1.5, 0}, {1.5, 1}, "");
+    const int last = branch.indexOf("}} }} }", branch.indexOf("polyline = {"));
+    branch.insert(last + 4, ", { id = 'b', cellGroup = 'cracks', mat = 1, polyline = {{2.1, -0.5}, {1.5, 0.5}} }");
     const struct {
         QByteArray model, message;
     } cases[] = {{kinked, "Efem: Crack piece 2 of element 2 meets another piece that parts its nodes otherwise: a "
-                          "kinked crack needs an element per piece."}};
+                          "kinked crack needs an element per piece."},
+                 {branch, "Efem: Crack piece 2 of element 2 ends on crack piece 1 inside the element, at (1.5, 0.5): "
+                          "no cut of the element forms a crack that branches there."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.constData());
         OvModelHarness model(ORVA_PLUGIN_DIR);

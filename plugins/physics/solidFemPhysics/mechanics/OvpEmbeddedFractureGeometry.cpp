@@ -183,6 +183,11 @@ int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::functio
     for (arma::uword k = 0; k < m; ++k) {
         const double ax = ends(2 * k, 0), ay = ends(2 * k, 1), bx = ends(2 * k + 1, 0), by = ends(2 * k + 1, 1);
         const double length = std::hypot(bx - ax, by - ay);
+        // A piece of no length has no line to part the nodes by.
+        if (!(length > tolerance)) {
+            piece = int(k);
+            return 5;
+        }
         // L times the distance from the line, positive where n = (b - a)
         // turned by +90 degrees points.
         const auto offset = [=](double x, double y) {
@@ -231,7 +236,28 @@ int crackNodeSides(const OvCell* cell, const arma::mat& X, const arma::mat& ends
     return crackNodeSides(X, ends, around, sides, piece, node);
 }
 
-int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::umat& sides, arma::vec& weights, int& bad)
+namespace {
+
+// The number of corners of a plane cell of n nodes (three- and six-node
+// triangles, quadrilaterals otherwise): its border runs through them.
+arma::uword cornerCount(arma::uword n) { return n == 3 || n == 6 ? 3 : 4; }
+
+// Whether (x, y) lies within tolerance of the border of the cell X.
+bool onBorder(const arma::mat& X, double x, double y, double tolerance)
+{
+    const arma::uword corners = std::min(cornerCount(X.n_rows), X.n_rows);
+    for (arma::uword c = 0; c < corners; ++c) {
+        const arma::uword d = (c + 1) % corners;
+        if (segmentDistance(x, y, X(c, 0), X(c, 1), X(d, 0), X(d, 1)) <= tolerance)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::umat& sides, arma::vec& weights, int& bad,
+                      const std::vector<int>& lines, int* other, arma::vec* at)
 {
     // Plain loops: an element call asks at every evaluation.
     const arma::uword m = ends.n_rows / 2, nodes = X.n_rows;
@@ -254,14 +280,13 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::uma
         return differ == 0 || differ == nodes;
     };
     const double tolerance = 1e-9 * cellSize(X);
-    const auto touch = [&ends, tolerance](arma::uword i, arma::uword j) {
-        for (arma::uword e = 0; e < 4; ++e) {
-            const arma::uword p = e < 2 ? 2 * i + e : 2 * j + e - 2, q = e < 2 ? 2 * j : 2 * i;
-            if (segmentDistance(ends(p, 0), ends(p, 1), ends(q, 0), ends(q, 1), ends(q + 1, 0), ends(q + 1, 1)) <=
-                tolerance)
-                return true;
-        }
-        return false;
+    const auto near = [&ends, tolerance](arma::uword p, arma::uword q) {
+        return std::hypot(ends(p, 0) - ends(q, 0), ends(p, 1) - ends(q, 1)) <= tolerance;
+    };
+    // Whether end p (a row of ends) lies on piece j.
+    const auto onPiece = [&ends, tolerance](arma::uword p, arma::uword j) {
+        return segmentDistance(ends(p, 0), ends(p, 1), ends(2 * j, 0), ends(2 * j, 1), ends(2 * j + 1, 0),
+                               ends(2 * j + 1, 1)) <= tolerance;
     };
     // Whether piece j lies on piece i's line.
     const auto inLine = [&ends, tolerance](arma::uword i, arma::uword j) {
@@ -272,10 +297,29 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::uma
                 return false;
         return true;
     };
-    // The pieces of one crack part the nodes alike and meet one another or
-    // lie on one line (a crack along an edge whose middle a neighbour
-    // holds), chained; a piece that parts the nodes alike apart from them is
-    // another crack, with a jump of its own in series.
+    // The end of piece i that continues into piece j: the two meet end to
+    // end inside the cell, where no other piece reaches; -1 when none. A
+    // meeting on the border is two crossings of the cell, two cracks.
+    const auto joint = [&](arma::uword i, arma::uword j) -> int {
+        for (arma::uword e = 0; e < 2; ++e)
+            for (arma::uword f = 0; f < 2; ++f) {
+                const arma::uword p = 2 * i + e, q = 2 * j + f;
+                if (!near(p, q) || onBorder(X, ends(p, 0), ends(p, 1), tolerance))
+                    continue;
+                bool alone = true;
+                for (arma::uword k = 0; k < m && alone; ++k)
+                    alone = k == i || k == j || !onPiece(p, k);
+                if (alone)
+                    return int(p);
+            }
+        return -1;
+    };
+    const auto lineOf = [&lines](arma::uword k) { return k < lines.size() ? lines[k] : -1; };
+    // The pieces of one crack continue one another: they part the nodes
+    // alike and meet end to end inside the cell, or lie on one line (a
+    // crack along an edge whose middle a neighbour holds), chained; pieces
+    // of different lines never do. A piece that continues another but
+    // parts the nodes otherwise is a kink.
     std::vector<arma::uword> chain(m);
     for (arma::uword k = 0; k < m; ++k)
         chain[k] = k;
@@ -286,13 +330,38 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::uma
     };
     for (arma::uword i = 0; i < m; ++i)
         for (arma::uword j = i + 1; j < m; ++j) {
-            const bool alike = same(i, j);
-            if (!alike && touch(i, j)) {
+            if (lineOf(i) != lineOf(j))
+                continue;
+            const bool alike = same(i, j), continues = joint(i, j) >= 0;
+            if (!alike && continues) {
                 bad = int(j);
+                if (other)
+                    *other = int(i);
                 return 2;
             }
-            if (alike && (touch(i, j) || inLine(i, j)))
+            if (alike && (continues || (inLine(i, j) && inLine(j, i))))
                 chain[root(j)] = root(i);
+        }
+    // Cracks that meet, an end of one on the other inside the cell (a
+    // branch), have no cut of their own there: the end's piece runs across
+    // the whole cell. An end another piece of its crack continues is no end.
+    for (arma::uword i = 0; i < m; ++i)
+        for (arma::uword e = 0; e < 2; ++e) {
+            const arma::uword p = 2 * i + e;
+            if (onBorder(X, ends(p, 0), ends(p, 1), tolerance))
+                continue;
+            bool continued = false;
+            for (arma::uword k = 0; k < m && !continued; ++k)
+                continued = k != i && root(k) == root(i) && (near(p, 2 * k) || near(p, 2 * k + 1));
+            for (arma::uword j = 0; j < m && !continued; ++j)
+                if (root(j) != root(i) && onPiece(p, j)) {
+                    bad = int(i);
+                    if (other)
+                        *other = int(j);
+                    if (at)
+                        *at = ends.row(p).t();
+                    return 4;
+                }
         }
     weights.set_size(m);
     for (arma::uword k = 0; k < m; ++k) {

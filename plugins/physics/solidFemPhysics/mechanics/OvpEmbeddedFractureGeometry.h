@@ -65,7 +65,8 @@ std::vector<std::vector<const OvCell*>> cellsAroundNodes(const OvCellGroupSet* g
 // degrees) points. A node on a piece's line (within 1e-9 of the cell's
 // size) takes the side of around(j), the nodes (rows) of the uncut cells
 // that hold it, off that line: the side it moves with. 0; 3, with piece
-// and node named, when those lie on both sides or there are none.
+// and node named, when those lie on both sides or there are none; 5, the
+// piece named, when it has no length (its ends within that tolerance).
 int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::function<arma::mat(arma::uword)>& around,
                    arma::umat& sides, int& piece, int& node);
 // The same for a cell of the mesh (nodes X), around(j) the nodes of the
@@ -74,16 +75,21 @@ int crackNodeSides(const OvCell* cell, const arma::mat& X, const arma::mat& ends
                    const std::vector<std::vector<const OvCell*>>& cellsAround, const OvValueAccessor* coords,
                    const std::function<bool(const OvCell*)>& uncut, arma::umat& sides, int& piece, int& node);
 // With the sides of crackNodeSides, weights gets each piece's share of the
-// jump the bulk sees: its length over the summed length of the pieces it
-// forms one crack with (those that part the nodes as it does and meet it or
-// lie on its line, chained), whose jump is their length-weighted mean; a
-// crack apart from them has a jump of its own. 0
-// when the cut can be formed; else bad names the piece and 1 means it
-// leaves every node on one side (no jump would strain the bulk), 2 that it
-// meets another piece that parts the nodes otherwise (a kink, which no
-// jump per piece forms).
+// jump the bulk sees: its length over the summed length of the pieces of
+// its crack, whose jump is their length-weighted mean. Pieces are one crack
+// only where they continue one another: of one line (lines(k), when given,
+// names piece k's polyline), they part the nodes alike and meet end to end
+// inside the cell where no other piece reaches, or lie on one line,
+// chained. Every other crack has a jump of its own, in series: pieces that
+// meet on the cell's border (a V, a crossing on an edge) are two crossings
+// of it. 0 when the cut can be formed; else bad names the piece and 1 means
+// it leaves every node on one side (no jump would strain the bulk), 2 that
+// it continues piece other but parts the nodes otherwise (a kink, which no
+// jump per piece forms), 4 that its end at the point at, inside the cell,
+// lies on the other crack of piece other (a branch, whose piece would run
+// on across the cell).
 int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::umat& sides, arma::vec& weights,
-                      int& bad);
+                      int& bad, const std::vector<int>& lines = {}, int* other = nullptr, arma::vec* at = nullptr);
 // The values g (points x 2) at the bulk element's integration points (rows
 // of P, integration factors c) of the weights that make sum_p c_p g(p, e)
 // f(x_p) the crack's integral of N_e f for every linear f, or for every

@@ -329,11 +329,12 @@ bool OvpMechanicalEmbeddedFracture::crackShares(const OvElement* bulk, const QLi
         ends.rows(2 * k, 2 * k + 1) = Xf.rows(0, 1);
     }
     const auto uncut = [this](const OvCell* cell) { return _embedded.elementData(cell->id()).isEmpty(); };
-    int bad = -1, node = -1;
+    int bad = -1, node = -1, other = -1;
+    arma::vec at(2, arma::fill::zeros);
     int result =
         OvpEmbeddedFractureGeometry::crackNodeSides(bulk, X, ends, _cellsAround, nodeAc(), uncut, sides, bad, node);
     if (result == 0)
-        result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, sides, weights, bad);
+        result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, sides, weights, bad, {}, &other, &at);
     if (result == 0)
         return true;
     // Why the cut can not be formed, by the answer.
@@ -342,13 +343,18 @@ bool OvpMechanicalEmbeddedFracture::crackShares(const OvElement* bulk, const QLi
         "%1: Fracture %2 meets another fracture of element %3 that parts its nodes otherwise: a kinked crack needs "
         "an element per piece.",
         "%1: Fracture %2 of element %3 runs through node %4, which the uncut cells around it do not put on one side "
-        "of it: the crack can not part it."};
+        "of it: the crack can not part it.",
+        "%1: Fracture %2 of element %3 ends on fracture %4 inside the element, at (%5, %6): no cut of the element "
+        "forms a crack that branches there.",
+        "%1: Fracture %2 of element %3 has no length: its end points coincide."};
     QString message = QString::fromLatin1(why[result])
                           .arg(QString::fromLatin1(pluginName()))
                           .arg(fractures[bad] + 1)
                           .arg(bulk->id() + 1);
     if (result == 3)
         message = message.arg(bulk->nodeIndex(node) + 1);
+    if (result == 4)
+        message = message.arg(fractures[other] + 1).arg(at(0), 0, 'g', 10).arg(at(1), 0, 'g', 10);
     logger().log(ErrorLevel, message);
     return false;
 }

@@ -104,9 +104,11 @@ TEST(SolidFemPhysicsEmbeddedFracture, NodesOnACrackTakeTheSideOfTheUncutCellsAro
 
 TEST(SolidFemPhysicsEmbeddedFracture, PiecesOfACrackShareItsJumpAndCracksApartDoNot)
 {
-    // In the unit quad [1, 2] x [0, 1]: pieces that meet or lie on one line
-    // share their crack's jump by length; parallel cracks apart have one
-    // each; pieces that meet but part the nodes otherwise are a kink.
+    // In the unit quad [1, 2] x [0, 1]: pieces that meet end to end inside
+    // it or lie on one line share their crack's jump by length; parallel
+    // cracks apart, and two crossings of the quad that meet on its border,
+    // have one each; pieces that meet but part the nodes otherwise are a
+    // kink, and a crack ending on another inside the quad a branch.
     const arma::mat X = {{1, 0}, {2, 0}, {2, 1}, {1, 1}};
     const struct {
         const char* name;
@@ -118,7 +120,9 @@ TEST(SolidFemPhysicsEmbeddedFracture, PiecesOfACrackShareItsJumpAndCracksApartDo
                  {"two cracks apart", {{1.3, 0}, {1.3, 1}, {1.7, 1}, {1.7, 0}}, 0, {1, 1}},
                  {"three pieces, two cracks", {{1.3, 0}, {1.3, 0.5}, {1.7, 0}, {1.7, 1}, {1.3, 0.5}, {1.3, 1}}, 0,
                   {0.5, 1, 0.5}},
+                 {"two crossings that meet on the border", {{1.2, 0}, {1.5, 1}, {1.8, 0}, {1.5, 1}}, 0, {1, 1}},
                  {"a kink", {{1.5, 0}, {1.5, 0.5}, {1.5, 0.5}, {2, 0.9}}, 2, {}},
+                 {"a branch inside", {{1.5, 0}, {1.5, 1}, {1.8, 0}, {1.5, 0.5}}, 4, {}},
                  {"beside the quad", {{2.5, 0}, {2.5, 1}}, 1, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -760,6 +764,14 @@ TEST(SolidFemPhysicsEmbeddedFracture, TrianglesAndPiecesMeetTheClosedForm)
                 {"inclined", {{{1.2, 0}, {1.8, 1}}}, nullptr},
                 {"inclined off the middle", {{{1.1, 0}, {1.4, 1}}}, nullptr},
                 {"two cracks, x = 1.3 and 1.7", {{{1.3, 0}, {1.3, 1}}, {{1.7, 0}, {1.7, 1}}}, nullptr},
+                // Cracks that meet: on the top edge, on the bottom edge and
+                // crossing at (1.5, 0.5), which the triangles' shared edge
+                // holds (each triangle a V).
+                {"a V", {{{1.2, 0}, {1.5, 1}}, {{1.8, 0}, {1.5, 1}}}, nullptr},
+                {"a V, apart", {{{1.2, 0}, {1.5, 1}}, {{1.8, 0}, {1.51, 1}}}, nullptr},
+                {"a Lambda", {{{1.5, 0}, {1.2, 1}}, {{1.5, 0}, {1.8, 1}}}, nullptr},
+                {"an X", {{{1.2, 0}, {1.8, 1}}, {{1.8, 0}, {1.2, 1}}}, nullptr},
+                {"a steep X", {{{1.35, 0}, {1.65, 1}}, {{1.65, 0}, {1.35, 1}}}, nullptr},
                 {"through node 8", {{{1.5, 0}, {2, 1}}}, through8},
                 {"along the diagonal", {{{1, 0}, {2, 1}}}, through8}};
     for (const bool triangles : {true, false})
@@ -786,19 +798,29 @@ TEST(SolidFemPhysicsEmbeddedFracture, CutsThatCanNotBeFormedAreRefusedAtLoad)
 {
     // A fracture beside the quad it is listed for leaves all its nodes on
     // one side; two pieces that meet at a kink part the quad's nodes two
-    // ways, which a jump per piece can not form.
+    // ways, which a jump per piece can not form; a crack that ends on
+    // another inside the quad would run on across it; a fracture whose
+    // ends coincide has no line.
     using namespace cutbar;
     useTestJoint();
     QByteArray kinked = meshedBarModel(false, {{{1.5, 0}, {1.5, 1}}}, 2);
     ASSERT_TRUE(kinked.contains("{1.5,1}}, cellData"));
     kinked.replace("{1.5,1}}, cellData", "{2,0.9}}, cellData");
+    // The second crack ends on the first at (1.5, 0.5), inside the quad.
+    QByteArray branch = meshedBarModel(false, {{{1.5, 0}, {1.5, 1}}, {{1.8, 0}, {1.75, 1}}}, 1);
+    ASSERT_TRUE(branch.contains("{1.75,1}}, cellData"));
+    branch.replace("{1.75,1}}, cellData", "{1.5,0.5}}, cellData");
     const struct {
         QByteArray model, message;
     } cases[] = {{barModel("EmbeddedPE", {2.5, 0}, {2.5, 1}),
                   "SolidFemPhysics: Fracture 5 leaves every node of element 2 on one side: it does not cut the "
                   "element."},
                  {kinked, "SolidFemPhysics: Fracture 6 meets another fracture of element 2 that parts its nodes "
-                          "otherwise: a kinked crack needs an element per piece."}};
+                          "otherwise: a kinked crack needs an element per piece."},
+                 {branch, "SolidFemPhysics: Fracture 6 of element 2 ends on fracture 5 inside the element, at (1.5, "
+                          "0.5): no cut of the element forms a crack that branches there."},
+                 {barModel("EmbeddedPE", {1.5, 0.5}, {1.5, 0.5}),
+                  "SolidFemPhysics: Fracture 5 of element 2 has no length: its end points coincide."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.constData());
         Model model;
