@@ -14,7 +14,8 @@ public:
     // them: entry c of columns is the value's component written in column c,
     // -1 a zero; empty columns keep the value's own shape. The columns in
     // halved hold an engineering shear (gamma), written as the tensor's own
-    // component gamma / 2.
+    // component gamma / 2 (at Gauss points of continuum cells: interface
+    // and line cells keep a local jump in those slots).
     struct AttributeLayout
     {
         QString type;

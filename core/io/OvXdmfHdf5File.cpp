@@ -786,6 +786,12 @@ bool OvXdmfHdf5File::saveGaussData(const QString& path, const OvElementMesh* mes
     const QString message = QObject::tr("Error saving mesh '%1' Gauss data (%2) to file '%3':\n%4 - %5");
     const OvValueInfo* info = accessor->info();
     const FileColumns columns = fileColumns(info, dimFilter, layout);
+    // The points of interface and line cells hold in a strain's slots what
+    // their physics put there, a joint's or a crack's local jump (opening,
+    // slips), not a continuum strain: its shears are not halved.
+    OvXdmfFileFormat::AttributeLayout unhalved = layout;
+    unhalved.halved.clear();
+    const FileColumns jumpColumns = fileColumns(info, dimFilter, unhalved);
     const int cols = int(columns.component.size());
     return guardedWrite(message, mesh, path, [&] {
         H5Handle dataset(createDataset(_file, path, fileDataType(info->storageType(), _singlePrecision),
@@ -798,9 +804,11 @@ bool OvXdmfHdf5File::saveGaussData(const QString& path, const OvElementMesh* mes
         arma::Col<double> natural;
         double weight = 0.0;
         forEachSavedElement(mesh, save, ruleIndex, [&](const OvElement* element, const OvIntegrationRule* rule) {
+            const OvCellGeometry geometry = element->geometry();
+            const FileColumns& own = geometry.isInterface() || geometry.isLine() ? jumpColumns : columns;
             for (int ip = 0; ip < rule->numPoints(); ++ip) {
                 rule->integrationPoint(ip, natural, &weight);
-                copyValue(writer.nextRow(), accessor->valueAt(element, ip, &natural), columns, nullptr, nullptr);
+                copyValue(writer.nextRow(), accessor->valueAt(element, ip, &natural), own, nullptr, nullptr);
             }
         });
         writer.flush();

@@ -68,7 +68,9 @@ public:
     bool saveCellExtraColumn(const QString& path, const OvCellMesh* mesh, const OvMeshSaveData& save, int kind,
                              int propertySetIndex);
 
-    // ruleIndex: a position in the layout's rule sets.
+    // ruleIndex: a position in the layout's rule sets. The points of
+    // interface and line cells take no halving: there the slots hold a
+    // joint's or a crack's local jump.
     bool saveGaussData(const QString& path, const OvElementMesh* mesh, const OvMeshSaveData& save, int ruleIndex,
                        const OvGaussAccessor* accessor, int dimFilter,
                        const OvXdmfFileFormat::AttributeLayout& layout);

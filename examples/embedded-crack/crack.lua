@@ -30,7 +30,12 @@
 -- without slip, and in series the right end moves sigma L / E + 2 sigma /
 -- Kn = 0.22 m.
 --
+-- The results go to crack.xdmf: "Em" at the crack's points holds the same
+-- local jump (opening in yy, slip in xy), which a viewer reads as it is:
+-- unlike a continuum strain's engineering shear, the slip is not halved.
+-- checkCrack.py reads it back from the HDF5 file:
 --   orva -o <output folder> -u "{physics = 'efem_full', cells = 'tri3'}" crack.lua
+--   python3 checkCrack.py <output folder>/crack.xdmf
 
 local params = userParams or {}
 local physics = params.physics or 'efem_condensed'
