@@ -410,6 +410,16 @@ TEST(EfemEmbeddedHydro, BadDefinitionsAreRefused)
     EXPECT_TRUE(ghosts.logged("Efem: Physics 'p': without 'staticCondensation' the state variable 'Pd' needs "
                               "affectedNodes = 'both'."))
         << ghosts.log();
+    // A barrier bent at the node (3, 1) of the two quads it cuts: no uncut
+    // cell puts that node on one side of either piece.
+    OvModelHarness bent(ORVA_PLUGIN_DIR);
+    text = barrier::model({2.3, 0}, {2.3, 1}, true);
+    const int from = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", from);
+    text.replace(from, to + 2 - from, "polyline = {{2, -1}, {3, 1}, {4, -1}}");
+    EXPECT_FALSE(bent.loadModel(OvModelHarness::withScript(text, "")));
+    EXPECT_TRUE(bent.logged("Efem: Fracture piece 1 of element 3 runs through node 15, which the uncut cells around "
+                            "it do not put on one side of it: the fracture can not part it."))
+        << bent.log();
     // A fracture of no viscosity has no transverse resistance to give.
     OvModelHarness viscosity(ORVA_PLUGIN_DIR);
     text = barrier::model({2.3, 0}, {2.3, 1}, true);

@@ -340,6 +340,12 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                  {{{1.3, 0}, {1.3, 1}}, {{1.7, 0}, {1.7, 1}}},
                  {nullptr, nullptr},
                  false},
+                // The second cuts the quad's corner (2, 0) off, parting its
+                // nodes otherwise than the first, and goes on in the next quad.
+                {"two cracks, one across a corner",
+                 {{{1.3, 0}, {1.3, 1}}, {{1.8, 0}, {2.4, 1}}},
+                 {nullptr, nullptr},
+                 false},
                 // Cracks that meet: on the top edge, on the bottom edge and
                 // crossing at (1.5, 0.5), which the triangles' shared edge
                 // holds (each triangle a V).
