@@ -112,6 +112,8 @@ bool EfemEmbeddedPhysics::addJumpGhostNodes(const OvDiscontinuitySet* set, const
             continue;
         const auto* element = static_cast<const OvElement*>(cell);
         for (const OvCompact2DSegmentCellIntersection* s : set->cell2DPolylineIntersections(cell)) {
+            if (!cutsCell(cell, s))
+                continue;
             const OvElement* line = pieceElement(element, s);
             if (!line)
                 return false;
@@ -130,6 +132,8 @@ bool EfemEmbeddedPhysics::addJumpGhostNodes(const OvDiscontinuitySet* set, const
     }
     return true;
 }
+
+bool EfemEmbeddedPhysics::cutsCell(const OvCell*, const OvCompact2DSegmentCellIntersection*) const { return true; }
 
 bool EfemEmbeddedPhysics::addJumpGhostNodes(LuaTable& table, const char* jumpId, int& firstGhost, int& firstMirrored)
 {

@@ -14,6 +14,7 @@
 #include <atomic>
 
 class EfemMaterial;
+class OvCell;
 class OvCompact2DSegmentCellIntersection;
 class OvDiscontinuitySet;
 
@@ -48,9 +49,12 @@ protected:
     // The line element of a piece of the set in element (two nodes, the
     // piece not degenerate); null, logged, otherwise.
     const OvElement* pieceElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* piece) const;
+    // Whether the physics takes the set's piece in the cell as a cut of it
+    // (its jumps on ghost nodes); every piece unless told otherwise.
+    virtual bool cutsCell(const OvCell* cell, const OvCompact2DSegmentCellIntersection* piece) const;
     // Jumps as dofs: a ghost copy of every node the set added (numbered
     // after the groups' nodes) given to each cut cell, in the order of its
-    // pieces' line-element nodes; the state variable jumpId needs
+    // pieces' line-element nodes (those that cut it); the state variable jumpId needs
     // affectedNodes 'both'. firstGhost mirrors node firstMirrored (both
     // stay -1 when the set added none). False, logged, otherwise.
     bool addJumpGhostNodes(const OvDiscontinuitySet* set, const char* jumpId, int& firstGhost, int& firstMirrored);

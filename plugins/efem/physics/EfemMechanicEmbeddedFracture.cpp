@@ -134,13 +134,13 @@ bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
         OvCell* cell = groups->cell(i);
         if (!cell || !cell->isActive())
             continue;
-        const auto& pieces = set->cell2DPolylineIntersections(cell);
-        for (const OvCompact2DSegmentCellIntersection* s : pieces)
+        const Pieces cuts = pieces(cell);
+        for (const OvCompact2DSegmentCellIntersection* s : cuts)
             if (!fractureElement(static_cast<const OvElement*>(cell), s))
                 return false;
         arma::vec shares;
         arma::umat sides;
-        if (!pieces.isEmpty() && !crackShares(static_cast<const OvElement*>(cell), shares, sides))
+        if (!cuts.isEmpty() && !crackShares(static_cast<const OvElement*>(cell), shares, sides))
             return false;
     }
     return true;
@@ -148,18 +148,17 @@ bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
 
 bool EfemMechanicEmbeddedFracture::crackShares(const OvElement* element, arma::vec& shares, arma::umat& sides) const
 {
-    const OvDiscontinuitySet* set = discontinuitySet();
-    const auto& pieces = set->cell2DPolylineIntersections(element);
-    arma::mat X, ends(2 * arma::uword(pieces.size()), 2);
+    const Pieces cuts = pieces(element);
+    arma::mat X, ends(2 * arma::uword(cuts.size()), 2);
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
     // Pieces of different polylines are different cracks.
-    std::vector<int> lines(size_t(pieces.size()));
-    for (int k = 0; k < pieces.size(); ++k) {
-        lines[size_t(k)] = pieces[k]->segmentId().first;
+    std::vector<int> lines(size_t(cuts.size()));
+    for (int k = 0; k < cuts.size(); ++k) {
+        lines[size_t(k)] = cuts[k]->segmentId().first;
         for (int e = 0; e < 2; ++e)
-            ends.row(2 * k + e) = pieces[k]->cartCoord(e).head(2).t();
+            ends.row(2 * k + e) = cuts[k]->cartCoord(e).head(2).t();
     }
-    const auto uncut = [set](const OvCell* cell) { return set->cell2DPolylineIntersections(cell).isEmpty(); };
+    const auto uncut = [this](const OvCell* cell) { return pieces(cell).isEmpty(); };
     int bad = -1, node = -1, other = -1;
     arma::vec at(2, arma::fill::zeros);
     int result =
@@ -188,6 +187,27 @@ bool EfemMechanicEmbeddedFracture::crackShares(const OvElement* element, arma::v
                                      .arg(reason));
     }
     return result == 0;
+}
+
+bool EfemMechanicEmbeddedFracture::cutsCell(const OvCell* cell, const OvCompact2DSegmentCellIntersection* piece) const
+{
+    double size = 0.0;
+    const double* x0 = nodeAc()->value(cell->nodeIndex(0));
+    for (int j = 1; x0 && j < cell->numNodes(); ++j)
+        if (const double* x = nodeAc()->value(cell->nodeIndex(j)))
+            size = std::max(size, std::hypot(x[0] - x0[0], x[1] - x0[1]));
+    const double* a = piece->rawCartCoord(0);
+    const double* b = piece->rawCartCoord(1);
+    return std::hypot(b[0] - a[0], b[1] - a[1]) > OvpEmbeddedFractureGeometry::kCrackTolerance * size;
+}
+
+EfemMechanicEmbeddedFracture::Pieces EfemMechanicEmbeddedFracture::pieces(const OvCell* cell) const
+{
+    Pieces cuts;
+    for (const OvCompact2DSegmentCellIntersection* s : discontinuitySet()->cell2DPolylineIntersections(cell))
+        if (cutsCell(cell, s))
+            cuts.append(s);
+    return cuts;
 }
 
 void EfemMechanicEmbeddedFracture::linkMaterial(EfemMaterial& material) const
@@ -302,7 +322,7 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementDa
     const bool fillF = vectors.containsType(OVP_FEM_INTERNAL_FORCE_VECTOR);
     arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
     arma::vec& F = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
-    const int s = discontinuitySet()->cell2DPolylineIntersections(element).size();
+    const int s = pieces(element).size();
     if (s > 0 && nodeDim() != 2) {
         logger().log(ErrorLevel,
                      QStringLiteral("EfemMechanicEmbeddedFracture: The current implementation does not support 3D "
@@ -442,7 +462,7 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
                 return FemError;
             P.row(i) = x.t();
         }
-        const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
+        const Pieces segments = pieces(element);
         g.resize(size_t(segments.size()));
         normals.assign(size_t(segments.size()), arma::vec(2));
         arma::vec middle, tangent;
@@ -468,7 +488,7 @@ OvpFemPhysics::FemResultType EfemMechanicEmbeddedFracture::fillEnrichedElementSu
             eps.set_size(B.n_rows);
         multiply(B, u, eps);
         if (nw > 0) {
-            const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
+            const Pieces segments = pieces(element);
             Ops::fillEnhancedGradient(segments.data(), segments.size(), x, X, M, B, d, 4, G, &sides);
             for (size_t k = 0; k < g.size(); ++k)
                 OvpEmbeddedFractureGeometry::tractionTestStrain(normals[k], g[k].at(i, 0), g[k].at(i, 1), 4 * k, T);
@@ -610,7 +630,7 @@ void EfemMechanicEmbeddedFracture::getFractureDisplacementJumps(const OvElement*
     arma::mat Nj(2, 4), RN(2, 4), A;
     arma::vec nat, phi, b, wk;
     arma::uword o = 0;
-    for (const OvCompact2DSegmentCellIntersection* s : discontinuitySet()->cell2DPolylineIntersections(element)) {
+    for (const OvCompact2DSegmentCellIntersection* s : pieces(element)) {
         SegmentFrame frame;
         if (!segmentFrame(element, s, frame))
             return;
@@ -653,7 +673,7 @@ bool EfemMechanicEmbeddedFracture::fillFractureElementData(const OvElement* elem
     OvGaussAccessor* newStrain = mp->savedAc(OvpMechanicPoint::newStrain);
     OvGaussAccessor* newStress = mp->savedAc(OvpMechanicPoint::newStress);
     arma::uword o = 0;
-    for (const OvCompact2DSegmentCellIntersection* s : discontinuitySet()->cell2DPolylineIntersections(element)) {
+    for (const OvCompact2DSegmentCellIntersection* s : pieces(element)) {
         SegmentFrame frame;
         if (!segmentFrame(element, s, frame))
             return false;
@@ -755,7 +775,7 @@ void EfemMechanicEmbeddedFracture::elementMappingMtrx(const OvCell* cell, const 
 void EfemMechanicEmbeddedFracture::mapJumps(const OvCell* cell, const arma::mat& X, const arma::vec& shares,
                                             arma::mat& M) const
 {
-    const auto& segments = discontinuitySet()->cell2DPolylineIntersections(cell);
+    const Pieces segments = pieces(cell);
     const int d = nodeDim(), n = int(X.n_rows), s = segments.size();
     M.zeros(s * n * d, s * 4);
     arma::vec middle, tangent, normal(2);
@@ -778,7 +798,7 @@ void EfemMechanicEmbeddedFracture::fillGrMtrx(const OvElement* element, const ar
 {
     arma::vec shares;
     arma::umat sides;
-    const auto& segments = discontinuitySet()->cell2DPolylineIntersections(element);
+    const Pieces segments = pieces(element);
     const bool formed = !segments.isEmpty() && crackShares(element, shares, sides);
     Ops::fillEnhancedGradient(segments.data(), segments.size(), x, X, M, B, nodeDim(), 4, G,
                               formed ? &sides : nullptr);

@@ -25,6 +25,7 @@
 #include "physics/EfemEmbeddedPhysics.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -99,6 +100,12 @@ public:
     virtual void fillGrMtrx(const OvElement* element, const arma::vec& x, const arma::mat& X, const arma::mat& M,
                             const arma::mat& B, arma::mat& G) const;
 
+    // The set's pieces in the cell that cut it, in the set's order: a piece
+    // no longer than kCrackTolerance of the cell's size only touches it (a
+    // crack that ends that near a node or an edge ends there).
+    using Pieces = QVarLengthArray<const OvCompact2DSegmentCellIntersection*, 8>;
+    Pieces pieces(const OvCell* cell) const;
+
     OvpMechanicalPhysics* auxiliaryPhysics() const { return _aux; }
     // The element template's B; the element code uses the auxiliary physics' one.
     virtual double fillBuMatrix(const OvElement* e, const OvShape* shape, const arma::vec& natCoord,
@@ -108,6 +115,7 @@ protected:
     bool checkAndLoadPrivateData(LuaTable& table) override;
     void linkMaterial(EfemMaterial& material) const override;
     QList<int> cellTypeDofs() const override;
+    bool cutsCell(const OvCell* cell, const OvCompact2DSegmentCellIntersection* piece) const override;
 
 private:
     bool condensed() const;

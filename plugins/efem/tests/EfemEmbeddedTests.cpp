@@ -659,3 +659,57 @@ TEST(EfemEmbeddedModel, AnUncutHydraulicModelIsTheFlowPhysics)
 }
 
 }  // namespace
+
+namespace {
+QByteArray tipBar(double tipY, int rows, const QByteArray& keys)
+{
+    // 4 x rows unit quads over [0, 4] x [-1, rows - 1].
+    QByteArray nodes, quads;
+    for (int r = 0; r <= rows; ++r)
+        for (int i = 0; i <= 4; ++i)
+            nodes += (nodes.isEmpty() ? "{" : ",{") + QByteArray::number(i) + "," + QByteArray::number(r - 1) + "}";
+    for (int r = 0; r < rows; ++r)
+        for (int i = 0; i < 4; ++i) {
+            const int n = 5 * r + i + 1;
+            quads += (quads.isEmpty() ? "{" : ",{") + QByteArray::number(n) + "," + QByteArray::number(n + 1) + "," +
+                     QByteArray::number(n + 6) + "," + QByteArray::number(n + 5) + "}";
+        }
+    QByteArray text = barModel({1.5, 0}, {1.5, 1}, keys);
+    const arma::vec a{1.167, -1}, b{2, 1};
+    const arma::vec tip{2, tipY}, start = a - (tip - a);
+    const int from = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", from);
+    text.replace(from, to + 2 - from, "polyline = {{" + number(start(0)) + ", " + number(start(1)) + "}, {" +
+                                          number(tip(0)) + ", " + number(tip(1)) + "}}");
+    text.replace("nodeData = {{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{2,1},{3,1},{4,1}}", "nodeData = {" + nodes + "}");
+    text.replace("cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}}", "cellList = {" + quads + "}");
+    if (getenv("SNAP"))
+        text.replace("addElements = true,", QByteArray("addElements = true, snapTol = ") + getenv("SNAP") + ",");
+    QByteArray fix, load;
+    for (int r = 0; r <= rows; ++r) {
+        fix += (r ? ", {" : "{") + QByteArray::number(5 * r + 1) + (r ? ", 0, 1e20}" : ", 0, 0}");
+        const double f = (r == 0 || r == rows) ? kSigma / 2 : kSigma;
+        load += (r ? ", {" : "{") + QByteArray::number(5 * r + 5) + ", {" + number(f) + ", 0}}";
+    }
+    const int f0 = text.indexOf("nodeValues = {{1, 0, 0}, {6, 0, 1e20}}");
+    text.replace(f0, int(strlen("nodeValues = {{1, 0, 0}, {6, 0, 1e20}}")), "nodeValues = {" + fix + "}");
+    const int l0 = text.indexOf("nodeValues = {{5, {");
+    const int l1 = text.indexOf("} }\n", l0);
+    text.replace(l0, l1 - l0, "nodeValues = {" + load);
+    return text;
+}
+}  // namespace
+
+TEST(EfemEmbeddedModel, ScratchTip)
+{
+    for (int rows : {2, 3})
+        for (double y : {1 - 1e-7, 1.0, 1 + 1e-7, 1.01})
+            for (const char* keys : {", staticCondensation = true", ", staticCondensation = false"}) {
+                OvModelHarness model(ORVA_PLUGIN_DIR);
+                const bool loaded = model.loadModel(OvModelHarness::withScript(tipBar(y, rows, keys), "fem.solve('p', 'ns')\n"));
+                const bool ran = loaded && model.run();
+                printf("rows %d tip %.8f %s: loaded %d ran %d u %.10f %.10f\n", rows, y, keys, loaded, ran,
+                       ran ? nodeValue(model, "u", 5 * rows + 4)(0) : 0.0, ran ? nodeValue(model, "u", 5 * rows + 4)(1) : 0.0);
+                if (!ran)
+                    printf("%s\n", model.log().substr(model.log().size() > 600 ? model.log().size() - 600 : 0).c_str());
+            }
+}

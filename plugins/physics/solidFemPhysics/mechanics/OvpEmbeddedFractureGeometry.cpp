@@ -162,8 +162,6 @@ std::vector<std::vector<const OvCell*>> cellsAroundNodes(const OvCellGroupSet* g
     return around;
 }
 
-namespace {
-
 double cellSize(const arma::mat& X)
 {
     double size = 0.0;
@@ -172,19 +170,17 @@ double cellSize(const arma::mat& X)
     return size;
 }
 
-}  // namespace
-
 int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::function<arma::mat(arma::uword)>& around,
                    arma::umat& sides, int& piece, int& node)
 {
     const arma::uword m = ends.n_rows / 2, nodes = X.n_rows;
-    const double tolerance = 1e-9 * cellSize(X);
+    const double tolerance = kCrackTolerance * cellSize(X);
     sides.set_size(nodes, m);
     for (arma::uword k = 0; k < m; ++k) {
         const double ax = ends(2 * k, 0), ay = ends(2 * k, 1), bx = ends(2 * k + 1, 0), by = ends(2 * k + 1, 1);
         const double length = std::hypot(bx - ax, by - ay);
-        // A piece of no length has no line to part the nodes by.
-        if (!(length > tolerance)) {
+        // A piece of no length (to rounding) has no line to part the nodes by.
+        if (!(length > 1e-12 * cellSize(X))) {
             piece = int(k);
             return 5;
         }
@@ -279,7 +275,7 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::uma
             differ += sides(r, i) != sides(r, j);
         return differ == 0 || differ == nodes;
     };
-    const double tolerance = 1e-9 * cellSize(X);
+    const double tolerance = kCrackTolerance * cellSize(X);
     const auto near = [&ends, tolerance](arma::uword p, arma::uword q) {
         return std::hypot(ends(p, 0) - ends(q, 0), ends(p, 1) - ends(q, 1)) <= tolerance;
     };

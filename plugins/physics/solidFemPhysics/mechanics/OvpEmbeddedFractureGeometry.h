@@ -57,16 +57,22 @@ void elementStiffnessSubMtrx_Kwa(const arma::mat& K, arma::mat& out, const arma:
 void elementStiffnessSubMtrx_Kww(const arma::mat& K, arma::mat& out, const arma::mat& X, const arma::vec& s,
                                  const arma::vec& n, const arma::vec& c, double L, int d, int nb, int nf);
 
+// The tolerance of the crack rules, a fraction of the cell's size: a node
+// that near a piece's line lies on it, a crack end that near a node or an
+// edge ends there, a piece no longer only touches the cell.
+inline constexpr double kCrackTolerance = 1e-6;
+// The largest distance of a node (row of X) from the first.
+double cellSize(const arma::mat& X);
 // The cells of the group set around each of the mesh's numNodes nodes.
 std::vector<std::vector<const OvCell*>> cellsAroundNodes(const OvCellGroupSet* groups, int numNodes);
 // The side of each node of a cell (rows of X) for each piece of the cracks
 // crossing it, the end points of piece k in rows 2k and 2k + 1 of ends:
 // sides(j, k) = 1 where the piece's normal (its direction turned by +90
-// degrees) points. A node on a piece's line (within 1e-9 of the cell's
-// size) takes the side of around(j), the nodes (rows) of the uncut cells
+// degrees) points. A node on a piece's line (within kCrackTolerance of the
+// cell's size) takes the side of around(j), the nodes (rows) of the uncut cells
 // that hold it, off that line: the side it moves with. 0; 3, with piece
 // and node named, when those lie on both sides or there are none; 5, the
-// piece named, when it has no length (its ends within that tolerance).
+// piece named, when it has no length (its ends apart by rounding only).
 int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::function<arma::mat(arma::uword)>& around,
                    arma::umat& sides, int& piece, int& node);
 // The same for a cell of the mesh (nodes X), around(j) the nodes of the

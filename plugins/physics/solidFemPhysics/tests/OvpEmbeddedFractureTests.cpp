@@ -92,14 +92,23 @@ TEST(SolidFemPhysicsEmbeddedFracture, NodesOnACrackTakeTheSideOfTheUncutCellsAro
         EXPECT_EQ(sides(2, 0), c.corner);
         EXPECT_EQ(sides(3, 0), 1u);
     }
-    // A node 1e-7 off the line keeps its own side: the points around are
-    // not asked.
-    arma::umat sides;
-    int piece = -1, node = -1;
-    ASSERT_EQ(crackNodeSides(X, {{1.5, 0}, {1.9999999, 1}}, [](arma::uword) -> arma::mat { throw 0; }, sides, piece,
-                             node),
-              0);
-    EXPECT_EQ(sides(2, 0), 0u);
+    // A node 1e-5 of the cell off the line keeps its own side: the points
+    // around are not asked. One 1e-7 off lies on it and moves with the
+    // points around (here on the left), at any scale of the cell: the
+    // tolerance is the cell's, not a length.
+    for (const double scale : {1e-3, 1.0, 1e2}) {
+        SCOPED_TRACE(scale);
+        arma::umat sides;
+        int piece = -1, node = -1;
+        ASSERT_EQ(crackNodeSides(scale * X, scale * arma::mat{{1.5, 0}, {1.99999, 1}},
+                                 [](arma::uword) -> arma::mat { throw 0; }, sides, piece, node),
+                  0);
+        EXPECT_EQ(sides(2, 0), 0u);
+        ASSERT_EQ(crackNodeSides(scale * X, scale * arma::mat{{1.5, 0}, {1.9999999, 1}},
+                                 [&](arma::uword) { return arma::mat(scale * left); }, sides, piece, node),
+                  0);
+        EXPECT_EQ(sides(2, 0), 1u);
+    }
 }
 
 TEST(SolidFemPhysicsEmbeddedFracture, PiecesOfACrackShareItsJumpAndCracksApartDoNot)
