@@ -661,13 +661,20 @@ TEST(EfemEmbeddedModel, AnUncutHydraulicModelIsTheFlowPhysics)
 }  // namespace
 
 namespace {
-QByteArray tipBar(double tipY, int rows, const QByteArray& keys)
+
+// Four by rows unit quads over [0, 4] x [-1, rows - 1] under sigma (the
+// right nodes' share of it), the crack the polyline from below the bar
+// through (1.167, -1) to its tip, beside the node (2, 1).
+QByteArray tipBar(const arma::vec& tip, int rows, const QByteArray& keys)
 {
-    // 4 x rows unit quads over [0, 4] x [-1, rows - 1].
-    QByteArray nodes, quads;
-    for (int r = 0; r <= rows; ++r)
+    QByteArray nodes, quads, fix, load;
+    for (int r = 0; r <= rows; ++r) {
         for (int i = 0; i <= 4; ++i)
             nodes += (nodes.isEmpty() ? "{" : ",{") + QByteArray::number(i) + "," + QByteArray::number(r - 1) + "}";
+        fix += (r ? ", {" : "{") + QByteArray::number(5 * r + 1) + (r ? ", 0, 1e20}" : ", 0, 0}");
+        load += (r ? ", {" : "{") + QByteArray::number(5 * r + 5) + ", {" +
+                number(r == 0 || r == rows ? kSigma / 2 : kSigma) + ", 0}}";
+    }
     for (int r = 0; r < rows; ++r)
         for (int i = 0; i < 4; ++i) {
             const int n = 5 * r + i + 1;
@@ -675,41 +682,72 @@ QByteArray tipBar(double tipY, int rows, const QByteArray& keys)
                      QByteArray::number(n + 6) + "," + QByteArray::number(n + 5) + "}";
         }
     QByteArray text = barModel({1.5, 0}, {1.5, 1}, keys);
-    const arma::vec a{1.167, -1}, b{2, 1};
-    const arma::vec tip{2, tipY}, start = a - (tip - a);
+    const arma::vec a{1.167, -1}, start = 2 * a - tip;
     const int from = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", from);
     text.replace(from, to + 2 - from, "polyline = {{" + number(start(0)) + ", " + number(start(1)) + "}, {" +
                                           number(tip(0)) + ", " + number(tip(1)) + "}}");
-    text.replace("nodeData = {{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{2,1},{3,1},{4,1}}", "nodeData = {" + nodes + "}");
-    text.replace("cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}}", "cellList = {" + quads + "}");
-    if (getenv("SNAP"))
-        text.replace("addElements = true,", QByteArray("addElements = true, snapTol = ") + getenv("SNAP") + ",");
-    QByteArray fix, load;
-    for (int r = 0; r <= rows; ++r) {
-        fix += (r ? ", {" : "{") + QByteArray::number(5 * r + 1) + (r ? ", 0, 1e20}" : ", 0, 0}");
-        const double f = (r == 0 || r == rows) ? kSigma / 2 : kSigma;
-        load += (r ? ", {" : "{") + QByteArray::number(5 * r + 5) + ", {" + number(f) + ", 0}}";
+    const struct {
+        QByteArray from, to;
+    } edits[] = {{"nodeData = {{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{2,1},{3,1},{4,1}}", "nodeData = {" + nodes + "}"},
+                 {"cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}}", "cellList = {" + quads + "}"},
+                 {"nodeValues = {{1, 0, 0}, {6, 0, 1e20}}", "nodeValues = {" + fix + "}"},
+                 {"nodeValues = {{5, {5, 0}}, {10, {5, 0}}}", "nodeValues = {" + load + "}"}};
+    for (const auto& e : edits) {
+        EXPECT_TRUE(text.contains(e.from)) << e.from.constData();
+        text.replace(e.from, e.to);
     }
-    const int f0 = text.indexOf("nodeValues = {{1, 0, 0}, {6, 0, 1e20}}");
-    text.replace(f0, int(strlen("nodeValues = {{1, 0, 0}, {6, 0, 1e20}}")), "nodeValues = {" + fix + "}");
-    const int l0 = text.indexOf("nodeValues = {{5, {");
-    const int l1 = text.indexOf("} }\n", l0);
-    text.replace(l0, l1 - l0, "nodeValues = {" + load);
     return text;
 }
+
 }  // namespace
 
-TEST(EfemEmbeddedModel, ScratchTip)
+// A crack tip within a millionth of a cell of a node ends there: tips 1e-7
+// below, at and 1e-7 past the node (2, 1), and one 4e-8 beside it on the
+// top edge (the crack's last 1e-7 in the next cell only touches that),
+// give one answer in both modes. Two rows of cells: the crack crosses the
+// bar, its closed form (the jump of its direction) to 1e-12; three rows:
+// the node is inside the bar, where the uncut cells around it lie on both
+// sides of the crack, refused alike.
+TEST(EfemEmbeddedModel, ATipBesideANodeEndsThere)
 {
-    for (int rows : {2, 3})
-        for (double y : {1 - 1e-7, 1.0, 1 + 1e-7, 1.01})
-            for (const char* keys : {", staticCondensation = true", ", staticCondensation = false"}) {
+    const char* const through13 = "Efem: Crack piece 1 of element 6 runs through node 13, which the uncut cells "
+                                  "around it do not put on one side of it: the crack can not part it.";
+    const arma::vec a{1.167, -1};
+    for (const int rows : {2, 3})
+        for (const arma::vec& tip :
+             {arma::vec{2, 1 - 1e-7}, arma::vec{2, 1}, arma::vec{2, 1 + 1e-7}, arma::vec{2 + 4e-8, 1}}) {
+            if (rows == 3 && tip(0) > 2)
+                continue;
+            arma::vec ends[2];
+            for (const bool condensed : {true, false}) {
+                SCOPED_TRACE(std::to_string(rows) + " rows, tip at (" + QByteArray::number(tip(0), 'g', 10).toStdString() +
+                             ", " + QByteArray::number(tip(1), 'g', 10).toStdString() + ")" +
+                             (condensed ? ", condensed" : ", global jumps"));
                 OvModelHarness model(ORVA_PLUGIN_DIR);
-                const bool loaded = model.loadModel(OvModelHarness::withScript(tipBar(y, rows, keys), "fem.solve('p', 'ns')\n"));
-                const bool ran = loaded && model.run();
-                printf("rows %d tip %.8f %s: loaded %d ran %d u %.10f %.10f\n", rows, y, keys, loaded, ran,
-                       ran ? nodeValue(model, "u", 5 * rows + 4)(0) : 0.0, ran ? nodeValue(model, "u", 5 * rows + 4)(1) : 0.0);
-                if (!ran)
-                    printf("%s\n", model.log().substr(model.log().size() > 600 ? model.log().size() - 600 : 0).c_str());
+                const QByteArray keys = condensed ? ", staticCondensation = true" : ", staticCondensation = false";
+                const bool loaded =
+                    model.loadModel(OvModelHarness::withScript(tipBar(tip, rows, keys), "fem.solve('p', 'ns')\n"));
+                if (rows == 3) {
+                    EXPECT_FALSE(loaded);
+                    EXPECT_TRUE(model.logged(through13)) << model.log();
+                    continue;
+                }
+                ASSERT_TRUE(loaded) << model.log();
+                ASSERT_TRUE(model.run()) << model.log();
+                double slip = 0.0, normal = 0.0;
+                arma::vec w;
+                crackJump({a, tip}, slip, normal, w);
+                const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - w;
+                arma::vec& u = ends[condensed ? 0 : 1];
+                u = nodeValue(model, "u", 14);
+                EXPECT_LT(arma::norm(u - end), 1e-12 * arma::norm(end));
+                EXPECT_LT(arma::norm(nodeValue(model, "u", 4) - end), 1e-12 * arma::norm(end));
+                // The tip's 1e-7 turns the crack by 5e-8: its closed form
+                // moves by 1e-9 m.
+                crackJump({a, {2, 1}}, slip, normal, w);
+                EXPECT_LT(arma::norm(u - (arma::vec{kSigma * 4 / kE, 0.0} - w)), 2e-9);
             }
+            if (rows == 2)
+                EXPECT_LT(arma::norm(ends[0] - ends[1]), 1e-12 * arma::norm(ends[0]));
+        }
 }
