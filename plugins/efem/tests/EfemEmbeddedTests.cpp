@@ -664,16 +664,17 @@ namespace {
 
 // Four by rows unit quads over [0, 4] x [-1, rows - 1] under sigma (the
 // right nodes' share of it), the crack the polyline from below the bar
-// through (1.167, -1) to its tip, beside the node (2, 1).
-QByteArray tipBar(const arma::vec& tip, int rows, const QByteArray& keys)
+// through (1.167, -1) to its tip, beside the node (2, 1); all lengths times
+// scale, the fracture's stiffnesses over it (the solution scales alike).
+QByteArray tipBar(const arma::vec& tip, int rows, const QByteArray& keys, double scale = 1.0)
 {
     QByteArray nodes, quads, fix, load;
     for (int r = 0; r <= rows; ++r) {
         for (int i = 0; i <= 4; ++i)
-            nodes += (nodes.isEmpty() ? "{" : ",{") + QByteArray::number(i) + "," + QByteArray::number(r - 1) + "}";
+            nodes += (nodes.isEmpty() ? "{" : ",{") + number(scale * i) + "," + number(scale * (r - 1)) + "}";
         fix += (r ? ", {" : "{") + QByteArray::number(5 * r + 1) + (r ? ", 0, 1e20}" : ", 0, 0}");
         load += (r ? ", {" : "{") + QByteArray::number(5 * r + 5) + ", {" +
-                number(r == 0 || r == rows ? kSigma / 2 : kSigma) + ", 0}}";
+                number(scale * (r == 0 || r == rows ? kSigma / 2 : kSigma)) + ", 0}}";
     }
     for (int r = 0; r < rows; ++r)
         for (int i = 0; i < 4; ++i) {
@@ -682,16 +683,17 @@ QByteArray tipBar(const arma::vec& tip, int rows, const QByteArray& keys)
                      QByteArray::number(n + 6) + "," + QByteArray::number(n + 5) + "}";
         }
     QByteArray text = barModel({1.5, 0}, {1.5, 1}, keys);
-    const arma::vec a{1.167, -1}, start = 2 * a - tip;
+    const arma::vec a = scale * arma::vec{1.167, -1}, start = 2 * a - scale * tip, end = scale * tip;
     const int from = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", from);
     text.replace(from, to + 2 - from, "polyline = {{" + number(start(0)) + ", " + number(start(1)) + "}, {" +
-                                          number(tip(0)) + ", " + number(tip(1)) + "}}");
+                                          number(end(0)) + ", " + number(end(1)) + "}}");
     const struct {
         QByteArray from, to;
     } edits[] = {{"nodeData = {{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{2,1},{3,1},{4,1}}", "nodeData = {" + nodes + "}"},
                  {"cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}}", "cellList = {" + quads + "}"},
                  {"nodeValues = {{1, 0, 0}, {6, 0, 1e20}}", "nodeValues = {" + fix + "}"},
-                 {"nodeValues = {{5, {5, 0}}, {10, {5, 0}}}", "nodeValues = {" + load + "}"}};
+                 {"nodeValues = {{5, {5, 0}}, {10, {5, 0}}}", "nodeValues = {" + load + "}"},
+                 {"Kn = 1000, Ks = 100", "Kn = " + number(kKn / scale) + ", Ks = " + number(kKs / scale)}};
     for (const auto& e : edits) {
         EXPECT_TRUE(text.contains(e.from)) << e.from.constData();
         text.replace(e.from, e.to);
@@ -749,5 +751,29 @@ TEST(EfemEmbeddedModel, ATipBesideANodeEndsThere)
             }
             if (rows == 2)
                 EXPECT_LT(arma::norm(ends[0] - ends[1]), 1e-12 * arma::norm(ends[0]));
+        }
+}
+
+// The side rule's tolerance is the cell's: the bar of cells of 1 mm and of
+// 100 m, the crack's tip 1e-7 of a cell below the node (2, 1) or 4e-8 of a
+// cell beside it, meets the closed form scaled alike.
+TEST(EfemEmbeddedModel, TheTolerancesScaleWithTheCells)
+{
+    const arma::vec a{1.167, -1};
+    for (const double scale : {1e-3, 1e2})
+        for (const arma::vec& tip : {arma::vec{2, 1 - 1e-7}, arma::vec{2 + 4e-8, 1}}) {
+            SCOPED_TRACE("cells of " + QByteArray::number(scale).toStdString() + " m, tip at (" +
+                         QByteArray::number(tip(0), 'g', 10).toStdString() + ", " +
+                         QByteArray::number(tip(1), 'g', 10).toStdString() + ")");
+            OvModelHarness model(ORVA_PLUGIN_DIR);
+            ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(tipBar(tip, 2, ", staticCondensation = true", scale),
+                                                                   "fem.solve('p', 'ns')\n")))
+                << model.log();
+            ASSERT_TRUE(model.run()) << model.log();
+            double slip = 0.0, normal = 0.0;
+            arma::vec w;
+            crackJump({a, tip}, slip, normal, w);
+            const arma::vec end = scale * (arma::vec{kSigma * 4 / kE, 0.0} - w);
+            EXPECT_LT(arma::norm(nodeValue(model, "u", 14) - end), 1e-12 * arma::norm(end));
         }
 }
