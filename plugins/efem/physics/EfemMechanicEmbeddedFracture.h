@@ -5,17 +5,19 @@
 // cell is an embedded strong discontinuity: a jump that varies linearly
 // between the piece's two end points, the bulk strain B u + G w with the
 // enhanced strain G of the rigid map of the end jumps (each piece's scaled
-// by its share of the crack it forms with the cell's pieces that part its
-// nodes alike and meet it or lie on its line; cracks apart each with a jump
-// of their own, in series; a node on a piece's line on the side of the
-// uncut cells around it), and a linear elastic traction (Ks, Kn of the
+// by its share of the crack it forms with the pieces of its polyline that
+// continue it in the cell; every other crack, apart or meeting it on the
+// cell's border, with a jump of its own, in series; a node on a piece's
+// line on the side of the uncut cells around it; a piece no longer than
+// a millionth of the cell only touching it), and a linear elastic traction (Ks, Kn of the
 // cell's fracture material) along the piece's line element. The jumps'
 // equations test the bulk stress with traction strains whose weights make
 // the bulk's traction on each piece its own, a uniform stress exactly in
 // any element shape: the element system is unsymmetric. A piece that leaves
-// every node of its cell on one side, meets a piece that parts them
-// otherwise or runs through a node that the uncut cells around it do not
-// put on one side is refused at load. The jumps are either
+// every node of its cell on one side, continues a piece that parts them
+// otherwise, ends on another crack inside the cell or runs through a node
+// that the uncut cells around it do not put on one side is refused at
+// load. The jumps are either
 // condensed in the element (local Newton iteration on the jump forces) or
 // global dofs of "w" on ghost copies of the line elements' nodes ("w" then
 // needs affectedNodes = 'both'). Uncut elements, the bulk materials, the

@@ -5,8 +5,9 @@
 // jumps at the two ends of each fracture as enhanced dofs: its strain is
 // B u + G w, with G = [B (h_k I - H_k) M_k]_k the enhanced strain of the
 // rigid map M_k of the jumps, each scaled by its piece's share of a crack
-// that several pieces in the element form (cracks apart have a jump each,
-// in series), H_k putting a node on the fracture's line on the side of the
+// that several pieces continuing one another in the element form (other
+// cracks, apart or meeting on the element's border, have a jump each, in
+// series), H_k putting a node on the fracture's line on the side of the
 // uncut cells around it. The jumps' equations test the
 // bulk stress with the traction strains T = [-g_k sym(n_k x I)]_k, whose
 // weights g_k make the bulk's traction sigma n on each piece its own (a
@@ -105,7 +106,8 @@ private:
     // of and its side of each node (a node on its line the side of the
     // uncut cells around it); false, logged with the element and why, when
     // the cut can not be formed (a fracture off the nodes' sides, a kink, a
-    // node on the line that no uncut cell puts on one side).
+    // branch inside the element, a node on the line that no uncut cell puts
+    // on one side, a fracture of no length).
     bool crackShares(const OvElement* bulk, const QList<int>& fractures, arma::vec& weights, arma::umat& sides) const;
     // The fracture's integration points (rows of Q) and their factors times
     // the end shape values (rows of V).
