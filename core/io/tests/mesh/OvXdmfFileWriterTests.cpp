@@ -752,4 +752,49 @@ TEST_F(XdmfGaussTest, GaussGridCoordinatesValuesAndIds)
     EXPECT_TRUE(text.contains("<Attribute Name=\"gaussId\" Unit=\"\" AttributeType=\"Matrix\" Center=\"Node\">"));
 }
 
+// A strain named with an engineering shear (xx yy zz gxy) at the points
+// of a quad4, an int2dl4 and a bar2: the quad's shear goes out halved, the
+// interface's and the line's, which hold a joint's or a crack's local jump
+// (a slip), as they are.
+TEST_F(XdmfGaussTest, JumpsAtInterfaceAndLinePointsAreNotHalved)
+{
+    QTemporaryDir dir;
+    OvTestMesh mesh(2);
+    for (const auto& xy : {std::make_pair(0, 0), {1, 0}, {1, 1}, {0, 1}})
+        mesh.addNode(xy.first, xy.second);
+    mesh.addCell(OV_QUAD4, {0, 1, 2, 3});
+    mesh.addCell(OV_INT2DL4, {0, 1, 1, 0});
+    mesh.addCell(OV_BAR2, {1, 2});
+    auto* info = new OvValueInfo("Em", "strain", Unit(), OV_VK_GAUSS_ATTRIBUTE, OV_DIM_VECTOR, 4, 1);
+    info->setAllocMode(OV_ALLOC_FULL);
+    info->setComponents({"xx", "yy", "zz", "gxy"});
+    ASSERT_TRUE(mesh.addGaussAttributeSet(info));
+    auto* ac = mesh.gaussAttributeAccessor("Em", Unit(), ovTestMeshLogger());
+    ASSERT_TRUE(ac);
+    std::vector<double> expected;
+    for (int c = 0; c < 3; ++c)
+        for (int ip = 0; ip < ac->numPoints(mesh.cell(c)); ++ip) {
+            const double v[4] = {1.0, 2.0, 0.0, 4.0 * (c + 1)};
+            ac->setValue(mesh.cell(c), ip, v);
+            // Tensor6: xx yy zz xy yz xz.
+            expected.insert(expected.end(), {1.0, 2.0, 0.0, c == 0 ? 2.0 : 4.0 * (c + 1), 0.0, 0.0});
+        }
+    ASSERT_EQ(expected.size(), 6u * (4 + 2 + 2)) << "points per cell";
+    OvResultGaussDataSrc src(0, ac);
+    src.setBasicData(-1, "Em", 0, OV_INTERP_DEFAULT, QVariant());
+
+    OvXdmfFileWriter writer(ovTestMeshLogger());
+    OvMeshSaveData save(&mesh, &writer);
+    ASSERT_TRUE(save.prepare("e.xdmf", ovTestMeshLogger()));
+    save.setRuleSets({0});
+    std::unique_ptr<OvValueAccessor> coord(mesh.coordAccessor());
+    ASSERT_TRUE(writer.prepareFile(dir.filePath("e.xdmf"), nullptr, &save, {}, false, true, false, 0, "s"));
+    ASSERT_TRUE(writer.beginStep(0, 0.0));
+    ASSERT_TRUE(writer.saveGeometry(coord.get(), nullptr, nullptr));
+    ASSERT_TRUE(writer.saveData({}, {}, {&src}, 0, {}));
+    ASSERT_TRUE(writer.closeFile(false));
+    // Copied and halved small integers: exact.
+    EXPECT_EQ(OvHdf5Probe(dir.filePath("e.h5")).doubles("/testMesh_rule1/gaussData/Em"), expected);
+}
+
 }  // namespace
