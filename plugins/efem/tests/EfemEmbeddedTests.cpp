@@ -355,6 +355,9 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                 {"an X", {{{1.2, 0}, {1.8, 1}}, {{1.8, 0}, {1.2, 1}}}, {nullptr, nullptr}, false},
                 {"a steep X", {{{1.35, 0}, {1.65, 1}}, {{1.65, 0}, {1.35, 1}}}, {nullptr, nullptr}, false},
                 {"through node 8", {{{1.5, 0}, {2, 1}}}, {nullptr, through8}, true},
+                // Within a millionth of the cell of node 8: through it (its
+                // 1e-7 in the third quad only touches that).
+                {"beside node 8", {{{1.5, 0}, {2 + 4e-8, 1}}}, {nullptr, through8}, true},
                 {"along the diagonal", {{{1, 0}, {2, 1}}}, {nullptr, through8}, false},
                 {"along the edge x = 2", {{{2, 0}, {2, 1}}}, {through3, through8}, false}};
     for (const bool triangles : {true, false})
@@ -387,8 +390,7 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                         length += arma::norm(c.b - c.a);
                     }
                     for (int c = 0; c < (triangles ? 8 : 4); ++c)
-                        for (const OvCompact2DSegmentCellIntersection* segment :
-                             p->discontinuitySet()->cell2DPolylineIntersections(cell(model, c))) {
+                        for (const OvCompact2DSegmentCellIntersection* segment : p->pieces(cell(model, c))) {
                             pieceLength += arma::norm(segment->cartCoord(1) - segment->cartCoord(0));
                             // The crack whose line holds the piece.
                             const auto offLine = [segment](const Crack& c) {
@@ -408,8 +410,9 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                                 EXPECT_NEAR(v[3], slip, 1e-12 * scale) << c << ", " << i;
                             }
                         }
-                    // The pieces cover the cracks inside the bar.
-                    EXPECT_NEAR(pieceLength, length, 1e-12 * length);
+                    // The pieces cover the cracks inside the bar, but for
+                    // what only touches a cell.
+                    EXPECT_NEAR(pieceLength, length, 1e-6 * length);
                     for (int node : {4, 9})
                         EXPECT_LT(arma::norm(nodeValue(model, "u", node) - end), 1e-12 * arma::norm(end)) << node;
                 }

@@ -782,6 +782,8 @@ TEST(SolidFemPhysicsEmbeddedFracture, TrianglesAndPiecesMeetTheClosedForm)
                 {"an X", {{{1.2, 0}, {1.8, 1}}, {{1.8, 0}, {1.2, 1}}}, nullptr},
                 {"a steep X", {{{1.35, 0}, {1.65, 1}}, {{1.65, 0}, {1.35, 1}}}, nullptr},
                 {"through node 8", {{{1.5, 0}, {2, 1}}}, through8},
+                // Within a millionth of the cell of node 8: through it.
+                {"beside node 8", {{{1.5, 0}, {2 + 4e-8, 1}}}, through8},
                 {"along the diagonal", {{{1, 0}, {2, 1}}}, through8}};
     for (const bool triangles : {true, false})
         for (const auto& k : rows)
