@@ -354,6 +354,8 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
                 {"a Lambda", {{{1.5, 0}, {1.2, 1}}, {{1.5, 0}, {1.8, 1}}}, {nullptr, nullptr}, false},
                 {"an X", {{{1.2, 0}, {1.8, 1}}, {{1.8, 0}, {1.2, 1}}}, {nullptr, nullptr}, false},
                 {"a steep X", {{{1.35, 0}, {1.65, 1}}, {{1.65, 0}, {1.35, 1}}}, {nullptr, nullptr}, false},
+                // Its crossing on the edge x = 2 two quads share.
+                {"an X on the edge x = 2", {{{1.7, 0}, {2.3, 1}}, {{2.3, 0}, {1.7, 1}}}, {nullptr, nullptr}, false},
                 {"through node 8", {{{1.5, 0}, {2, 1}}}, {nullptr, through8}, true},
                 // Within a millionth of the cell of node 8: through it (its
                 // 1e-7 in the third quad only touches that).
