@@ -293,10 +293,10 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::uma
                 return false;
         return true;
     };
-    // The end of piece i that continues into piece j: the two meet end to
-    // end inside the cell, where no other piece reaches; -1 when none. A
-    // meeting on the border is two crossings of the cell, two cracks.
-    const auto joint = [&](arma::uword i, arma::uword j) -> int {
+    // Whether piece i continues into piece j: the two meet end to end
+    // inside the cell, where no other piece reaches. A meeting on the
+    // border is two crossings of the cell, two cracks.
+    const auto continuesInto = [&](arma::uword i, arma::uword j) {
         for (arma::uword e = 0; e < 2; ++e)
             for (arma::uword f = 0; f < 2; ++f) {
                 const arma::uword p = 2 * i + e, q = 2 * j + f;
@@ -306,9 +306,9 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::uma
                 for (arma::uword k = 0; k < m && alone; ++k)
                     alone = k == i || k == j || !onPiece(p, k);
                 if (alone)
-                    return int(p);
+                    return true;
             }
-        return -1;
+        return false;
     };
     const auto lineOf = [&lines](arma::uword k) { return k < lines.size() ? lines[k] : -1; };
     // The pieces of one crack continue one another: they part the nodes
@@ -328,7 +328,7 @@ int crackPieceWeights(const arma::mat& X, const arma::mat& ends, const arma::uma
         for (arma::uword j = i + 1; j < m; ++j) {
             if (lineOf(i) != lineOf(j))
                 continue;
-            const bool alike = same(i, j), continues = joint(i, j) >= 0;
+            const bool alike = same(i, j), continues = continuesInto(i, j);
             if (!alike && continues) {
                 bad = int(j);
                 if (other)
