@@ -14,10 +14,16 @@
 #include "model/OvValueInfo.h"
 #include "mesh/OvElementMesh.h"
 #include "testsupport/OvModelHarness.h"
+#include "OvpTransientPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <memory>
 #include "OrvaTestPaths.h"
 
@@ -109,6 +115,16 @@ class Model : public OvModelHarness
 public:
     Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
     bool load(const Strip& s, const QByteArray& script) { return loadModel(withScript(s.text(), script)); }
+    // The log's lines from the first occurrence of text on.
+    std::vector<std::string> lines(const std::string& text) const
+    {
+        std::vector<std::string> out;
+        std::istringstream in(log());
+        for (std::string line; std::getline(in, line);)
+            if (line.find(text) != std::string::npos)
+                out.push_back(line.substr(line.find(text)));
+        return out;
+    }
     double T(int node) const
     {
         auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
@@ -271,6 +287,176 @@ TEST(HeatModel, TransientNeedsDensityAndSpecificHeat)
         ASSERT_TRUE(m.load(s, script)) << m.log();
         EXPECT_FALSE(m.run());
         EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+// The strip as a bar of nx cells, k = 1, rho cp = 1e6 (alpha = 1e-6
+// m2/s), its end x = 0 ramped by a node function of time, T(0, t) = R t,
+// the other borders insulated: the field does not vary across the strip,
+// so it is the bar's of linear elements, K = k / h [1 -1; -1 1] and
+// C = rho cp h / 6 [2 1; 1 2] per cell, by the theta method from T = 0.
+struct RampedBar {
+    int nx = 40;
+    double L = 0.2, R = 0.01;
+    Strip strip() const
+    {
+        Strip s;
+        s.nx = nx;
+        s.x1 = L;
+        s.constants = "k = 1, h = 1, rho = 1000, cp = 1000";
+        s.conditions = "NodeFunction{ id = 'ramp', parameters = { { src = 'time', unit = 's' } }, method = "
+                       "function(t) return " + number(R) + " * t end }\n"
+                       "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', properties = { "
+                       "{ id = 'T', unit = 'K', functions = true } }, nodeValues = { { 'left', 'ramp' } } }\n";
+        s.bcIds = "'fixed'";
+        return s;
+    }
+    // The nodal temperatures of the bar after steps of the given lengths.
+    arma::vec discrete(const std::vector<double>& steps, double theta) const
+    {
+        const double h = L / nx;
+        arma::mat K(nx + 1, nx + 1, arma::fill::zeros), C(nx + 1, nx + 1, arma::fill::zeros);
+        for (int e = 0; e < nx; ++e) {
+            K.submat(e, e, e + 1, e + 1) += 1.0 / h * arma::mat{{1, -1}, {-1, 1}};
+            C.submat(e, e, e + 1, e + 1) += 1e6 * h / 6.0 * arma::mat{{2, 1}, {1, 2}};
+        }
+        arma::vec T(nx + 1, arma::fill::zeros);
+        double t = 0.0;
+        for (double dt : steps) {
+            t += dt;
+            const arma::mat A = C + theta * dt * K;
+            arma::vec b = (C - (1.0 - theta) * dt * K) * T;
+            T(0) = R * t;
+            b -= A.col(0) * T(0);
+            T.subvec(1, nx) = arma::solve(A.submat(1, 1, nx, nx), b.subvec(1, nx));
+        }
+        return T;
+    }
+    // A semi-infinite bar: T = R t 4 i^2erfc(x / (2 sqrt(alpha t))).
+    double closedForm(double x, double t) const
+    {
+        const double z = x / (2.0 * std::sqrt(1e-6 * t));
+        const double i2 = 0.25 * ((1.0 + 2.0 * z * z) * std::erfc(z) - 2.0 * z / std::sqrt(M_PI) * std::exp(-z * z));
+        return R * t * 4.0 * i2;
+    }
+};
+
+// The temperatures of the strip's bottom row after the run, node x_i.
+arma::vec bottomRow(const Model& m, int nx)
+{
+    arma::vec T(nx + 1);
+    for (int i = 0; i <= nx; ++i)
+        T(i) = m.T(i);
+    return T;
+}
+
+// Every transient path on the ramp, four steps of 100 s and one of 200 s,
+// against the same discrete system solved here: the sub-incremented types
+// cover the long step in two sub-increments of 100 s, each ramping the end
+// by its own share; Crank-Nicolson rows for the types whose residual takes
+// it.
+TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
+{
+    const RampedBar bar;
+    const QByteArray script = "local dt = 100\nfor i = 1, 4 do step(dt) end\nstep(2 * dt)";
+    const QByteArray test = ", convergenceCriterion = 'load', tolerance = 1e-8";
+    std::vector<femtest::TransientPath> paths = femtest::transientPaths("p", false, test);
+    for (const femtest::TransientPath& p : femtest::transientPaths("p", true, test))
+        paths.push_back(p);
+    for (const femtest::TransientPath& path : paths) {
+        SCOPED_TRACE(path.name);
+        Model m;
+        ASSERT_TRUE(m.load(bar.strip(), path.init + script)) << m.log();
+        if (!m.run()) {
+            ADD_FAILURE() << m.log().substr(std::max<size_t>(m.log().size(), 2000) - 2000);
+            continue;
+        }
+        std::vector<double> steps = {100, 100, 100, 100};
+        for (double d : path.automatic ? std::vector<double>{100, 100} : std::vector<double>{200})
+            steps.push_back(d);
+        const arma::vec expected = bar.discrete(steps, path.theta), T = bottomRow(m, bar.nx);
+        EXPECT_LT(arma::abs(T - expected).max(), 1e-9 * bar.R * 600.0);
+        // The top row as the bottom one.
+        EXPECT_NEAR(m.T(bar.nx + 1 + bar.nx / 4), T(bar.nx / 4), 1e-12 * bar.R * 600.0);
+    }
+}
+
+// The types that take a step back by their own control and propose a
+// shorter one, followed to t = 400 s from a first step of 10 s and a second
+// of 200 s: the rate form (its initial rate over timeMinIncrement with the
+// end's move) by its local error, the iterative type by the change of its
+// rate. The result is the discrete system of the steps taken, backward
+// Euler.
+TEST(HeatModel, StepsTakenBackOnARampAreRetriedFromWhereTheyStarted)
+{
+    const RampedBar bar;
+    const struct {
+        const char* name;
+        const char* options;
+    } cases[] = {
+        {"rate form", "type = 'transient nonlinear dc', timeIncrementStrategy = 'rate_based', DTOL = 0.05, "
+                      "timeMinIncrement = 1e-3, timeMaxIncrement = 1000"},
+        {"iterative", "type = 'transient iterative', DTOL = 0.02, timeMaxIncrement = 1000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray script =
+            QByteArray("local s = fem.init('p', 'ns', { ") + c.options +
+            ", convergenceCriterion = 'load', tolerance = 1e-8 })\n"
+            "local dt, calls, back = 10, 0, 0\n"
+            "while currentTime() < 400 * (1 - 1e-12) do\n"
+            "  calls = calls + 1 assert(calls < 400, 'no end')\n"
+            "  local next, taken = fem.step(s, dt)\n"
+            "  if taken then print(string.format('taken %.17g', currentTime())) else back = back + 1 end\n"
+            "  dt = math.min(calls == 1 and 200 or next, 400 - currentTime())\n"
+            "end\n"
+            "print('back ' .. back)";
+        Model m;
+        ASSERT_TRUE(m.load(bar.strip(), script)) << m.log();
+        if (!m.run()) {
+            ADD_FAILURE() << m.lines("[Error]").front();
+            continue;
+        }
+        std::vector<double> steps;
+        double t = 0.0;
+        for (const std::string& line : m.lines("taken ")) {
+            const double end = std::stod(line.substr(6));
+            steps.push_back(end - t);
+            t = end;
+        }
+        const std::vector<std::string> back = m.lines("back ");
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_GT(std::stoi(back.front().substr(5)), 0) << "no step was taken back";
+        EXPECT_NEAR(t, 400.0, 1e-9);
+        const arma::vec expected = bar.discrete(steps, 1.0);
+        EXPECT_LT(arma::abs(bottomRow(m, bar.nx) - expected).max(), 1e-9 * bar.R * 400.0) << steps.size();
+    }
+}
+
+// Halving the step halves backward Euler's distance from the closed form
+// and quarters Crank-Nicolson's, 0.02 m into the bar at t = 400 s (the
+// distances measured with 800 cells, where the bar's own is far smaller).
+TEST(HeatModel, ARampedEndConvergesInTimeByTheSchemesOrder)
+{
+    RampedBar bar;
+    bar.nx = 800;
+    for (const char* scheme : {"implicit", "crank_nicolson"}) {
+        SCOPED_TRACE(scheme);
+        double error[2] = {0.0, 0.0};
+        for (int halving = 0; halving < 2; ++halving) {
+            const int steps = 4 << halving;
+            Model m;
+            const QByteArray script = QByteArray("local s = fem.init('p', 'ns', { type = 'transient linear', "
+                                                 "integrationScheme = '") + scheme + "' })\nfor i = 1, " +
+                                      QByteArray::number(steps) + " do local _, taken = fem.step(s, " +
+                                      number(400.0 / steps) + ") assert(taken) end";
+            ASSERT_TRUE(m.load(bar.strip(), script)) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            const int i = 80;  // x = 0.02 m
+            error[halving] = std::abs(m.T(i) - bar.closedForm(0.02, 400.0));
+        }
+        const double order = std::log2(error[0] / error[1]);
+        EXPECT_NEAR(order, std::strcmp(scheme, "implicit") == 0 ? 1.0 : 2.0, 0.2) << error[0] << " " << error[1];
     }
 }
 
