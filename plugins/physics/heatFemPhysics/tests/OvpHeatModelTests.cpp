@@ -394,25 +394,26 @@ TEST(HeatModel, StepsTakenBackOnARampAreRetriedFromWhereTheyStarted)
         const char* name;
         const char* options;
     } cases[] = {
-        {"rate form", "type = 'transient nonlinear dc', timeIncrementStrategy = 'rate_based', DTOL = 0.05, "
+        {"rate form", "type = 'transient nonlinear dc', timeIncrementStrategy = 'rate_based', DTOL = 0.01, "
                       "timeMinIncrement = 1e-3, timeMaxIncrement = 1000"},
         {"iterative", "type = 'transient iterative', DTOL = 0.02, timeMaxIncrement = 1000"},
     };
+    auto script = [](const char* options) {
+        return QByteArray("local s = fem.init('p', 'ns', { ") + options +
+               ", convergenceCriterion = 'load', tolerance = 1e-8 })\n"
+               "local dt, calls, back = 10, 0, 0\n"
+               "while currentTime() < 400 * (1 - 1e-12) do\n"
+               "  calls = calls + 1 assert(calls < 1000, 'no end')\n"
+               "  local next, taken = fem.step(s, dt)\n"
+               "  if taken then print(string.format('taken %.17g', currentTime())) else back = back + 1 end\n"
+               "  dt = math.min(calls == 1 and 200 or next, 400 - currentTime())\n"
+               "end\n"
+               "print('back ' .. back)";
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray script =
-            QByteArray("local s = fem.init('p', 'ns', { ") + c.options +
-            ", convergenceCriterion = 'load', tolerance = 1e-8 })\n"
-            "local dt, calls, back = 10, 0, 0\n"
-            "while currentTime() < 400 * (1 - 1e-12) do\n"
-            "  calls = calls + 1 assert(calls < 400, 'no end')\n"
-            "  local next, taken = fem.step(s, dt)\n"
-            "  if taken then print(string.format('taken %.17g', currentTime())) else back = back + 1 end\n"
-            "  dt = math.min(calls == 1 and 200 or next, 400 - currentTime())\n"
-            "end\n"
-            "print('back ' .. back)";
         Model m;
-        ASSERT_TRUE(m.load(bar.strip(), script)) << m.log();
+        ASSERT_TRUE(m.load(bar.strip(), script(c.options))) << m.log();
         if (!m.run()) {
             ADD_FAILURE() << m.lines("[Error]").front();
             continue;
@@ -431,6 +432,14 @@ TEST(HeatModel, StepsTakenBackOnARampAreRetriedFromWhereTheyStarted)
         const arma::vec expected = bar.discrete(steps, 1.0);
         EXPECT_LT(arma::abs(bottomRow(m, bar.nx) - expected).max(), 1e-9 * bar.R * 400.0) << steps.size();
     }
+    // Where no step down to timeMinIncrement passes the local error, the
+    // call fails saying so instead of proposing the floor again.
+    Model m;
+    ASSERT_TRUE(m.load(bar.strip(), script("type = 'transient nonlinear dc', timeIncrementStrategy = 'rate_based', "
+                                           "DTOL = 1e-14, timeMinIncrement = 1, timeMaxIncrement = 1000")))
+        << m.log();
+    EXPECT_FALSE(m.run());
+    EXPECT_TRUE(m.logged("is rejected by its local error")) << m.lines("[Error]").front();
 }
 
 // Halving the step halves backward Euler's distance from the closed form
