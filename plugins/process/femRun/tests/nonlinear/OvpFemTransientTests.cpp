@@ -188,7 +188,8 @@ TEST_F(TransientTest, AStepNotTakenLeavesThePrescribedValuesWhereItFoundThem)
     }
 }
 
-// A step whose first attempt stops (an assembly that answers 1) and is
+// A step whose first attempt stops (an assembly that answers 1 in its first
+// iteration) and is
 // retried, on every path that retries: after a held first step the end of
 // the bar is moved from 0 to 1 in the second step and back to 0.5 in the
 // third, each stopped once. The retries of the types the script repeats
@@ -216,7 +217,6 @@ TEST_F(TransientTest, AStepStoppedAndRetriedMovesThePrescribedValueOnce)
         SCOPED_TRACE(p.name);
         makeBar(n, 1.0, k, c, 0);
         _physics->fixed = {{0, 0.0}, {n, 0.0}};
-        _physics->codeSkip = 0;
         // Fetched again at each step by the solver that takes them out of its system.
         _physics->constantFixed = false;
         _sim.setCurrentTime(0.0, false);
@@ -240,7 +240,11 @@ TEST_F(TransientTest, AStepStoppedAndRetriedMovesThePrescribedValueOnce)
             _physics->fixed[0].second = end;
             const double t0 = _sim.currentTime();
             const bool stopped = t0 > 0.0;
+            // Stopped in the first iteration, after the predictor's assemblies
+            // (two of the first solver's iterated types, one else) took the
+            // new prescribed values.
             _physics->codeAt = 1;
+            _physics->codeSkip = p.automatic || p.second ? 1 : 2;
             _physics->codeTimes = stopped ? 1 : 0;
             for (int attempt = 0; attempt < 2 && _sim.currentTime() == t0; ++attempt) {
                 double next = 0.0, error = 0.0;
