@@ -282,6 +282,51 @@ TEST_F(TransientTest, AStepStoppedAndRetriedMovesThePrescribedValueOnce)
     }
 }
 
+// A sub-incremented step that fails (every assembly stops, the
+// sub-increment quartered below timeMinIncrement) leaves the state it
+// started from, the prescribed values too, in both solvers: the next step
+// moves them from there.
+TEST_F(TransientTest, AFailedSubIncrementedStepLeavesThePrescribedValues)
+{
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second solver" : "first solver");
+        makeBar(4, 1.0, 2.0, 0.5, 0);
+        _physics->fixed = {{0, 0.0}, {4, 0.0}};
+        _physics->constantFixed = false;
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = OvpFemNLSolver::TransientAutomatic;
+        o.tolerance = {1e-12};
+        o.skipLocalErrorCheck = true;
+        o.timeMinIncrement = 1e-3;
+        std::unique_ptr<OvpFemNLSolver> first;
+        std::unique_ptr<OvpFemNonLinearSolver> other;
+        if (second)
+            other.reset(new OvpFemNonLinearSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+        else
+            first.reset(new OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+        ASSERT_TRUE(second ? other->init() : first->init());
+        double next = 0.0, error = 0.0;
+        bool converged = false;
+        int iterations = 0;
+        auto step = [&]() {
+            return second ? other->step(0.1, &next, &converged, nullptr, nullptr, false)
+                          : first->runStep(0.1, &next, &converged, &error, &iterations, false);
+        };
+        ASSERT_TRUE(step());
+        _physics->fixed[0].second = 1.0;
+        // The initial rate's assemblies pass; every later one stops.
+        _physics->codeAt = 1;
+        EXPECT_FALSE(step());
+        EXPECT_EQ(nodeT(0), 0.0);  // written back, not computed
+        EXPECT_NEAR(_sim.currentTime(), 0.1, 1e-15);
+        first.reset();
+        other.reset();
+        clearModel();
+    }
+}
+
 TEST_F(TransientTest, IteratedTransientDumpRoundTripAndAssemblyErrors)
 {
     const double dt = 0.01;
