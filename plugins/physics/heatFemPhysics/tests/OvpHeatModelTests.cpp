@@ -23,6 +23,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <memory>
 #include "OrvaTestPaths.h"
@@ -298,21 +299,37 @@ TEST(HeatModel, TransientNeedsDensityAndSpecificHeat)
 struct RampedBar {
     int nx = 40;
     double L = 0.2, R = 0.01;
-    Strip strip() const
+    // byScript: the end's value a number that the script moves before each
+    // step to R t at the step's end.
+    Strip strip(bool byScript = false) const
     {
         Strip s;
         s.nx = nx;
         s.x1 = L;
         s.constants = "k = 1, h = 1, rho = 1000, cp = 1000";
-        s.conditions = "NodeFunction{ id = 'ramp', parameters = { { src = 'time', unit = 's' } }, method = "
-                       "function(t) return " + number(R) + " * t end }\n"
-                       "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', properties = { "
-                       "{ id = 'T', unit = 'K', functions = true } }, nodeValues = { { 'left', 'ramp' } } }\n";
+        s.conditions = byScript ? QByteArray("BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = "
+                                             "'m', properties = { { id = 'T', unit = 'K' } }, nodeValues = { "
+                                             "{ 'left', 0 } } }\n")
+                                : "NodeFunction{ id = 'ramp', parameters = { { src = 'time', unit = 's' } }, "
+                                  "method = function(t) return " + number(R) + " * t end }\n"
+                                  "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', "
+                                  "properties = { { id = 'T', unit = 'K', functions = true } }, nodeValues = { "
+                                  "{ 'left', 'ramp' } } }\n";
         s.bcIds = "'fixed'";
         return s;
     }
-    // The nodal temperatures of the bar after steps of the given lengths.
+    // The nodal temperatures of the bar after steps of the given lengths,
+    // the end at R t where each step ends.
     arma::vec discrete(const std::vector<double>& steps, double theta) const
+    {
+        std::vector<std::pair<double, double>> ends;
+        double t = 0.0;
+        for (double dt : steps)
+            ends.push_back({dt, R * (t += dt)});
+        return discrete(ends, theta);
+    }
+    // The same after sub-steps (length, the end's value where it ends).
+    arma::vec discrete(const std::vector<std::pair<double, double>>& steps, double theta) const
     {
         const double h = L / nx;
         arma::mat K(nx + 1, nx + 1, arma::fill::zeros), C(nx + 1, nx + 1, arma::fill::zeros);
@@ -321,12 +338,10 @@ struct RampedBar {
             C.submat(e, e, e + 1, e + 1) += 1e6 * h / 6.0 * arma::mat{{2, 1}, {1, 2}};
         }
         arma::vec T(nx + 1, arma::fill::zeros);
-        double t = 0.0;
-        for (double dt : steps) {
-            t += dt;
+        for (const auto& [dt, end] : steps) {
             const arma::mat A = C + theta * dt * K;
             arma::vec b = (C - (1.0 - theta) * dt * K) * T;
-            T(0) = R * t;
+            T(0) = end;
             b -= A.col(0) * T(0);
             T.subvec(1, nx) = arma::solve(A.submat(1, 1, nx, nx), b.subvec(1, nx));
         }
@@ -351,33 +366,52 @@ arma::vec bottomRow(const Model& m, int nx)
 }
 
 // Every transient path on the ramp, four steps of 100 s and one of 200 s,
-// against the same discrete system solved here: the sub-incremented types
-// cover the long step in two sub-increments of 100 s, each ramping the end
-// by its own share; Crank-Nicolson rows for the types whose residual takes
-// it.
+// against the same discrete system solved here, the end moved by a node
+// function of time and by the script as the tutorials move a condition
+// (setValue, reloadNodeBoundaryData, fem.update) before each step. The
+// sub-incremented types cover the long step in two sub-increments of 100 s,
+// the function ramping the end by each one's own share; the script's first
+// value is a jump at t = 0, whose initial rate over timeMinIncrement their
+// error control follows with sub-increments of its own, so they take the
+// function only. Crank-Nicolson rows for the types whose residual takes it.
 TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
 {
     const RampedBar bar;
-    const QByteArray script = "local dt = 100\nfor i = 1, 4 do step(dt) end\nstep(2 * dt)";
     const QByteArray test = ", convergenceCriterion = 'load', tolerance = 1e-8";
     std::vector<femtest::TransientPath> paths = femtest::transientPaths("p", false, test);
     for (const femtest::TransientPath& p : femtest::transientPaths("p", true, test))
         paths.push_back(p);
-    for (const femtest::TransientPath& path : paths) {
-        SCOPED_TRACE(path.name);
-        Model m;
-        ASSERT_TRUE(m.load(bar.strip(), path.init + script)) << m.log();
-        if (!m.run()) {
-            ADD_FAILURE() << m.log().substr(std::max<size_t>(m.log().size(), 2000) - 2000);
-            continue;
+    for (bool byScript : {false, true}) {
+        const QByteArray move = byScript ? "local bc = modelData:boundaryCondition('fixed') "
+                                           "local end0 = bc:propertyAccessor('T')\n"
+                                           "local function move(dt) end0:setValue(1, " + number(bar.R) +
+                                               " * (currentTime() + dt)) bc:reloadNodeBoundaryData(1) "
+                                               "fem.update(s, 'fixedBcsChanged') end\n"
+                                         : "local function move() end\n";
+        const QByteArray script = move + "local dt = 100\nfor i = 1, 4 do move(dt) step(dt) end\n"
+                                         "move(2 * dt) step(2 * dt)";
+        for (const femtest::TransientPath& path : paths) {
+            if (byScript && path.automatic)
+                continue;
+            SCOPED_TRACE(path.name + (byScript ? ", moved by the script" : ", a function of time"));
+            Model m;
+            ASSERT_TRUE(m.load(bar.strip(byScript), path.init + script)) << m.log();
+            if (!m.run()) {
+                ADD_FAILURE() << m.lines("[Error]").front();
+                continue;
+            }
+            std::vector<std::pair<double, double>> steps;
+            for (int i = 1; i <= 4; ++i)
+                steps.push_back({100.0, bar.R * 100.0 * i});
+            if (path.automatic)
+                steps.insert(steps.end(), {{100.0, bar.R * 500.0}, {100.0, bar.R * 600.0}});
+            else
+                steps.push_back({200.0, bar.R * 600.0});
+            const arma::vec expected = bar.discrete(steps, path.theta), T = bottomRow(m, bar.nx);
+            EXPECT_LT(arma::abs(T - expected).max(), 1e-9 * bar.R * 600.0);
+            // The top row as the bottom one.
+            EXPECT_NEAR(m.T(bar.nx + 1 + bar.nx / 4), T(bar.nx / 4), 1e-12 * bar.R * 600.0);
         }
-        std::vector<double> steps = {100, 100, 100, 100};
-        for (double d : path.automatic ? std::vector<double>{100, 100} : std::vector<double>{200})
-            steps.push_back(d);
-        const arma::vec expected = bar.discrete(steps, path.theta), T = bottomRow(m, bar.nx);
-        EXPECT_LT(arma::abs(T - expected).max(), 1e-9 * bar.R * 600.0);
-        // The top row as the bottom one.
-        EXPECT_NEAR(m.T(bar.nx + 1 + bar.nx / 4), T(bar.nx / 4), 1e-12 * bar.R * 600.0);
     }
 }
 
