@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,16 +115,6 @@ class Model : public OvModelHarness
 public:
     Model() : OvModelHarness(ORVA_PLUGIN_DIR) {}
     bool load(const Strip& s, const QByteArray& script) { return loadModel(withScript(s.text(), script)); }
-    // The log's lines from the first occurrence of text on.
-    std::vector<std::string> lines(const std::string& text) const
-    {
-        std::vector<std::string> out;
-        std::istringstream in(log());
-        for (std::string line; std::getline(in, line);)
-            if (line.find(text) != std::string::npos)
-                out.push_back(line.substr(line.find(text)));
-        return out;
-    }
     double T(int node) const
     {
         auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));

@@ -30,7 +30,6 @@
 
 #include <array>
 #include <cstdio>
-#include <sstream>
 #include <map>
 #include <string>
 #include <memory>
@@ -48,16 +47,6 @@ public:
         auto* m = dynamic_cast<OvElementMesh*>(mesh("m"));
         std::unique_ptr<OvValueAccessor> acc(m->nodeValueAccessor(id, Unit(), m->logger()));
         return arma::vec(acc->value(n), acc->info()->size());
-    }
-    // The log's lines from the first occurrence of text on.
-    std::vector<std::string> lines(const std::string& text) const
-    {
-        std::vector<std::string> out;
-        std::istringstream in(log());
-        for (std::string line; std::getline(in, line);)
-            if (line.find(text) != std::string::npos)
-                out.push_back(line.substr(line.find(text)));
-        return out;
     }
     OvpHydroMechanical* physics() const
     {
