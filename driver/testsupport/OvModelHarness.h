@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <vector>
 
 class OvModelHarness
 {
@@ -68,6 +69,16 @@ public:
         return false;
     }
     std::string log() const { return _lines.join("\n").toStdString(); }
+    // The log's lines that hold part, each from its first occurrence on.
+    std::vector<std::string> lines(const QString& part) const
+    {
+        std::vector<std::string> out;
+        for (const QString& line : _lines)
+            for (const QString& one : line.split(QLatin1Char('\n')))
+                if (one.contains(part))
+                    out.push_back(one.mid(one.indexOf(part)).toStdString());
+        return out;
+    }
     bool write(const QString& name, const QByteArray& text) const
     {
         QFile file(path(name));

@@ -14,10 +14,16 @@
 #include "model/OvValueInfo.h"
 #include "mesh/OvElementMesh.h"
 #include "testsupport/OvModelHarness.h"
+#include "OvpTransientPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 #include <memory>
 #include "OrvaTestPaths.h"
 
@@ -271,6 +277,218 @@ TEST(HeatModel, TransientNeedsDensityAndSpecificHeat)
         ASSERT_TRUE(m.load(s, script)) << m.log();
         EXPECT_FALSE(m.run());
         EXPECT_TRUE(m.logged(c.text)) << m.log();
+    }
+}
+
+// The strip as a bar of nx cells, k = 1, rho cp = 1e6 (alpha = 1e-6
+// m2/s), its end x = 0 ramped by a node function of time, T(0, t) = R t,
+// the other borders insulated: the field does not vary across the strip,
+// so it is the bar's of linear elements, K = k / h [1 -1; -1 1] and
+// C = rho cp h / 6 [2 1; 1 2] per cell, by the theta method from T = 0.
+struct RampedBar {
+    int nx = 40;
+    double L = 0.2, R = 0.01;
+    // byScript: the end's value a number that the script moves before each
+    // step to R t at the step's end.
+    Strip strip(bool byScript = false) const
+    {
+        Strip s;
+        s.nx = nx;
+        s.x1 = L;
+        s.constants = "k = 1, h = 1, rho = 1000, cp = 1000";
+        s.conditions = byScript ? QByteArray("BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = "
+                                             "'m', properties = { { id = 'T', unit = 'K' } }, nodeValues = { "
+                                             "{ 'left', 0 } } }\n")
+                                : "NodeFunction{ id = 'ramp', parameters = { { src = 'time', unit = 's' } }, "
+                                  "method = function(t) return " + number(R) + " * t end }\n"
+                                  "BoundaryCondition{ id = 'fixed', type = 'node temperature', mesh = 'm', "
+                                  "properties = { { id = 'T', unit = 'K', functions = true } }, nodeValues = { "
+                                  "{ 'left', 'ramp' } } }\n";
+        s.bcIds = "'fixed'";
+        return s;
+    }
+    // The nodal temperatures of the bar after steps of the given lengths,
+    // the end at R t where each step ends.
+    arma::vec discrete(const std::vector<double>& steps, double theta) const
+    {
+        std::vector<std::pair<double, double>> ends;
+        double t = 0.0;
+        for (double dt : steps)
+            ends.push_back({dt, R * (t += dt)});
+        return discrete(ends, theta);
+    }
+    // The same after sub-steps (length, the end's value where it ends).
+    arma::vec discrete(const std::vector<std::pair<double, double>>& steps, double theta) const
+    {
+        const double h = L / nx;
+        arma::mat K(nx + 1, nx + 1, arma::fill::zeros), C(nx + 1, nx + 1, arma::fill::zeros);
+        for (int e = 0; e < nx; ++e) {
+            K.submat(e, e, e + 1, e + 1) += 1.0 / h * arma::mat{{1, -1}, {-1, 1}};
+            C.submat(e, e, e + 1, e + 1) += 1e6 * h / 6.0 * arma::mat{{2, 1}, {1, 2}};
+        }
+        arma::vec T(nx + 1, arma::fill::zeros);
+        for (const auto& [dt, end] : steps) {
+            const arma::mat A = C + theta * dt * K;
+            arma::vec b = (C - (1.0 - theta) * dt * K) * T;
+            T(0) = end;
+            b -= A.col(0) * T(0);
+            T.subvec(1, nx) = arma::solve(A.submat(1, 1, nx, nx), b.subvec(1, nx));
+        }
+        return T;
+    }
+    // A semi-infinite bar: T = R t 4 i^2erfc(x / (2 sqrt(alpha t))).
+    double closedForm(double x, double t) const
+    {
+        const double z = x / (2.0 * std::sqrt(1e-6 * t));
+        const double i2 = 0.25 * ((1.0 + 2.0 * z * z) * std::erfc(z) - 2.0 * z / std::sqrt(M_PI) * std::exp(-z * z));
+        return R * t * 4.0 * i2;
+    }
+};
+
+// The temperatures of the strip's bottom row after the run, node x_i.
+arma::vec bottomRow(const Model& m, int nx)
+{
+    arma::vec T(nx + 1);
+    for (int i = 0; i <= nx; ++i)
+        T(i) = m.T(i);
+    return T;
+}
+
+// Every transient path on the ramp, four steps of 100 s and one of 200 s,
+// against the same discrete system solved here, the end moved by a node
+// function of time and by the script as the tutorials move a condition
+// (setValue, reloadNodeBoundaryData, fem.update) before each step. The
+// sub-incremented types cover the long step in two sub-increments of 100 s,
+// the function ramping the end by each one's own share; the script's first
+// value is a jump at t = 0, whose initial rate over timeMinIncrement their
+// error control follows with sub-increments of its own, so they take the
+// function only. Crank-Nicolson rows for the types whose residual takes it.
+TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
+{
+    const RampedBar bar;
+    const QByteArray test = ", convergenceCriterion = 'load', tolerance = 1e-8";
+    std::vector<femtest::TransientPath> paths = femtest::transientPaths("p", false, test);
+    for (const femtest::TransientPath& p : femtest::transientPaths("p", true, test))
+        paths.push_back(p);
+    for (bool byScript : {false, true}) {
+        const QByteArray move = byScript ? "local bc = modelData:boundaryCondition('fixed') "
+                                           "local end0 = bc:propertyAccessor('T')\n"
+                                           "local function move(dt) end0:setValue(1, " + number(bar.R) +
+                                               " * (currentTime() + dt)) bc:reloadNodeBoundaryData(1) "
+                                               "fem.update(s, 'fixedBcsChanged') end\n"
+                                         : "local function move() end\n";
+        const QByteArray script = move + "local dt = 100\nfor i = 1, 4 do move(dt) step(dt) end\n"
+                                         "move(2 * dt) step(2 * dt)";
+        for (const femtest::TransientPath& path : paths) {
+            if (byScript && path.automatic)
+                continue;
+            SCOPED_TRACE(path.name + (byScript ? ", moved by the script" : ", a function of time"));
+            Model m;
+            ASSERT_TRUE(m.load(bar.strip(byScript), path.init + script)) << m.log();
+            if (!m.run()) {
+                ADD_FAILURE() << m.lines("[Error]").front();
+                continue;
+            }
+            std::vector<std::pair<double, double>> steps;
+            for (int i = 1; i <= 4; ++i)
+                steps.push_back({100.0, bar.R * 100.0 * i});
+            if (path.automatic)
+                steps.insert(steps.end(), {{100.0, bar.R * 500.0}, {100.0, bar.R * 600.0}});
+            else
+                steps.push_back({200.0, bar.R * 600.0});
+            const arma::vec expected = bar.discrete(steps, path.theta), T = bottomRow(m, bar.nx);
+            EXPECT_LT(arma::abs(T - expected).max(), 1e-9 * bar.R * 600.0);
+            // The top row as the bottom one.
+            EXPECT_NEAR(m.T(bar.nx + 1 + bar.nx / 4), T(bar.nx / 4), 1e-12 * bar.R * 600.0);
+        }
+    }
+}
+
+// The types that take a step back by their own control and propose a
+// shorter one, followed to t = 400 s from a first step of 10 s and a second
+// of 200 s: the rate form (its initial rate over timeMinIncrement with the
+// end's move) by its local error, the iterative type by the change of its
+// rate. The result is the discrete system of the steps taken, backward
+// Euler.
+TEST(HeatModel, StepsTakenBackOnARampAreRetriedFromWhereTheyStarted)
+{
+    const RampedBar bar;
+    const struct {
+        const char* name;
+        const char* options;
+    } cases[] = {
+        {"rate form", "type = 'transient nonlinear dc', timeIncrementStrategy = 'rate_based', DTOL = 0.01, "
+                      "timeMinIncrement = 1e-3, timeMaxIncrement = 1000"},
+        {"iterative", "type = 'transient iterative', DTOL = 0.02, timeMaxIncrement = 1000"},
+    };
+    auto script = [](const char* options) {
+        return QByteArray("local s = fem.init('p', 'ns', { ") + options +
+               ", convergenceCriterion = 'load', tolerance = 1e-8 })\n"
+               "local dt, calls, back = 10, 0, 0\n"
+               "while currentTime() < 400 * (1 - 1e-12) do\n"
+               "  calls = calls + 1 assert(calls < 1000, 'no end')\n"
+               "  local next, taken = fem.step(s, dt)\n"
+               "  if taken then print(string.format('taken %.17g', currentTime())) else back = back + 1 end\n"
+               "  dt = math.min(calls == 1 and 200 or next, 400 - currentTime())\n"
+               "end\n"
+               "print('back ' .. back)";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        ASSERT_TRUE(m.load(bar.strip(), script(c.options))) << m.log();
+        if (!m.run()) {
+            ADD_FAILURE() << m.lines("[Error]").front();
+            continue;
+        }
+        std::vector<double> steps;
+        double t = 0.0;
+        for (const std::string& line : m.lines("taken ")) {
+            const double end = std::stod(line.substr(6));
+            steps.push_back(end - t);
+            t = end;
+        }
+        const std::vector<std::string> back = m.lines("back ");
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_GT(std::stoi(back.front().substr(5)), 0) << "no step was taken back";
+        EXPECT_NEAR(t, 400.0, 1e-9);
+        const arma::vec expected = bar.discrete(steps, 1.0);
+        EXPECT_LT(arma::abs(bottomRow(m, bar.nx) - expected).max(), 1e-9 * bar.R * 400.0) << steps.size();
+    }
+    // Where no step down to timeMinIncrement passes the local error, the
+    // call fails saying so instead of proposing the floor again.
+    Model m;
+    ASSERT_TRUE(m.load(bar.strip(), script("type = 'transient nonlinear dc', timeIncrementStrategy = 'rate_based', "
+                                           "DTOL = 1e-14, timeMinIncrement = 1, timeMaxIncrement = 1000")))
+        << m.log();
+    EXPECT_FALSE(m.run());
+    EXPECT_TRUE(m.logged("is rejected by its local error")) << m.lines("[Error]").front();
+}
+
+// Halving the step halves backward Euler's distance from the closed form
+// and quarters Crank-Nicolson's, 0.02 m into the bar at t = 400 s (the
+// distances measured with 800 cells, where the bar's own is far smaller).
+TEST(HeatModel, ARampedEndConvergesInTimeByTheSchemesOrder)
+{
+    RampedBar bar;
+    bar.nx = 800;
+    for (const char* scheme : {"implicit", "crank_nicolson"}) {
+        SCOPED_TRACE(scheme);
+        double error[2] = {0.0, 0.0};
+        for (int halving = 0; halving < 2; ++halving) {
+            const int steps = 4 << halving;
+            Model m;
+            const QByteArray script = QByteArray("local s = fem.init('p', 'ns', { type = 'transient linear', "
+                                                 "integrationScheme = '") + scheme + "' })\nfor i = 1, " +
+                                      QByteArray::number(steps) + " do local _, taken = fem.step(s, " +
+                                      number(400.0 / steps) + ") assert(taken) end";
+            ASSERT_TRUE(m.load(bar.strip(), script)) << m.log();
+            ASSERT_TRUE(m.run()) << m.log();
+            const int i = 80;  // x = 0.02 m
+            error[halving] = std::abs(m.T(i) - bar.closedForm(0.02, 400.0));
+        }
+        const double order = std::log2(error[0] / error[1]);
+        EXPECT_NEAR(order, std::strcmp(scheme, "implicit") == 0 ? 1.0 : 2.0, 0.2) << error[0] << " " << error[1];
     }
 }
 

@@ -6,5 +6,6 @@ orva_test(heatFemPhysics_tests
   LABELS threads)
 if(TARGET heatFemPhysics_tests)
   add_dependencies(heatFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
-  target_include_directories(heatFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+  target_include_directories(heatFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/plugins/process/femRun/tests/support)
 endif()

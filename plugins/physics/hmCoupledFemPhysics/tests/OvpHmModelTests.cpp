@@ -3,6 +3,7 @@
 // the closed forms of Biot's poro-elasticity.
 
 #include "OvpHmTestSupport.h"
+#include "OvpTransientPaths.h"
 
 #include "coupling/OvpHydroMechanical.h"
 #include "materials/OvpFemPhysicsCommonMaterialFactory.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <memory>
@@ -125,44 +127,9 @@ TEST(HmModel, UndrainedIsotropicLoad)
     }
 }
 
-// The transient solvers that step the coupled physics; a nonlinear step
-// that does not converge fails the run.
-struct TransientSolver {
-    const char* name;
-    QByteArray init;  // makes s
-    const char* step;
-    // The automatic type's error control refines a long step that moves a
-    // prescribed value at once down to timeMinIncrement.
-    bool longJump = true;
-};
-std::vector<TransientSolver> transientSolvers()
+QByteArray twoSteps(const femtest::TransientPath& path, double dt)
 {
-    const char* const step = "local _, ok = fem.step(s, dt) assert(ok, 'not converged')";
-    // The iterative type's control of the rate's change would reject the
-    // held second step: DTOL lets it pass.
-    auto nonlinear = [](const char* init, const char* type) {
-        return QByteArray("local s = ") + init + "('hm', 'ns', { type = '" + type +
-               "', convergenceCriterion = 'displacement', tolerance = 1e-8, DTOL = 10 })\n";
-    };
-    return {
-        {"linear transient solver", "local s = fem.initTransientSolver('hm', 'ns')\n",
-         "setCurrentTime(currentTime() + dt) fem.transientStep(s, dt, true)"},
-        {"transient linear", "local s = fem.init('hm', 'ns', { type = 'transient linear' })\n", "fem.step(s, dt)"},
-        {"transient nonlinear", nonlinear("fem.init", "transient nonlinear"), step},
-        {"transient nonlinear dc", nonlinear("fem.init", "transient nonlinear dc"), step},
-        {"transient iterative", nonlinear("fem.init", "transient iterative"), step},
-        {"transient automatic time step",
-         "local s = fem.init('hm', 'ns', { type = 'transient automatic time step', skipLocalErrorCheck = true, "
-         "timeMinIncrement = 1e-12 })\n",
-         "fem.step(s, dt)", false},
-        {"second solver, transient nonlinear", nonlinear("fem.solverInit", "transient nonlinear"),
-         "fem.solverStep(s, dt)"},
-    };
-}
-QByteArray twoSteps(const TransientSolver& solver, double dt)
-{
-    return "local dt = " + QByteArray::number(dt, 'g', 17) + "\n" + solver.init + "for i = 1, 2 do " + solver.step +
-           " end";
+    return "local dt = " + QByteArray::number(dt, 'g', 17) + "\n" + path.init + "for i = 1, 2 do step(dt) end";
 }
 
 // The sealed cube of the compressible case above boxed in by rollers on all
@@ -177,10 +144,10 @@ TEST(HmModel, PrescribedCompressionRaisesTheUndrainedPressure)
                                 "{ 'z0', nil, nil, 0 }, { 'z1', nil, nil, -" + QByteArray::number(d) + " }";
     const QByteArray model = cube("E = 1.2e7, nu = 0.3, K = 1e-7, gw = 10, Pht = 0.1, Kss = 4e7, Kww = 2.2e6", "",
                                   "'u', 'P'", supports, 0.0);
-    for (const TransientSolver& solver : transientSolvers()) {
-        SCOPED_TRACE(solver.name);
+    for (const femtest::TransientPath& path : femtest::transientPaths("hm")) {
+        SCOPED_TRACE(path.name);
         HmModel m;
-        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model, twoSteps(solver, 1e-6)))) << m.log();
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model, twoSteps(path, 1e-6)))) << m.log();
         if (!m.run()) {
             ADD_FAILURE() << m.log();
             continue;
@@ -201,12 +168,14 @@ TEST(HmModel, PrescribedCompressionOfADrainedColumn)
                                  .replace("{ 'base', 0, 0 } }",
                                           "{ 'base', 0, 0 }, { 'top', nil, " + QByteArray::number(-d) + " } }")
                                  .replace("{ 'top', 100 }", "{ 'top', 0 }");
-    for (const TransientSolver& solver : transientSolvers()) {
-        if (!solver.longJump)
+    // The automatic types' error control refines a long step that moves a
+    // prescribed value at once down to timeMinIncrement.
+    for (const femtest::TransientPath& path : femtest::transientPaths("hm")) {
+        if (path.automatic)
             continue;
-        SCOPED_TRACE(solver.name);
+        SCOPED_TRACE(path.name);
         HmModel m;
-        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model, twoSteps(solver, 1e12)))) << m.log();
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model, twoSteps(path, 1e12)))) << m.log();
         if (!m.run()) {
             ADD_FAILURE() << m.log();
             continue;
@@ -217,6 +186,66 @@ TEST(HmModel, PrescribedCompressionOfADrainedColumn)
             EXPECT_NEAR(m.node("P", n)(0), 0.0, 1e-6) << "node " << n;
             EXPECT_NEAR(m.node("u", n)(1), -d * X->value(n)[1], 1e-9) << "node " << n;
         }
+    }
+}
+
+// The column of four quad4 cells sealed, with the compressible
+// constituents of the cube (alpha = 0.75, 1/M = 0.65 / Kss + 0.1 / Kww),
+// every ux held and the base's uy, its top moved as the tutorials move a
+// support (setValue, reloadNodeBoundaryData, fem.update 'fixedBcsChanged')
+// to d = 1, 3, 3 and 2 micrometres in four steps of 1e-6 s: a move in the
+// first two steps, none in the third, one back in the fourth. Only the
+// storage of each step's move raises the pressure: uniform p = alpha M d / H
+// over u_y = -d y / H after every step of every path, Crank-Nicolson too.
+TEST(HmModel, APrescribedMoveInAnyStepReachesThePressure)
+{
+    const double alphaM = 0.75 / (0.65 / 4e7 + 0.1 / 2.2e6), moves[] = {1e-6, 3e-6, 3e-6, 2e-6};
+    hmtest::Column c;
+    const QByteArray model =
+        c.text()
+            .replace("{ 'base', 0, 0 } }", "{ 'base', 0, 0 }, { 'top', nil, 0 } }")
+            .replace("{ id = 'gw', unit = 'kN/m3' } }",
+                     "{ id = 'gw', unit = 'kN/m3' }, { id = 'Kss', unit = 'kPa' }, { id = 'Kww', unit = 'kPa' } }")
+            .replace("E = 1e4, nu = 0.25, h = 1, Pht = 0.3, K = 1e-7, gw = 10",
+                     "E = 1.2e7, nu = 0.3, h = 1, Pht = 0.1, K = 1e-7, gw = 10, Kss = 4e7, Kww = 2.2e6")
+            .replace("boundaryConditions = { 'supports', 'drained', 'load' }", "boundaryConditions = { 'supports' }");
+    const QByteArray script = "local dt = 1e-6\n"
+                              "local m = modelData:mesh('m') local P, U = m:nodeValueAccessor('P'), "
+                              "m:nodeValueAccessor('u')\n"
+                              "local supports = modelData:boundaryCondition('supports') "
+                              "local uy = supports:propertyAccessor('uy')\n"
+                              "for k, d in ipairs({ 1e-6, 3e-6, 3e-6, 2e-6 }) do\n"
+                              "  uy:setValue(3, -d) supports:reloadNodeBoundaryData(3) fem.update(s, 'fixedBcsChanged')\n"
+                              "  step(dt)\n"
+                              "  for n = 1, m:numNodes() do print(string.format('node %d %d %.17g %.17g', k, n, "
+                              "P:value(n), U:value(n)(2))) end\n"
+                              "end";
+    // Nothing moves in the third step: a load test, absolute without a load.
+    const QByteArray test = ", convergenceCriterion = 'load', tolerance = 1e-12";
+    std::vector<femtest::TransientPath> paths = femtest::transientPaths("hm", false, test);
+    for (const femtest::TransientPath& p : femtest::transientPaths("hm", true, test))
+        paths.push_back(p);
+    for (const femtest::TransientPath& path : paths) {
+        SCOPED_TRACE(path.name);
+        HmModel m;
+        ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model, path.init + script))) << m.log();
+        if (!m.run()) {
+            ADD_FAILURE() << m.lines("[Error]").front();
+            continue;
+        }
+        auto* mesh = dynamic_cast<OvElementMesh*>(m.mesh("m"));
+        std::unique_ptr<OvValueAccessor> X(mesh->nodeCoordAccessor(Unit(), mesh->logger()));
+        int seen = 0;
+        for (const std::string& line : m.lines("node ")) {
+            int k = 0, n = 0;
+            double p = 0.0, uy = 0.0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "node %d %d %lf %lf", &k, &n, &p, &uy), 4) << line;
+            const double d = moves[k - 1], y = X->value(n - 1)[1];
+            EXPECT_NEAR(p, alphaM * d, 1e-9 * alphaM * 3e-6) << "step " << k << " node " << n;
+            EXPECT_NEAR(uy, -d * y, 1e-9 * 3e-6) << "step " << k << " node " << n;
+            ++seen;
+        }
+        EXPECT_EQ(seen, 4 * mesh->numNodes());
     }
 }
 

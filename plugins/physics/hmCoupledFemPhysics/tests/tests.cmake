@@ -6,7 +6,8 @@ orva_test(hmCoupledFemPhysics_tests
   LINKS hmCoupledFemPhysics orvaLib)
 if(TARGET hmCoupledFemPhysics_tests)
   add_dependencies(hmCoupledFemPhysics_tests femRun directSolver orvaMesh orvaPropertySet)
-  target_include_directories(hmCoupledFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver)
+  target_include_directories(hmCoupledFemPhysics_tests PRIVATE ${PROJECT_SOURCE_DIR}/driver
+    ${PROJECT_SOURCE_DIR}/plugins/process/femRun/tests/support)
 endif()
 # The element loop on worker threads: also in the thread-sanitizer run.
 orva_test(hmCoupledFemPhysics_thread_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpHmThreadTests.cpp

@@ -246,6 +246,38 @@ void OvpFemNLSolver::takeFixedShare(const OvSolverMatrix* K, const OvSolverMatri
     }
 }
 
+OvpFemNLSolver::FemResultType OvpFemNLSolver::initialRate(arma::Col<double>& rate)
+{
+    const double t0 = _simulationData->currentTime();
+    if (!OvpFemNLShared::initialRateStepAllowed(_options.timeMinIncrement, t0, *_logger))
+        return OvpFemPhysics::FemError;
+    const double tau = timeConvert(_options.timeMinIncrement);
+    const StepClock clock0 = StepClock::of(*_simulationData);
+    startFixedShare(_x, {0.0, _options.integrationWeight * tau, 1.0});
+    _simulationData->setCurrentTime(t0 + _options.timeMinIncrement, true);
+    FemResultType code = assembleSets(true, false, false, false, false);
+    if (code == OvpFemPhysics::FemOk) {
+        _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
+        // Fi of the start, the prescribed values' move in the share.
+        code = _assembler->saveResultData(_fixedStepStart, 1.0) ? assembleSets(false, true, true, true, false)
+                                                                 : OvpFemPhysics::FemError;
+    }
+    if (code == OvpFemPhysics::FemOk) {
+        setTransientSystem(tau);
+        _r = tau * (_stepForce - _vectors.globalVector(OVP_FEM_INTERNAL_FORCE_VECTOR)) + _fixedShare;
+        for (int e : _fixedDofs)
+            _r(e) = 0.0;
+        if (solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
+                  tr("Error solving the Eq. system: Ke.dx = R")))
+            rate = _iterationIncrement / tau;
+        else
+            code = OvpFemPhysics::FemError;
+    }
+    restoreFixedStepStart();
+    clock0.restore(*_simulationData);
+    return code;
+}
+
 bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, double* error, int* iterations,
                              bool flag)
 {
@@ -255,24 +287,30 @@ bool OvpFemNLSolver::runStep(double stepValue, double* value, bool* converged, d
         return true;
     ++_runCount;
     _emptySystem = nullptr;
+    // The types that only answer whether they failed have taken a step that succeeded.
+    auto taken = [converged](bool ok) {
+        if (ok && converged)
+            *converged = true;
+        return ok;
+    };
     switch (_options.solverType) {
     case StaticLinear:
         return staticLinearSolver(stepValue, value, converged);
     case StaticNonlinear:
         return staticSolver(stepValue, value, converged);
     case TransientLinear:
-        return transientLinearSolver(stepValue);
+        return taken(transientLinearSolver(stepValue));
     case TransientNonlinear:
         return transientSolver(stepValue, value, converged, error, iterations, flag);
     case TransientAutomatic:
-        return stepTransientNonlinearAut(stepValue, value);
+        return taken(stepTransientNonlinearAut(stepValue, value));
     case TransientDc:
         return stepStandardDc(stepValue, value, converged, error, iterations, flag);
     case TransientIterative:
         return iterativeSolver(stepValue, value, converged, error, iterations, flag);
     case StaticAutomatic:
     case HydraulicFracture:
-        return stepNonlinearAut(stepValue, value);
+        return taken(stepNonlinearAut(stepValue, value));
     default:
         return false;
     }
@@ -1150,26 +1188,9 @@ bool OvpFemNLSolver::stepTransientNonlinearAut(double dt, double* nextDt)
     const QString solveError = tr("Error solving the system.");
     if (tStart == 0.0) {
         _subIncrement = dt;
-        if (!OvpFemNLShared::initialRateStepAllowed(_options.timeMinIncrement, tStart, *_logger))
+        if (initialRate(_newRate) != OvpFemPhysics::FemOk)
             return giveUp();
-        const double h = _options.timeMinIncrement, hp = timeConvert(h);
-        _simulationData->setCurrentTime(h, true);
-        if (assembleSets(true, false, false, false, false) != OvpFemPhysics::FemOk)
-            return giveUp();
-        _stepForce = Fe;
-        if (!_assembler->saveResultData(_x, 1.0))
-            return giveUp();
-        if (assembleSets(false, true, true, true, false) != OvpFemPhysics::FemOk)
-            return giveUp();
-        setTransientSystem(hp);
-        _r = hp * (_stepForce - Fi);
-        for (int e : _fixedDofs)
-            _r(e) = 0.0;
-        if (!solve(C, _r, _iterationIncrement, solveError))
-            return giveUp();
-        _newRate = _iterationIncrement / hp;
         _rate = _newRate;
-        _simulationData->setCurrentTime(tStart, true);
     }
     const bool acceptAll = _options.solverType != TransientAutomatic;
     // A solver that starts after time 0 has no sub-increment yet: the first is dt.
@@ -1580,24 +1601,10 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
     auto start = [&]() {
         FemResultType code = OvpFemPhysics::FemOk;
         if ((_runCount == 1 || t0 == 0.0) && rateBased) {
-            if (!OvpFemNLShared::initialRateStepAllowed(_options.timeMinIncrement, t0, *_logger))
-                return OvpFemPhysics::FemError;
-            const double hm = timeConvert(_options.timeMinIncrement);
-            _simulationData->setCurrentTime(t0 + _options.timeMinIncrement, true);
-            code = assembleSets(true, false, false, false, false);
+            code = initialRate(_previousRate);
             if (code != OvpFemPhysics::FemOk)
                 return code;
-            _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
-            if (!_assembler->saveResultData(_x, 1.0))
-                return OvpFemPhysics::FemError;
-            code = assembleSets(false, true, true, true, false);
-            if (code != OvpFemPhysics::FemOk)
-                return code;
-            _r = hm * (_stepForce - Fi);
-            if (!solveIncrement(hm))
-                return OvpFemPhysics::FemError;
-            _previousRate = _iterationIncrement / hm;
-            _simulationData->setCurrentTime(t0, true);
+            startFixedShare(_x, predictorShare);
         }
         _simulationData->setCurrentTime(t1, true);
         if (_options.resetDisplacementToZero && _runCount == 1) {
@@ -1724,6 +1731,19 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
         _attempts += 1;
         _convergedInARow = 0;
         rollBack();
+        // At the floor a retry would be the same step, rejected again.
+        if (rejected && next >= dt) {
+            OV_LOG(*_logger, InfoLevel, limit.arg(t0));
+            OV_LOG(*_logger, ErrorLevel,
+                   tr("The step of %1 from t = %2 is rejected by its local error %3 (DTOL = %4), and "
+                      "timeMinIncrement (%5) allows no smaller one.")
+                       .arg(dt)
+                       .arg(t0, 0, 'g', 15)
+                       .arg(localError)
+                       .arg(_options.DTOL)
+                       .arg(_options.timeMinIncrement));
+            return false;
+        }
         if (!retryPossible(dt, t0, _options.timeMinIncrement)) {
             OV_LOG(*_logger, InfoLevel, limit.arg(t0));
             OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0));

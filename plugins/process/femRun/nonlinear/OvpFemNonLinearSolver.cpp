@@ -205,15 +205,15 @@ bool OvpFemNonLinearSolver::updateBC(double, int, bool update)
 {
     if (!update)
         return true;
-    const int flags = _runCount == 1 || _retryBC ? OvpFemAssembler::FixedBcsUpdate | OvpFemAssembler::FixedBcsKeepOld
-                                                 : OvpFemAssembler::FixedBcsUpdate;
+    // A retry (the time set back) moves from the values the first try moved from.
+    const bool retry = _retryBC;
     _retryBC = false;
     const int before = _assembler->numDof();
     QString text;
     // A failed update leaves the solver uninitialised, so that later steps
     // report it instead of running on stale values; the assembler stays, so
     // that the step can put back the state it started from.
-    if (!OvpFemSolver::update(flags, text)) {
+    if (!updatePrescribedValues(retry, text)) {
         OV_LOG(*_logger, ErrorLevel, text);
         _initialized = false;
         return false;

@@ -300,11 +300,15 @@ bool OvpFemNonLinearSolver::stepTransientNonlinearAut(double dt, double* outNext
         return false;
     }
     const arma::Col<double> x0 = _x, v00 = _startRate;
-    // A failed step leaves the state, the rate and the time it started from.
+    arma::Col<double> fixed0(_assembler->numFixedDof());
+    const bool fixedKept = _assembler->loadFixedData(fixed0);
+    // A failed step leaves the state, the rate and the time it started
+    // from, its prescribed values too: the next step moves from them.
     auto giveUp = [&]() {
         _x = x0;
         _startRate = v00;
-        _assembler->saveResultData(_x, 1.0);
+        if (_assembler->saveResultData(_x, 1.0) && fixedKept)
+            writeFixedState(fixed0);
         setSimulationTime(t0, previous0);
         return false;
     };

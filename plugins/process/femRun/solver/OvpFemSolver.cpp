@@ -595,6 +595,13 @@ bool OvpFemSolver::update(int flags, QString& error)
     return true;
 }
 
+bool OvpFemSolver::updatePrescribedValues(bool retry, QString& error)
+{
+    if (_initialized && _assembler && _assembler->isValid() && !retry)
+        _assembler->previousFixedValuesFromState();
+    return update(OvpFemAssembler::FixedBcsUpdate | OvpFemAssembler::FixedBcsKeepOld, error);
+}
+
 // ---- element loop
 
 namespace {

@@ -44,6 +44,12 @@ public:
     bool run();
     bool calcLinearResidual(double* norm, double* largest, double* mean);
     bool update(int flags, QString& error);
+    // The prescribed values of a (sub-)step of a solver that takes them out
+    // of its system: the new ones fetched, and as the old ones (whose move
+    // the step carries) those the state holds where it starts, since an
+    // update between steps may have rebuilt the assembler from the new ones;
+    // a retry keeps the old ones it had.
+    bool updatePrescribedValues(bool retry, QString& error);
 
     void setMatrixCombinerObject(const OvpFemAssemblerMatrixCombiner* c) { _matrixCombiner = c; }
     void setVectorCombinerObject(const OvpFemAssemblerVectorCombiner* c) { _vectorCombiner = c; }

@@ -183,16 +183,11 @@ bool OvpFemTransientSolver::assembleAndSolve(double dt, int iteration, bool load
 bool OvpFemTransientSolver::updateAssembler()
 {
     QString error;
-    // The first step starts from the state the mesh holds now, which a
-    // restore after the solver's init has replaced: its prescribed values
-    // are the old ones of C u_old.
-    if (_runCount == 0)
-        _assembler->previousFixedValuesFromState();
-    const int flags = _runCount == 0 ? OvpFemAssembler::FixedBcsUpdate | OvpFemAssembler::FixedBcsKeepOld
-                                     : OvpFemAssembler::FixedBcsUpdate;
-    // A failed update leaves the solver uninitialised, so that later steps
-    // report it instead of running on a stale numbering.
-    if (!update(flags, error)) {
+    // Every step starts from the state the mesh holds now (a restore after
+    // the solver's init included): its prescribed values are the old ones
+    // of C u_old. A failed update leaves the solver uninitialised, so that
+    // later steps report it instead of running on a stale numbering.
+    if (!updatePrescribedValues(false, error)) {
         OV_LOG(*_logger, ErrorLevel, error);
         return cleanup();
     }

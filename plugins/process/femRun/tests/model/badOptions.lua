@@ -6,6 +6,7 @@
 -- the run must stop at that call with its message, never hang or report a
 -- wrong settlement:
 --   init = { ... }        options merged into the fem.init table
+--   baseMove = d          the base's support moved up by d before the static step
 --   second = true         the static step by fem.solverInit/solverStep
 --   transientStep = dt    the step value of a transient solver
 --   transient = { ... }   options merged into that solver's fem.init table
@@ -80,6 +81,11 @@ function ProcessScript()
     loadPredictorIncrement = 1.0, loadMaxIncrement = 1.0, tolerance = 1e-10,
   }
   for k, v in pairs(params.init or {}) do options[k] = v end
+  if params.baseMove then
+    local rollers = modelData:boundaryCondition('rollers')
+    rollers:propertyAccessor('uz'):setValue(3, params.baseMove)
+    rollers:reloadNodeBoundaryData(3)
+  end
   if params.second then
     -- The second solver raises the error of a step that does not converge.
     local s = fem.solverInit('solid', 'solver', options)
@@ -92,7 +98,9 @@ function ProcessScript()
     if not converged then error('The elastic step did not converge') end
   end
   local M = E * (1 - nu) / ((1 + nu) * (1 - 2 * nu))
-  local expected, settlement = -p / M, U:value(id(1, 1, n))(3)
+  -- The load factor of the step over the settlement, the base's move beneath.
+  local expected = options.loadPredictorIncrement * -p / M + (params.baseMove or 0)
+  local settlement = U:value(id(1, 1, n))(3)
   if math.abs(settlement - expected) > 1e-9 * math.abs(expected) then
     error(string.format('settlement %.10e m, expected %.10e m', settlement, expected))
   end

@@ -15,6 +15,7 @@
 #include "luakit/LuaTable.h"
 #include "model/OvSolutionData.h"
 #include "nonlinear/OvpFemNLSolver.h"
+#include "nonlinear/OvpFemNonLinearSolver.h"
 #include "process/OvpFemRun.h"
 #include "transient/OvpFemGuyanReduction.h"
 #include "transient/OvpFemTransientSolver.h"
@@ -29,6 +30,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -181,6 +184,145 @@ TEST_F(TransientTest, AStepNotTakenLeavesThePrescribedValuesWhereItFoundThem)
         EXPECT_EQ(_sim.currentTime(), 0.0);
         for (int i = 0; i <= 4; ++i)
             EXPECT_EQ(nodeT(i), 0.0) << "node " << i;
+        clearModel();
+    }
+}
+
+// A step whose first attempt stops (an assembly that answers 1 in its first
+// iteration) and is
+// retried, on every path that retries: after a held first step the end of
+// the bar is moved from 0 to 1 in the second step and back to 0.5 in the
+// third, each stopped once. The retries of the types the script repeats
+// take the step again; the sub-incremented types quarter their
+// sub-increment and grow back (dt / 4, dt / 2, dt / 4). Either way the
+// result is backward Euler over the sub-steps taken, each end value moved
+// once, in the sub-step that first reaches it.
+TEST_F(TransientTest, AStepStoppedAndRetriedMovesThePrescribedValueOnce)
+{
+    const struct {
+        const char* name;
+        int type;
+        bool second, automatic;
+    } paths[] = {
+        {"transient nonlinear", OvpFemNLSolver::TransientNonlinear, false, false},
+        {"transient nonlinear dc", OvpFemNLSolver::TransientDc, false, false},
+        {"transient iterative", OvpFemNLSolver::TransientIterative, false, false},
+        {"transient automatic time step", OvpFemNLSolver::TransientAutomatic, false, true},
+        {"second solver, transient nonlinear", OvpFemNLSolver::TransientNonlinear, true, false},
+        {"second solver, transient automatic time step", OvpFemNLSolver::TransientAutomatic, true, true},
+    };
+    const int n = 4;
+    const double k = 2.0, c = 0.5, dt = 0.1, ends[] = {0.0, 1.0, 0.5};
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.name);
+        makeBar(n, 1.0, k, c, 0);
+        _physics->fixed = {{0, 0.0}, {n, 0.0}};
+        // Fetched again at each step by the solver that takes them out of its system.
+        _physics->constantFixed = false;
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = p.type;
+        o.tolerance = {1e-12};
+        // The iterative type would reject the move back by the change of its rate.
+        o.DTOL = p.type == OvpFemNLSolver::TransientIterative ? 10.0 : 0.5;
+        o.skipLocalErrorCheck = true;
+        o.timeMinIncrement = 1e-9;
+        std::unique_ptr<OvpFemNLSolver> first;
+        std::unique_ptr<OvpFemNonLinearSolver> second;
+        if (p.second)
+            second.reset(new OvpFemNonLinearSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+        else
+            first.reset(new OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+        ASSERT_TRUE(p.second ? second->init() : first->init());
+        std::vector<std::pair<double, double>> substeps;  // (length, end value)
+        for (double end : ends) {
+            _physics->fixed[0].second = end;
+            const double t0 = _sim.currentTime();
+            const bool stopped = t0 > 0.0;
+            // Stopped in the first iteration, after the predictor's assemblies
+            // (two of the first solver's iterated types, one else) took the
+            // new prescribed values.
+            _physics->codeAt = 1;
+            _physics->codeSkip = p.automatic || p.second ? 1 : 2;
+            _physics->codeTimes = stopped ? 1 : 0;
+            for (int attempt = 0; attempt < 2 && _sim.currentTime() == t0; ++attempt) {
+                double next = 0.0, error = 0.0;
+                bool converged = false;
+                int iterations = 0;
+                ASSERT_TRUE(p.second ? second->step(dt, &next, &converged, nullptr, nullptr, false)
+                                     : first->runStep(dt, &next, &converged, &error, &iterations, false));
+                EXPECT_EQ(_sim.currentTime() == t0, stopped && attempt == 0 && !p.automatic) << "attempt " << attempt;
+            }
+            EXPECT_NEAR(_sim.currentTime(), t0 + dt, 1e-15);
+            EXPECT_EQ(_physics->codeTimes, 0);
+            for (double share : p.automatic && stopped ? std::vector<double>{0.25, 0.5, 0.25} : std::vector<double>{1.0})
+                substeps.push_back({share * dt, end});
+        }
+        // Backward Euler on the bar of linear elements.
+        const double h = 1.0 / n;
+        arma::mat K(n + 1, n + 1, arma::fill::zeros), C(n + 1, n + 1, arma::fill::zeros);
+        for (int e = 0; e < n; ++e) {
+            K.submat(e, e, e + 1, e + 1) += k / h * arma::mat{{1, -1}, {-1, 1}};
+            C.submat(e, e, e + 1, e + 1) += c * h / 6.0 * arma::mat{{2, 1}, {1, 2}};
+        }
+        arma::vec T(n + 1, arma::fill::zeros);
+        for (const auto& s : substeps) {
+            const arma::mat A = C + s.first * K;
+            arma::vec b = C * T;
+            T(0) = s.second;
+            b -= A.col(0) * T(0);
+            T.subvec(1, n - 1) = arma::solve(A.submat(1, 1, n - 1, n - 1), b.subvec(1, n - 1));
+        }
+        for (int i = 0; i <= n; ++i)
+            EXPECT_NEAR(nodeT(i), T(i), 1e-12) << "node " << i;
+        first.reset();
+        second.reset();
+        clearModel();
+    }
+}
+
+// A sub-incremented step that fails (every assembly stops, the
+// sub-increment quartered below timeMinIncrement) leaves the state it
+// started from, the prescribed values too, in both solvers: the next step
+// moves them from there.
+TEST_F(TransientTest, AFailedSubIncrementedStepLeavesThePrescribedValues)
+{
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second solver" : "first solver");
+        makeBar(4, 1.0, 2.0, 0.5, 0);
+        _physics->fixed = {{0, 0.0}, {4, 0.0}};
+        _physics->constantFixed = false;
+        _sim.setCurrentTime(0.0, false);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = OvpFemNLSolver::TransientAutomatic;
+        o.tolerance = {1e-12};
+        o.skipLocalErrorCheck = true;
+        o.timeMinIncrement = 1e-3;
+        std::unique_ptr<OvpFemNLSolver> first;
+        std::unique_ptr<OvpFemNonLinearSolver> other;
+        if (second)
+            other.reset(new OvpFemNonLinearSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+        else
+            first.reset(new OvpFemNLSolver(_mesh, &_sim, _list, &_numSolver, o, solverLogger()));
+        ASSERT_TRUE(second ? other->init() : first->init());
+        double next = 0.0, error = 0.0;
+        bool converged = false;
+        int iterations = 0;
+        auto step = [&]() {
+            return second ? other->step(0.1, &next, &converged, nullptr, nullptr, false)
+                          : first->runStep(0.1, &next, &converged, &error, &iterations, false);
+        };
+        ASSERT_TRUE(step());
+        _physics->fixed[0].second = 1.0;
+        // The initial rate's assemblies pass; every later one stops.
+        _physics->codeAt = 1;
+        EXPECT_FALSE(step());
+        EXPECT_EQ(nodeT(0), 0.0);  // written back, not computed
+        EXPECT_NEAR(_sim.currentTime(), 0.1, 1e-15);
+        first.reset();
+        other.reset();
         clearModel();
     }
 }

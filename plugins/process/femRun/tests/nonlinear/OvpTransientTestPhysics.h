@@ -24,8 +24,11 @@ public:
 
     FemResultType fillElementData(const OvElement* e, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override
     {
-        if (e->id() == codeAt)
+        // codeAt stops its assembly after codeSkip of them, codeTimes times (-1: always).
+        if (e->id() == codeAt && codeSkip-- <= 0 && codeTimes != 0) {
+            codeTimes -= codeTimes > 0 ? 1 : 0;
             return FemResultType(code);
+        }
         // A cell without stiffness or capacity (E = 0): its nodes get nothing of it.
         if (e->id() == emptyAt)
             return FemOk;
@@ -68,6 +71,8 @@ public:
     }
 
     int emptyAt = -1;
+    int codeSkip = 0;
+    int codeTimes = -1;
 
 private:
     double _k, _c, _s;
