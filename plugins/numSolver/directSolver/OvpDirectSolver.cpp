@@ -8,12 +8,15 @@
 
 #include "log/OvLogIdenter.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
+#include "solver/OvKeptMemory.h"
 
 #include <luakit/LuaTable.h>
 
 #include <QLocale>
 
+#include <algorithm>
 #include <exception>
+#include <new>
 #include <vector>
 
 namespace {
@@ -110,23 +113,32 @@ void OvpDirectSolver::printParameters(const OvLogCategory& logger)
 
 OvSolverMatrix* OvpDirectSolver::newMatrix(int nlin, int ncol, const OvSolverMatrix* layoutSource, int numThreads)
 {
-    // A matrix too large for the memory gives null, which callers report.
-    try {
-        if (!_sparse)
-            return new OvpDenseMatrix(nlin, ncol, _options);
-        OvSparseMatrixOptions options = _options;
-        options.setNumThreads(numThreads);
-        if (options.mode() == armadilloMatrix)
-            return new OvArmadilloSparseSolverMatrix(nlin, ncol, options);
-        const auto* source = dynamic_cast<const OvpArmadilloMatrix*>(layoutSource);
-        if (layoutSource && !source)
-            OV_LOG(logger(), ErrorLevel,
-                   tr("DirectSolver::newMatrix called with a matrix of unknown type. Matrix layout will NOT be "
-                      "shared."));
-        return new OvpArmadilloMatrix(nlin, source, options);
-    } catch (const std::exception& e) {
-        refuse(QString::fromLocal8Bit(e.what()));
-        return nullptr;
+    // A matrix too large for the memory gives null, which callers report;
+    // what the process keeps goes first, so that no kept factor makes it
+    // fail.
+    for (bool retried = false;; retried = true) {
+        try {
+            if (!_sparse)
+                return new OvpDenseMatrix(nlin, ncol, _options);
+            OvSparseMatrixOptions options = _options;
+            options.setNumThreads(numThreads);
+            if (options.mode() == armadilloMatrix)
+                return new OvArmadilloSparseSolverMatrix(nlin, ncol, options);
+            const auto* source = dynamic_cast<const OvpArmadilloMatrix*>(layoutSource);
+            if (layoutSource && !source && !retried)
+                OV_LOG(logger(), ErrorLevel,
+                       tr("DirectSolver::newMatrix called with a matrix of unknown type. Matrix layout will NOT be "
+                          "shared."));
+            return new OvpArmadilloMatrix(nlin, source, options);
+        } catch (const std::bad_alloc& e) {
+            if (retried || OvKeptMemory::releaseOldest([](quint64) { return false; }) == 0) {
+                refuse(QString::fromLocal8Bit(e.what()));
+                return nullptr;
+            }
+        } catch (const std::exception& e) {
+            refuse(QString::fromLocal8Bit(e.what()));
+            return nullptr;
+        }
     }
 }
 
@@ -264,8 +276,37 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
 
 void OvpDirectSolver::releaseKept(KeptRelease what)
 {
+    if (what == NextAssembly) {
+        makeRoomForAssembly();
+        return;
+    }
     _cholesky.release(what == NextMatrixDiffers);
     _lu.release();
+}
+
+// The kept factor serves the next matrix where its values are the same; it
+// stays through the assembly where that fits beside what the process
+// keeps, in the memory rule of the factorisation (90 % of what may be taken
+// now, 60 % of the most). Where it would not, the oldest kept factors go
+// first, this one's among them.
+void OvpDirectSolver::makeRoomForAssembly()
+{
+    const double bytes = assemblyBytesPerEntry * double(std::max(_cholesky.keptEntries(), _lu.keptEntries()));
+    if (bytes == 0.0)
+        return;
+    const OvAvailableMemory memory = _memory ? OvAvailableMemory(_memory) : OvAvailableMemory();
+    if (!memory.known())
+        return;
+    OvKeptMemory::releaseOldest([&](quint64 released) {
+        return bytes < 0.9 * (memory.available() + double(released)) &&
+               bytes + double(OvKeptMemory::total()) < 0.6 * memory.total();
+    });
+}
+
+void OvpDirectSolver::setMemoryReader(const OvAvailableMemory::Reader& memory)
+{
+    _memory = memory;
+    _cholesky.setMemoryReader(memory);
 }
 
 quint64 OvpDirectSolver::keptBytes() const
