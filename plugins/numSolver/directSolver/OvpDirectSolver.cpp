@@ -15,6 +15,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <new>
 #include <vector>
@@ -36,6 +37,10 @@ OvSparseMatrixOptions initialOptions(const OvSimulationData* simulationData)
 
 // SuperLU takes 32-bit indices.
 constexpr arma::uword maxSparseEntries = 2147483647;
+
+// The stored entries of the last sparse system solved in the process: the
+// size of a next assembly where a solver has none of its own.
+std::atomic<quint64> lastSystemEntries{0};
 
 // The first equation whose row or column holds no non-zero value, -1 when
 // there is none. SuperLU's pivoting can read out of bounds on such a system
@@ -190,6 +195,7 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
         colPtr = emptyColumns.data();
     }
     const quint64 entries = colPtr[n];
+    lastSystemEntries.store(entries, std::memory_order_relaxed);
     if (entries > maxSparseEntries) {
         OV_LOG(logger(), ErrorLevel,
                tr("DirectSolver: The system is too large for the sparse solver (%1 equations, %2 entries).")
@@ -285,21 +291,28 @@ void OvpDirectSolver::releaseKept(KeptRelease what)
 }
 
 // The kept factor serves the next matrix where its values are the same; it
-// stays through the assembly where that fits beside what the process
-// keeps, in the memory rule of the factorisation (90 % of what may be taken
-// now, 60 % of the most). Where it would not, the oldest kept factors go
-// first, this one's among them.
+// stays through the assembly where that fits beside it: within 90 % of what
+// the process may take now, and with the process (what the memory rule
+// sees taken: by the host, the cgroup or the address space) within 60 % of
+// the most it may hold, as the factorisation's arrays must be. Where it
+// would not, the oldest kept factors of the process go first, this one's
+// among them. The assembly is taken to be of this solver's kept system,
+// else of the last system any solver of the process solved.
 void OvpDirectSolver::makeRoomForAssembly()
 {
-    const double bytes = assemblyBytesPerEntry * double(std::max(_cholesky.keptEntries(), _lu.keptEntries()));
-    if (bytes == 0.0)
+    quint64 entries = std::max(_cholesky.keptEntries(), _lu.keptEntries());
+    if (entries == 0)
+        entries = lastSystemEntries.load(std::memory_order_relaxed);
+    const double bytes = assemblyBytesPerEntry * double(entries);
+    if (bytes == 0.0 || OvKeptMemory::releasable() == 0)
         return;
     const OvAvailableMemory memory = _memory ? OvAvailableMemory(_memory) : OvAvailableMemory();
     if (!memory.known())
         return;
+    const double taken = memory.total() - memory.available();
     OvKeptMemory::releaseOldest([&](quint64 released) {
         return bytes < 0.9 * (memory.available() + double(released)) &&
-               bytes + double(OvKeptMemory::total()) < 0.6 * memory.total();
+               taken - double(released) + bytes < 0.6 * memory.total();
     });
 }
 

@@ -43,11 +43,11 @@ public:
     // The files the memory rule reads (empty: the real ones), for tests.
     void setMemoryReader(const OvAvailableMemory::Reader& memory);
 
-    // Bytes an assembly of the kept system takes beside what is kept, a
-    // stored entry: the values and indices of the matrix (16) and the
-    // sparse build's adds (some 32: a hex8 stiffness adds each entry two
-    // to three times).
-    static constexpr double assemblyBytesPerEntry = 48.0;
+    // Bytes an assembly takes beside what is kept, a stored entry of its
+    // system: the values and indices of the matrix and the sparse build's
+    // adds (a hex8 stiffness adds each entry two to three times); measured,
+    // the cube of 45,000 equations took 273 MB for 3.4 million entries.
+    static constexpr double assemblyBytesPerEntry = 80.0;
 
     bool sparse() const { return _sparse; }
     const OvSparseMatrixOptions& options() const { return _options; }

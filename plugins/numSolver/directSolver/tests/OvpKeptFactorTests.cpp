@@ -215,13 +215,15 @@ TEST_F(KeptFactor, TheMemoryRuleCountsWhatTheProcessKeeps)
 
 namespace {
 
-// /proc/meminfo of a machine of that many bytes, all of them available; no
-// cgroup and no address-space limit.
-OvAvailableMemory::Reader machineOf(const double& bytes)
+// /proc/meminfo of a machine of that many bytes, all of them available, or
+// with keptTaken all but what the process keeps when it is read; no cgroup
+// and no address-space limit.
+OvAvailableMemory::Reader machineOf(const double& bytes, bool keptTaken = false)
 {
-    return [&bytes](const std::string& path) {
-        const std::string kB = std::to_string(static_cast<long long>(bytes / 1024.0));
-        return path == "/proc/meminfo" ? "MemTotal: " + kB + " kB\nMemAvailable: " + kB + " kB\n" : std::string();
+    return [&bytes, keptTaken](const std::string& path) {
+        auto kB = [](double b) { return std::to_string(static_cast<long long>(b / 1024.0)) + " kB\n"; };
+        const double available = keptTaken ? bytes - double(OvKeptMemory::total()) : bytes;
+        return path == "/proc/meminfo" ? "MemTotal: " + kB(bytes) + "MemAvailable: " + kB(available) : std::string();
     };
 }
 
@@ -305,8 +307,9 @@ TEST_F(KeptFactor, AKeptFactorGoesBeforeAFactorisationThatWouldNotFitBesideIt)
     }
 }
 
-// Before an assembly (48 bytes a stored entry of the kept system): the kept
-// factors stay where it fits beside them, in 60 % of the machine; where it
+// Before an assembly (80 bytes a stored entry of the kept system), on a
+// machine whose memory is taken by what the process keeps: the kept factors
+// stay where the assembly fits beside them in 60 % of the machine; where it
 // does not, the oldest of the process goes first, whichever solver asks,
 // then the next, until it fits.
 TEST_F(KeptFactor, ANextAssemblyKeepsTheFactorsThatFitBesideItTheOldestGoingFirst)
@@ -323,7 +326,7 @@ TEST_F(KeptFactor, ANextAssemblyKeepsTheFactorsThatFitBesideItTheOldestGoingFirs
     std::unique_ptr<OvSolverMatrix> A;
     for (int k = 0; k < 3; ++k) {
         solvers.emplace_back(new OvpDirectSolver(nullptr, "s", "", logger));
-        solvers.back()->setMemoryReader(machineOf(machine));
+        solvers.back()->setMemoryReader(machineOf(machine, true));
         if (!A) {
             A.reset(solvers.back()->newMatrix(n, n, nullptr, -1));
             fillSolverMatrix(*A, entries);
