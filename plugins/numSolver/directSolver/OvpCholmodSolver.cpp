@@ -345,7 +345,11 @@ struct OvpCholmodSolver::Kept {
 };
 
 OvpCholmodSolver::OvpCholmodSolver(OvAvailableMemory::Reader memory) : _memory(std::move(memory)) {}
-OvpCholmodSolver::~OvpCholmodSolver() = default;
+// Under the lock: another solver may be asking for the factor meanwhile.
+OvpCholmodSolver::~OvpCholmodSolver()
+{
+    release(false);
+}
 
 void OvpCholmodSolver::release(bool keepAnalysis)
 {

@@ -188,7 +188,11 @@ struct OvpSuperLUSolver::Kept {
 };
 
 OvpSuperLUSolver::OvpSuperLUSolver() = default;
-OvpSuperLUSolver::~OvpSuperLUSolver() = default;
+// Under the lock: another solver may be asking for the factor meanwhile.
+OvpSuperLUSolver::~OvpSuperLUSolver()
+{
+    release();
+}
 
 OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long long* colPtr,
                                                   const unsigned long long* rows, const double* values,
