@@ -13,7 +13,13 @@
 #include "solver/OvKeptMemory.h"
 
 #include <armadillo>
+#include <luakit/LuaEnv.h>
+#include <luakit/LuaTable.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -396,4 +402,54 @@ TEST_F(KeptFactor, EveryStoredValueThatDiffersIsFactorisedAgain)
         EXPECT_TRUE(lu(s, K, rhs, x).factorised);
     }
     EXPECT_FALSE(cholesky(c, K, rhs, x).factorised) << "the same matrix again";
+}
+
+namespace {
+
+// In an address space of the process's size and 100 MB: a share of 200 MB
+// that its holder gives back on request, and a dense matrix of 200 MB.
+bool matrixTakesThePlaceOfWhatIsKept()
+{
+    static const OvLogCategory logger("plugin.DirectSolver");
+    const size_t bytes = size_t(200) << 20;
+    struct Holder {
+        std::vector<char> block;
+        OvKeptMemory share{[this] {
+            block = std::vector<char>();
+            share.set(0);
+            return true;
+        }};
+    } holder;
+    holder.block.assign(bytes, 1);
+    holder.share.set(bytes);
+    OvpDirectSolver solver(nullptr, "s", "", logger);
+    AutoLuaEnv env;
+    LuaTable table(&env);
+    table.setField("sparse", false);
+    if (!solver.loadPrivateData(table))
+        return false;
+    std::string status;
+    std::getline(std::ifstream("/proc/self/status"), status, '\0');
+    const size_t vm = status.find("VmSize:");
+    if (vm == std::string::npos)
+        return false;
+    const rlim_t size = rlim_t(std::stoll(status.substr(vm + 7))) * 1024;
+    const rlimit limit{size + (rlim_t(100) << 20), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(5000, 5000, nullptr, -1));
+    return A && holder.block.empty() && holder.share.bytes() == 0;
+}
+
+}  // namespace
+
+// Where a matrix cannot be allocated beside what is kept, the kept factors
+// go and the allocation is tried again. Not under the sanitizers, whose
+// shadow memory an address-space limit leaves no room for.
+TEST_F(KeptFactor, AMatrixThatDoesNotFitBesideWhatIsKeptTakesItsPlace)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit";
+#endif
+    EXPECT_EXIT(std::_Exit(matrixTakesThePlaceOfWhatIsKept() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
