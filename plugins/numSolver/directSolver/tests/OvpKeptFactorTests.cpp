@@ -406,21 +406,23 @@ TEST_F(KeptFactor, EveryStoredValueThatDiffersIsFactorisedAgain)
 
 namespace {
 
-// In an address space of the process's size and 100 MB: a share of 200 MB
-// that its holder gives back on request, and a dense matrix of 200 MB.
+// In an address space of the process's size and 200 MB (room for the
+// arenas and stacks that threads may still reserve): a share of 320 MB that
+// its holder gives back on request, and a dense matrix of 288 MB. The
+// share's block is reserved, not touched.
 bool matrixTakesThePlaceOfWhatIsKept()
 {
     static const OvLogCategory logger("plugin.DirectSolver");
-    const size_t bytes = size_t(200) << 20;
+    const size_t bytes = size_t(320) << 20;
     struct Holder {
-        std::vector<char> block;
+        std::unique_ptr<char[]> block;
         OvKeptMemory share{[this] {
-            block = std::vector<char>();
+            block.reset();
             share.set(0);
             return true;
         }};
     } holder;
-    holder.block.assign(bytes, 1);
+    holder.block.reset(new char[bytes]);
     holder.share.set(bytes);
     OvpDirectSolver solver(nullptr, "s", "", logger);
     AutoLuaEnv env;
@@ -434,11 +436,11 @@ bool matrixTakesThePlaceOfWhatIsKept()
     if (vm == std::string::npos)
         return false;
     const rlim_t size = rlim_t(std::stoll(status.substr(vm + 7))) * 1024;
-    const rlimit limit{size + (rlim_t(100) << 20), RLIM_INFINITY};
+    const rlimit limit{size + (rlim_t(200) << 20), RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         return false;
-    std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(5000, 5000, nullptr, -1));
-    return A && holder.block.empty() && holder.share.bytes() == 0;
+    std::unique_ptr<OvSolverMatrix> A(solver.newMatrix(6000, 6000, nullptr, -1));
+    return A && !holder.block && holder.share.bytes() == 0;
 }
 
 }  // namespace
