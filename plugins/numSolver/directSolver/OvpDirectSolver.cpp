@@ -292,12 +292,14 @@ void OvpDirectSolver::releaseKept(KeptRelease what)
 
 // The kept factor serves the next matrix where its values are the same; it
 // stays through the assembly where that fits beside it: within 90 % of what
-// the process may take now, and with the process (what the memory rule
-// sees taken: by the host, the cgroup or the address space) within 60 % of
-// the most it may hold, as the factorisation's arrays must be. Where it
-// would not, the oldest kept factors of the process go first, this one's
-// among them. The assembly is taken to be of this solver's kept system,
-// else of the last system any solver of the process solved.
+// the process may take now, and within 60 % of the most it may hold beside
+// what is taken (under a limit of the process's own, its cgroup's or its
+// address space's, all it takes of it; on the host, what is kept, as in the
+// factorisation's rule: other processes' memory is no reason to give a
+// factor back). Where it would not, the oldest kept factors of the process
+// go first, this one's among them. The assembly is taken to be of this
+// solver's kept system, else of the last system any solver of the process
+// solved.
 void OvpDirectSolver::makeRoomForAssembly()
 {
     quint64 entries = std::max(_cholesky.keptEntries(), _lu.keptEntries());
@@ -309,7 +311,8 @@ void OvpDirectSolver::makeRoomForAssembly()
     const OvAvailableMemory memory = _memory ? OvAvailableMemory(_memory) : OvAvailableMemory();
     if (!memory.known())
         return;
-    const double taken = memory.total() - memory.available();
+    const double taken =
+        memory.ownLimit() ? memory.total() - memory.available() : double(OvKeptMemory::total());
     OvKeptMemory::releaseOldest([&](quint64 released) {
         return bytes < 0.9 * (memory.available() + double(released)) &&
                taken - double(released) + bytes < 0.6 * memory.total();

@@ -317,7 +317,8 @@ TEST_F(KeptFactor, AKeptFactorGoesBeforeAFactorisationThatWouldNotFitBesideIt)
 // machine whose memory is taken by what the process keeps: the kept factors
 // stay where the assembly fits beside them in 60 % of the machine; where it
 // does not, the oldest of the process goes first, whichever solver asks,
-// then the next, until it fits.
+// then the next, until it fits. Under a limit of the process's own, all it
+// takes counts; on the host, what it keeps.
 TEST_F(KeptFactor, ANextAssemblyKeepsTheFactorsThatFitBesideItTheOldestGoingFirst)
 {
     int n = 0;
@@ -361,6 +362,29 @@ TEST_F(KeptFactor, ANextAssemblyKeepsTheFactorsThatFitBesideItTheOldestGoingFirs
     solvers[1]->releaseKept(OvNumSolver::NextAssembly);
     EXPECT_EQ(kept(), std::vector<bool>({false, false, false}));
     EXPECT_GT(solvers[2]->keptBytes(), 0u) << "the analysis stays";
+
+    // What the process takes beside its kept factor, 0.6 of the memory less
+    // half the assembly: under its address-space limit it counts, and the
+    // factor goes; on a host whose other processes take as much, it stays.
+    arma::vec x;
+    ASSERT_TRUE(solvers[0]->solve(A.get(), rhs, x));
+    const double limit = 1e9, size = 0.6 * limit - 0.5 * assembly;
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "address-space limit" : "host");
+        solvers[0]->setMemoryReader([&](const std::string& path) {
+            auto kB = [](double b) { return std::to_string(static_cast<long long>(b / 1024.0)) + " kB\n"; };
+            if (path == "/proc/meminfo")
+                return own ? "MemTotal: " + kB(4 * limit) + "MemAvailable: " + kB(4 * limit)
+                           : "MemTotal: " + kB(limit) + "MemAvailable: " + kB(limit - size);
+            if (path == "/proc/self/limits" && own)
+                return "Max address space " + std::to_string(static_cast<long long>(limit)) + " unlimited bytes\n";
+            if (path == "/proc/self/status" && own)
+                return "VmSize: " + kB(size);
+            return std::string();
+        });
+        solvers[0]->releaseKept(OvNumSolver::NextAssembly);
+        EXPECT_EQ(solvers[0]->cholesky().factorKept(), !own);
+    }
 }
 
 // Every stored value changed in turn (with its partner across the diagonal,
