@@ -28,13 +28,15 @@ public:
     virtual bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) = 0;
 
     // What the owner of the solves knows of the next: its matrix will
-    // differ (a full Newton iteration's next tangent), or there is none
-    // (the solves' owner is released).
-    enum KeptRelease { NextMatrixDiffers, SolvesDone };
+    // differ (a full Newton iteration's next tangent of a state-dependent
+    // stiffness), it is assembled next and may be the same (a linear
+    // system again), or there is none (the solves' owner is released).
+    enum KeptRelease { NextMatrixDiffers, SolvesDone, NextAssembly };
     // What the solver keeps for the next solve and can no longer serve may
     // go: a factor where the next matrix differs (what serves another
-    // matrix of the same pattern may stay), everything where the solves are
-    // done. A solver that keeps nothing ignores it.
+    // matrix of the same pattern may stay), what would not fit beside the
+    // next assembly (the process's oldest kept first), everything where the
+    // solves are done. A solver that keeps nothing ignores it.
     virtual void releaseKept(KeptRelease) {}
     // Bytes kept between solves for the next (factors, analyses and the
     // copies of the matrix they are compared with).

@@ -143,13 +143,15 @@ OvAvailableMemory::OvAvailableMemory() : OvAvailableMemory(readFile)
 {
 }
 
-OvAvailableMemory::OvAvailableMemory(const Reader& read) : _available(unlimited), _total(unlimited)
+OvAvailableMemory::OvAvailableMemory(const Reader& read)
+    : _available(unlimited), _total(unlimited), _hostTotal(unlimited)
 {
     const std::string meminfo = read("/proc/meminfo");
     double available = kbField(meminfo, "MemAvailable");
     if (std::isnan(available))
         available = kbField(meminfo, "MemFree");
     limit(kbField(meminfo, "MemTotal"), available);
+    _hostTotal = _total;
     readCgroups(read);
     readAddressSpace(read);
 }

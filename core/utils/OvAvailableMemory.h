@@ -28,6 +28,10 @@ public:
     // The most this process may ever hold: the smallest of the host's
     // memory, the cgroups' limits and the address-space limit.
     double total() const { return _total; }
+    // Whether a limit of this process's own (its cgroup's, its address
+    // space's) is below the host's memory: what is taken of it is then the
+    // process's (and its cgroup's), not every process's on the host.
+    bool ownLimit() const { return _total < _hostTotal; }
 
 private:
     void limit(double total, double available);
@@ -36,4 +40,5 @@ private:
 
     double _available;
     double _total;
+    double _hostTotal;
 };

@@ -132,6 +132,8 @@ TEST(AvailableMemory, SmallestOfHostCgroupsAndAddressSpace)
         EXPECT_TRUE(memory.known()) << c.what;
         EXPECT_EQ(memory.available(), c.available) << c.what;
         EXPECT_EQ(memory.total(), c.total) << c.what;
+        // The host has 16 GiB: any lower total is a limit of the process's own.
+        EXPECT_EQ(memory.ownLimit(), c.total < 16 * GiB) << c.what;
     }
 }
 

@@ -202,14 +202,15 @@ struct Session {
 // hex8 cube at 60^3 cells: a factor of 10.1 GB, the updates of eight
 // threads 5.3 GB more).
 // What the process keeps for later uses (solvers' factors and copies, the
-// sparse build's kept slots, OvKeptMemory) is held all the while: it counts
-// against the 60 % beside the factorisation's own bytes.
-bool fitsInMemory(const cholmod_factor& L, double updateBytes, const OvAvailableMemory::Reader& read)
+// sparse build's kept slots, OvKeptMemory) counts against the 60 % beside
+// the factorisation's own bytes (kept), but for what is given back for it
+// (released, then available again): other solvers' kept factors, so that a
+// kept factor never costs a factorisation its threads.
+bool fitsInMemory(const cholmod_factor& L, double workBytes, const OvAvailableMemory& memory, double released,
+                  double kept)
 {
-    const OvAvailableMemory memory = read ? OvAvailableMemory(read) : OvAvailableMemory();
-    const double bytes = 8.0 * double(L.xsize) + updateBytes;
-    return memory.known() && bytes < 0.9 * memory.available() &&
-           bytes + double(OvKeptMemory::total()) < 0.6 * memory.total();
+    const double bytes = 8.0 * double(L.xsize) + workBytes;
+    return memory.known() && bytes < 0.9 * (memory.available() + released) && bytes + kept < 0.6 * memory.total();
 }
 
 }  // namespace
@@ -230,8 +231,13 @@ int OvpCholmodSolver::factorThreads(double flops, int limit)
 // factorisation's many; the copies come on top of the factor between
 // solves (some 12 bytes an entry).
 struct OvpCholmodSolver::Kept {
+    // The factor and its copies may go on another solver's word (the
+    // process's oldest kept factor goes first where an allocation would not
+    // fit beside it); the analysis stays with its solver.
+    explicit Kept(OvpCholmodSolver* owner) : factorMemory([owner] { return owner->giveBackFactor(); }) {}
+
     Session session;
-    OvKeptMemory memory;
+    OvKeptMemory memory, factorMemory;
     std::vector<unsigned long long> colPtr;
     std::vector<uint32_t> rows;
     std::vector<Index> upperPtr, upperInd;
@@ -291,15 +297,16 @@ struct OvpCholmodSolver::Kept {
     // is kept beside it.
     void account()
     {
-        double bytes = 8.0 * double(colPtr.capacity() + values.capacity() + scale.capacity() +
-                                    upperPtr.capacity() + upperInd.capacity()) +
-                       4.0 * double(rows.capacity()) + double(blocks.bytes());
+        double analysis = 8.0 * double(upperPtr.capacity() + upperInd.capacity()) + double(blocks.bytes());
+        double factor = 8.0 * double(colPtr.capacity() + values.capacity() + scale.capacity()) +
+                        4.0 * double(rows.capacity());
         if (const cholmod_factor* L = session.factor) {
-            bytes += 8.0 * double(4 * L->n + 3 * (L->nsuper + 1) + L->ssize);
+            analysis += 8.0 * double(4 * L->n + 3 * (L->nsuper + 1) + L->ssize);
             if (L->xtype != CHOLMOD_PATTERN)
-                bytes += 8.0 * double(L->xsize);
+                factor += 8.0 * double(L->xsize);
         }
-        memory.set(quint64(bytes));
+        memory.set(quint64(analysis));
+        factorMemory.set(quint64(factor));
     }
     void fill(Outcome& out) const
     {
@@ -338,7 +345,11 @@ struct OvpCholmodSolver::Kept {
 };
 
 OvpCholmodSolver::OvpCholmodSolver(OvAvailableMemory::Reader memory) : _memory(std::move(memory)) {}
-OvpCholmodSolver::~OvpCholmodSolver() = default;
+// Under the lock: another solver may be asking for the factor meanwhile.
+OvpCholmodSolver::~OvpCholmodSolver()
+{
+    release(false);
+}
 
 void OvpCholmodSolver::release(bool keepAnalysis)
 {
@@ -347,10 +358,32 @@ void OvpCholmodSolver::release(bool keepAnalysis)
         _kept.reset();
 }
 
+bool OvpCholmodSolver::giveBackFactor()
+{
+    const std::unique_lock<std::mutex> lock(_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    if (_kept && !_kept->dropFactor())
+        _kept.reset();
+    return true;
+}
+
 quint64 OvpCholmodSolver::keptBytes() const
 {
     const std::lock_guard<std::mutex> lock(_mutex);
-    return _kept ? _kept->memory.bytes() : 0;
+    return _kept ? _kept->memory.bytes() + _kept->factorMemory.bytes() : 0;
+}
+
+quint64 OvpCholmodSolver::keptEntries() const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    return _kept && _kept->numeric ? quint64(_kept->rows.size()) : 0;
+}
+
+void OvpCholmodSolver::setMemoryReader(OvAvailableMemory::Reader memory)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _memory = std::move(memory);
 }
 
 bool OvpCholmodSolver::factorKept() const
@@ -397,7 +430,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
             return KeptBlocks;
         if (!blocks.order())
             return NoBlocks;
-        fresh = std::make_unique<Kept>();
+        fresh = std::make_unique<Kept>(this);
         fresh->session.factor = blocks.analyse(fresh->session.common);
         return NewBlocks;
     };
@@ -450,7 +483,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         kept->flops = blocks.flops();
         kept->blocks = std::move(blocks);
     } else if (analyse) {
-        kept = std::make_unique<Kept>();
+        kept = std::make_unique<Kept>(this);
         cholmod_common& c = kept->session.common;
         c.method[0].ordering = CHOLMOD_METIS;
         kept->session.factor = cholmod_l_analyze(&A, &c);
@@ -487,12 +520,29 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // fronts at a time where that fits, else one front at a time: each
     // thread's arrays come on top of the rest, so a large system that
     // cannot take all of them still gains from a few.
+    // The memory now, with what other solvers' kept factors would give
+    // back counted as free: they go before the factorisation allocates
+    // where it would not fit beside them, the oldest first.
+    const OvAvailableMemory memory = _memory ? OvAvailableMemory(_memory) : OvAvailableMemory();
+    const double releasable = double(OvKeptMemory::releasable(&kept->factorMemory));
+    auto fits = [&](double work) {
+        return fitsInMemory(L, work, memory, releasable, double(OvKeptMemory::total()) - releasable);
+    };
+    auto makeRoom = [&](double work) {
+        if (!memory.known())
+            return;
+        OvKeptMemory::releaseOldest(
+            [&](quint64 released) {
+                return fitsInMemory(L, work, memory, double(released), double(OvKeptMemory::total()));
+            },
+            &kept->factorMemory);
+    };
     int team = out.blasThreads;
     Schedule schedule = OvpSupernodalCholesky::Levels;
     for (; team > 1; --team) {
-        if (fitsInMemory(L, workBytes(team, OvpSupernodalCholesky::Levels), _memory))
+        if (fits(workBytes(team, OvpSupernodalCholesky::Levels)))
             break;
-        if (fitsInMemory(L, workBytes(team, OvpSupernodalCholesky::Sequence), _memory)) {
+        if (fits(workBytes(team, OvpSupernodalCholesky::Sequence))) {
             schedule = OvpSupernodalCholesky::Sequence;
             break;
         }
@@ -502,7 +552,9 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     out.factorised = true;
     {
         bool factorised = false;
-        if (multifrontalPath && fitsInMemory(L, out.workBytes, _memory)) {
+        const bool multifrontalFits = multifrontalPath && fits(out.workBytes);
+        makeRoom(multifrontalFits ? out.workBytes : solver.peakBytes(2, 1) + estimateBytes);
+        if (multifrontalFits) {
             const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, L, c, threads, team, schedule);
             if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
                 out.result = NotPositiveDefinite;

@@ -93,9 +93,16 @@ public:
     quint64 keptBytes() const;
     // Whether a factor is kept for the next solve of the same matrix.
     bool factorKept() const;
+    // The stored entries of the matrix whose factor is kept (0: none).
+    quint64 keptEntries() const;
+    // The files the memory rule reads from now on (empty: the real ones).
+    void setMemoryReader(OvAvailableMemory::Reader memory);
 
 private:
     struct Kept;
+    // The kept factor and its copies given back on another solver's word;
+    // false while a solve or a release of this one holds it.
+    bool giveBackFactor();
     // The system of the last solve and its analysis, and its factor where
     // that factorisation succeeded; null after a refusal.
     std::unique_ptr<Kept> _kept;

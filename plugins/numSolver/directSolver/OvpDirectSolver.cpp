@@ -8,12 +8,16 @@
 
 #include "log/OvLogIdenter.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
+#include "solver/OvKeptMemory.h"
 
 #include <luakit/LuaTable.h>
 
 #include <QLocale>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <new>
 #include <vector>
 
 namespace {
@@ -33,6 +37,10 @@ OvSparseMatrixOptions initialOptions(const OvSimulationData* simulationData)
 
 // SuperLU takes 32-bit indices.
 constexpr arma::uword maxSparseEntries = 2147483647;
+
+// The stored entries of the last sparse system solved in the process: the
+// size of a next assembly where a solver has none of its own.
+std::atomic<quint64> lastSystemEntries{0};
 
 // The first equation whose row or column holds no non-zero value, -1 when
 // there is none. SuperLU's pivoting can read out of bounds on such a system
@@ -110,23 +118,32 @@ void OvpDirectSolver::printParameters(const OvLogCategory& logger)
 
 OvSolverMatrix* OvpDirectSolver::newMatrix(int nlin, int ncol, const OvSolverMatrix* layoutSource, int numThreads)
 {
-    // A matrix too large for the memory gives null, which callers report.
-    try {
-        if (!_sparse)
-            return new OvpDenseMatrix(nlin, ncol, _options);
-        OvSparseMatrixOptions options = _options;
-        options.setNumThreads(numThreads);
-        if (options.mode() == armadilloMatrix)
-            return new OvArmadilloSparseSolverMatrix(nlin, ncol, options);
-        const auto* source = dynamic_cast<const OvpArmadilloMatrix*>(layoutSource);
-        if (layoutSource && !source)
-            OV_LOG(logger(), ErrorLevel,
-                   tr("DirectSolver::newMatrix called with a matrix of unknown type. Matrix layout will NOT be "
-                      "shared."));
-        return new OvpArmadilloMatrix(nlin, source, options);
-    } catch (const std::exception& e) {
-        refuse(QString::fromLocal8Bit(e.what()));
-        return nullptr;
+    // A matrix too large for the memory gives null, which callers report;
+    // what the process keeps goes first, so that no kept factor makes it
+    // fail.
+    for (bool retried = false;; retried = true) {
+        try {
+            if (!_sparse)
+                return new OvpDenseMatrix(nlin, ncol, _options);
+            OvSparseMatrixOptions options = _options;
+            options.setNumThreads(numThreads);
+            if (options.mode() == armadilloMatrix)
+                return new OvArmadilloSparseSolverMatrix(nlin, ncol, options);
+            const auto* source = dynamic_cast<const OvpArmadilloMatrix*>(layoutSource);
+            if (layoutSource && !source && !retried)
+                OV_LOG(logger(), ErrorLevel,
+                       tr("DirectSolver::newMatrix called with a matrix of unknown type. Matrix layout will NOT be "
+                          "shared."));
+            return new OvpArmadilloMatrix(nlin, source, options);
+        } catch (const std::bad_alloc& e) {
+            if (retried || OvKeptMemory::releaseOldest([](quint64) { return false; }) == 0) {
+                refuse(QString::fromLocal8Bit(e.what()));
+                return nullptr;
+            }
+        } catch (const std::exception& e) {
+            refuse(QString::fromLocal8Bit(e.what()));
+            return nullptr;
+        }
     }
 }
 
@@ -178,6 +195,7 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
         colPtr = emptyColumns.data();
     }
     const quint64 entries = colPtr[n];
+    lastSystemEntries.store(entries, std::memory_order_relaxed);
     if (entries > maxSparseEntries) {
         OV_LOG(logger(), ErrorLevel,
                tr("DirectSolver: The system is too large for the sparse solver (%1 equations, %2 entries).")
@@ -264,8 +282,47 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
 
 void OvpDirectSolver::releaseKept(KeptRelease what)
 {
+    if (what == NextAssembly) {
+        makeRoomForAssembly();
+        return;
+    }
     _cholesky.release(what == NextMatrixDiffers);
     _lu.release();
+}
+
+// The kept factor serves the next matrix where its values are the same; it
+// stays through the assembly where that fits beside it: within 90 % of what
+// the process may take now, and within 60 % of the most it may hold beside
+// what is taken (under a limit of the process's own, its cgroup's or its
+// address space's, all it takes of it; on the host, what is kept, as in the
+// factorisation's rule: other processes' memory is no reason to give a
+// factor back). Where it would not, the oldest kept factors of the process
+// go first, this one's among them. The assembly is taken to be of this
+// solver's kept system, else of the last system any solver of the process
+// solved.
+void OvpDirectSolver::makeRoomForAssembly()
+{
+    quint64 entries = std::max(_cholesky.keptEntries(), _lu.keptEntries());
+    if (entries == 0)
+        entries = lastSystemEntries.load(std::memory_order_relaxed);
+    const double bytes = assemblyBytesPerEntry * double(entries);
+    if (bytes == 0.0 || OvKeptMemory::releasable() == 0)
+        return;
+    const OvAvailableMemory memory = _memory ? OvAvailableMemory(_memory) : OvAvailableMemory();
+    if (!memory.known())
+        return;
+    const double taken =
+        memory.ownLimit() ? memory.total() - memory.available() : double(OvKeptMemory::total());
+    OvKeptMemory::releaseOldest([&](quint64 released) {
+        return bytes < 0.9 * (memory.available() + double(released)) &&
+               taken - double(released) + bytes < 0.6 * memory.total();
+    });
+}
+
+void OvpDirectSolver::setMemoryReader(const OvAvailableMemory::Reader& memory)
+{
+    _memory = memory;
+    _cholesky.setMemoryReader(memory);
 }
 
 quint64 OvpDirectSolver::keptBytes() const

@@ -35,9 +35,19 @@ public:
     // do not fit or no solution was found (singular systems included).
     bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override;
     // A next matrix that differs gives back the factor and its copies (the
-    // Cholesky analysis stays for the same pattern); solves done, all.
+    // Cholesky analysis stays for the same pattern); a next assembly that
+    // would not fit beside what the process keeps, the oldest kept factors
+    // of the process until it does; solves done, all.
     void releaseKept(KeptRelease what) override;
     quint64 keptBytes() const override;
+    // The files the memory rule reads (empty: the real ones), for tests.
+    void setMemoryReader(const OvAvailableMemory::Reader& memory);
+
+    // Bytes an assembly takes beside what is kept, a stored entry of its
+    // system: the values and indices of the matrix and the sparse build's
+    // adds (a hex8 stiffness adds each entry two to three times); measured,
+    // the cube of 45,000 equations took 273 MB for 3.4 million entries.
+    static constexpr double assemblyBytesPerEntry = 80.0;
 
     bool sparse() const { return _sparse; }
     const OvSparseMatrixOptions& options() const { return _options; }
@@ -49,10 +59,12 @@ private:
     bool solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x);
     bool solveDense(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const;
     bool refuse(const QString& what) const;
+    void makeRoomForAssembly();
 
     bool _sparse = true;
     OvSparseMatrixOptions _options;
     OvpSuperLUSolver::Ordering _ordering = OvpSuperLUSolver::Automatic;
     OvpCholmodSolver _cholesky;
     OvpSuperLUSolver _lu;
+    OvAvailableMemory::Reader _memory;
 };

@@ -129,9 +129,11 @@ struct OvpSuperLUSolver::Kept {
     std::vector<double> R, C;
     char equed = 'N';
     SuperMatrix L{}, U{};
+    // Given back on another solver's word, the process's oldest first,
+    // where an allocation would not fit beside it.
     OvKeptMemory memory;
 
-    Kept() = default;
+    explicit Kept(OvpSuperLUSolver* owner) : memory([owner] { return owner->giveBack(); }) {}
     Kept(const Kept&) = delete;
     Kept& operator=(const Kept&) = delete;
     ~Kept() { destroyFactor(L, U); }
@@ -186,7 +188,11 @@ struct OvpSuperLUSolver::Kept {
 };
 
 OvpSuperLUSolver::OvpSuperLUSolver() = default;
-OvpSuperLUSolver::~OvpSuperLUSolver() = default;
+// Under the lock: another solver may be asking for the factor meanwhile.
+OvpSuperLUSolver::~OvpSuperLUSolver()
+{
+    release();
+}
 
 OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long long* colPtr,
                                                   const unsigned long long* rows, const double* values,
@@ -214,46 +220,55 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
 
     Columns a = convert(n, colPtr, rows, values);
     std::vector<int> permC(static_cast<size_t>(n)), permR(static_cast<size_t>(n)), etree(static_cast<size_t>(n));
-    out.ordering = settings.ordering == Automatic ? NestedDissection : settings.ordering;
-    if (out.ordering == NestedDissection || out.ordering == MinimumDegree) {
-        std::vector<int> tptr, tind;
-        transpose(n, a, tptr, tind);
-        if (settings.ordering == Automatic && !symmetricStructure(n, a, tptr, tind))
-            out.ordering = Colamd;
-        else if (out.ordering == NestedDissection && !nestedDissection(n, a, tptr, tind, permC))
-            out.ordering = MinimumDegree;
-    }
-
-    superlu_options_t options;
-    set_default_options(&options);
-    options.Equil = YES;
-    options.ColPerm = out.ordering == Colamd ? COLAMD : MY_PERMC;
-    options.DiagPivotThresh = settings.pivotThreshold;
-    options.IterRefine = NOREFINE;
-    options.SymmetricMode = settings.symmetricMode ? YES : NO;
-    options.ConditionNumber = YES;
-    options.PrintStat = NO;
-    std::vector<double> b(rhs, rhs + n);
-    SuperMatrix A{}, L{}, U{}, B{}, X{};
-    dCreate_CompCol_Matrix(&A, n, n, int(a.ind.size()), a.val.data(), a.ind.data(), a.ptr.data(), SLU_NC, SLU_D,
-                           SLU_GE);
-    if (out.ordering == MinimumDegree)
-        get_perm_c(2, &A, permC.data());  // minimum degree on A^T + A
-    dCreate_Dense_Matrix(&B, n, 1, b.data(), n, SLU_DN, SLU_D, SLU_GE);
-    dCreate_Dense_Matrix(&X, n, 1, x, n, SLU_DN, SLU_D, SLU_GE);
     std::vector<double> R(static_cast<size_t>(n)), C(static_cast<size_t>(n));
     char equed[1] = {'N'};
-    double rpg = 0.0, ferr = 0.0, berr = 0.0;
-    GlobalLU_t glu{};
+    SuperMatrix L{}, U{};
     mem_usage_t memUsage{};
-    SuperLUStat_t stat;
-    StatInit(&stat);
-    dgssvx(&options, &A, permC.data(), permR.data(), etree.data(), equed, R.data(), C.data(), &L, &U, nullptr, 0, &B,
-           &X, &rpg, &out.rcond, &ferr, &berr, &glu, &memUsage, &stat, &out.info);
-    Destroy_SuperMatrix_Store(&A);
-    Destroy_SuperMatrix_Store(&B);
-    Destroy_SuperMatrix_Store(&X);
-    StatFree(&stat);
+    // Out of memory once: what other solvers keep goes, and the system is
+    // factorised again (dgssvx scales its copy of the values, so from a new
+    // one), so that a kept factor never makes a factorisation fail.
+    for (bool retried = false;; retried = true) {
+        out.ordering = settings.ordering == Automatic ? NestedDissection : settings.ordering;
+        if (out.ordering == NestedDissection || out.ordering == MinimumDegree) {
+            std::vector<int> tptr, tind;
+            transpose(n, a, tptr, tind);
+            if (settings.ordering == Automatic && !symmetricStructure(n, a, tptr, tind))
+                out.ordering = Colamd;
+            else if (out.ordering == NestedDissection && !nestedDissection(n, a, tptr, tind, permC))
+                out.ordering = MinimumDegree;
+        }
+
+        superlu_options_t options;
+        set_default_options(&options);
+        options.Equil = YES;
+        options.ColPerm = out.ordering == Colamd ? COLAMD : MY_PERMC;
+        options.DiagPivotThresh = settings.pivotThreshold;
+        options.IterRefine = NOREFINE;
+        options.SymmetricMode = settings.symmetricMode ? YES : NO;
+        options.ConditionNumber = YES;
+        options.PrintStat = NO;
+        std::vector<double> b(rhs, rhs + n);
+        SuperMatrix A{}, B{}, X{};
+        dCreate_CompCol_Matrix(&A, n, n, int(a.ind.size()), a.val.data(), a.ind.data(), a.ptr.data(), SLU_NC, SLU_D,
+                               SLU_GE);
+        if (out.ordering == MinimumDegree)
+            get_perm_c(2, &A, permC.data());  // minimum degree on A^T + A
+        dCreate_Dense_Matrix(&B, n, 1, b.data(), n, SLU_DN, SLU_D, SLU_GE);
+        dCreate_Dense_Matrix(&X, n, 1, x, n, SLU_DN, SLU_D, SLU_GE);
+        double rpg = 0.0, ferr = 0.0, berr = 0.0;
+        GlobalLU_t glu{};
+        SuperLUStat_t stat;
+        StatInit(&stat);
+        dgssvx(&options, &A, permC.data(), permR.data(), etree.data(), equed, R.data(), C.data(), &L, &U, nullptr, 0,
+               &B, &X, &rpg, &out.rcond, &ferr, &berr, &glu, &memUsage, &stat, &out.info);
+        Destroy_SuperMatrix_Store(&A);
+        Destroy_SuperMatrix_Store(&B);
+        Destroy_SuperMatrix_Store(&X);
+        StatFree(&stat);
+        if (out.info <= n + 1 || retried || OvKeptMemory::releaseOldest([](quint64) { return false; }) == 0)
+            break;
+        a = convert(n, colPtr, rows, values);
+    }
     // The factors exist whenever the factorisation ran to its end, a zero
     // pivot included.
     if (out.info < 0 || out.info > n + 1)
@@ -267,7 +282,7 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
     }
     // Kept for the same matrix; where the copies do not fit, nothing is.
     a = Columns();
-    std::unique_ptr<Kept> kept(new (std::nothrow) Kept);
+    std::unique_ptr<Kept> kept(new (std::nothrow) Kept(this));
     if (!kept) {
         Kept::destroyFactor(L, U);
         return out;
@@ -297,10 +312,24 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
     return out;
 }
 
+bool OvpSuperLUSolver::giveBack()
+{
+    const std::unique_lock<std::mutex> lock(_mutex, std::try_to_lock);
+    if (lock.owns_lock())
+        _kept.reset();
+    return lock.owns_lock();
+}
+
 void OvpSuperLUSolver::release()
 {
     const std::lock_guard<std::mutex> lock(_mutex);
     _kept.reset();
+}
+
+quint64 OvpSuperLUSolver::keptEntries() const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    return _kept ? quint64(_kept->rows.size()) : 0;
 }
 
 quint64 OvpSuperLUSolver::keptBytes() const

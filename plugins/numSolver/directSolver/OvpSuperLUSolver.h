@@ -66,9 +66,14 @@ public:
     void release();
     // Bytes kept between solves: the factor and the copies.
     quint64 keptBytes() const;
+    // The stored entries of the matrix whose factor is kept (0: none).
+    quint64 keptEntries() const;
 
 private:
     struct Kept;
+    // The kept factor given back on another solver's word; false while a
+    // solve or a release of this one holds it.
+    bool giveBack();
     std::unique_ptr<Kept> _kept;  // null after a refusal
     mutable std::mutex _mutex;
 };

@@ -18,6 +18,8 @@ public:
                            const QString& description, const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                            const OvLogCategory& logger);
     ~OvpMechanicalComposite() override;
+    // The fibres' stiffness follows their strains.
+    bool tangentFollowsState() const override { return true; }
 
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;

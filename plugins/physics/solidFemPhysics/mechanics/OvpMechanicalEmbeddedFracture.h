@@ -39,6 +39,8 @@ public:
                                   const QString& description, const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                                   const OvLogCategory& logger);
     ~OvpMechanicalEmbeddedFracture() override;
+    // The cracks' stiffness follows their openings.
+    bool tangentFollowsState() const override { return true; }
 
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
     // The d displacement dofs at every node.

@@ -21,6 +21,8 @@ public:
                                         const OvpFemPhysicsCommonMaterialFactory* materialFactory,
                                         const OvLogCategory& logger);
     ~OvpMechanicalLargeDisplacementSolid() override;
+    // The geometric stiffness follows the displacements.
+    bool tangentFollowsState() const override { return true; }
 
     FemResultType fillElementData(const OvElement* element, OvpFemMatrixSet& matrices,
                                   OvpFemVectorSet& vectors) override;

@@ -7,6 +7,7 @@
 #include "log/OvLogCategory.h"
 #include "materials/OvpMechanicPoint.h"
 #include "materials/OvpMechanicalMaterial.h"
+#include "materials/OvpMechanicalMaterialElastic.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvCellGroupSet.h"
 #include "mesh/OvElementMesh.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <stdexcept>
 
 namespace {
@@ -541,4 +543,17 @@ bool OvpMechanicalSolid::addStateItemsToGroup(OvStateDump* dump, bool fixedSize,
         if (dynamic_cast<OvpMechanicalMaterial*>(m) && !m->addStateItemsToGroup(dump, mesh(), fixedSize, group))
             return false;
     return true;
+}
+
+bool OvpMechanicalSolid::tangentFollowsState() const
+{
+    if (!contactBoundaryConditions().isEmpty())
+        return true;
+    // The elastic material itself (the list holds a slot for every model,
+    // null where the physics uses none): the models derived from it yield,
+    // creep or soften.
+    for (const OvpFemPhysicsCommonMaterial* m : materialList())
+        if (m && typeid(*m) != typeid(OvpMechanicalMaterialElastic))
+            return true;
+    return false;
 }

@@ -24,6 +24,9 @@ public:
                                           bool accumulate, arma::Mat<double>& values) override;
     bool checkLoadedData() override;
     bool addStateItemsToGroup(OvStateDump* dump, bool fixedSize, int group) override;
+    // False only where every material is linear elastic and no contact
+    // acts: the stiffness is then the same in every state.
+    bool tangentFollowsState() const override;
 
     virtual void fillBodyForce(const OvElement* e, const arma::vec* natCoord, int ip, arma::vec& f,
                                const arma::vec& N, double factor);

@@ -1592,3 +1592,37 @@ TEST(SolidFemPhysicsBar, ThreeNodeBarsFailTheirAssembly)
 }
 
 }  // namespace
+
+// What full Newton asks before each tangent: only a solid of the elastic
+// material and no contact has a stiffness that does not follow the state
+// (its kept factor may serve the next tangent); a plastic material, the
+// large-displacement solid or contact make it follow the state.
+TEST(SolidFemPhysicsSolid, OnlyAnElasticSolidWithoutContactHasAStiffnessThatDoesNotFollowTheState)
+{
+    const struct {
+        const char* name;
+        const char* physicsType;
+        const char* material;
+        bool contact;
+        bool follows;
+    } cases[] = {
+        {"elastic", "PlaneStrain", "elastic", false, false},
+        {"von Mises", "PlaneStrain", "vonMises", false, true},
+        {"large displacements", "PlaneStrainLD", "elastic", false, true},
+        {"contact", "PlaneStrain", "elastic", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f = c.contact ? contactBlocks(0.0, {0.0, 0.0}, 0)
+                              : quad("quad4", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "");
+        f.physicsType = c.physicsType;
+        f.properties += ", { id = 'Sy0', unit = 'kPa' }, { id = 'K', unit = 'kPa' }";
+        f.constants += ", Sy0 = 20, K = 0";
+        Model model;
+        ASSERT_TRUE(model.load(f.text().replace("materials = 'elastic'",
+                                                "materials = '" + QByteArray(c.material) + "'")))
+            << model.log();
+        ASSERT_NE(model.physics(), nullptr);
+        EXPECT_EQ(model.physics()->tangentFollowsState(), c.follows);
+    }
+}

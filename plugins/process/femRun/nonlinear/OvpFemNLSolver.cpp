@@ -446,9 +446,11 @@ double OvpFemNLSolver::loadCorrector()
 
 OvpFemNLSolver::FemResultType OvpFemNLSolver::updateResidualForceAndStiffnessMatrix(double load)
 {
-    // Full Newton's next tangent differs: the last one's factor goes first.
+    // Full Newton: the last tangent's factor goes first where the next
+    // differs, or where it would not fit beside the assembly.
     if (_options.newtonRaphsonMode == 0)
-        _numSolver->releaseKept(OvNumSolver::NextMatrixDiffers);
+        _numSolver->releaseKept(tangentFollowsState() ? OvNumSolver::NextMatrixDiffers
+                                                       : OvNumSolver::NextAssembly);
     setElementSets(false, true, true, false, false);
     const FemResultType code = prepareMatrices(false);
     if (code != OvpFemPhysics::FemOk)

@@ -106,9 +106,11 @@ OvpFemNonLinearSolver::FemResultType OvpFemNonLinearSolver::updateResidualForceA
 {
     _previousResidual = _r;
     const int mode = _options.newtonRaphsonMode;
-    // Full Newton's next tangent differs: the last one's factor goes first.
+    // Full Newton: the last tangent's factor goes first where the next
+    // differs, or where it would not fit beside the assembly.
     if (mode == 0)
-        _numSolver->releaseKept(OvNumSolver::NextMatrixDiffers);
+        _numSolver->releaseKept(tangentFollowsState() ? OvNumSolver::NextMatrixDiffers
+                                                       : OvNumSolver::NextAssembly);
     setElementSets(false, true, mode == 0, false, false);
     const FemResultType code = prepareMatrices(false);
     if (code != OvpFemPhysics::FemOk)

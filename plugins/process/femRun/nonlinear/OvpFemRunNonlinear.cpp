@@ -64,14 +64,15 @@ int geostaticResult(lua_State* L, bool ok, const char* callName)
 int OvpFemRun::run(lua_State* L)
 {
     const OvpFemRunSolverArguments a(L, simulationData(), "fem.run()");
+    // What the numerical solver kept stays where it fits beside this
+    // assembly; the values decide whether it serves.
+    a.numSolver->releaseKept(OvNumSolver::NextAssembly);
     bool ok;
     {
         OvpFemNLSolver solver(a.mesh, simulationData(), a.physics, a.numSolver, a.options, logger());
         solver.setLuaState(L);
         ok = solver.init() && solver.runLinear();
     }
-    // A one-shot solve: nothing the numerical solver kept serves again.
-    a.numSolver->releaseKept(OvNumSolver::SolvesDone);
     if (!ok)
         OvLuakit::raise(L, ovpFemRunTr("Error executing fem.run()"));
     return 0;

@@ -57,6 +57,14 @@ public:
     // for kernels whose equations change character within a step (a phase
     // that enters or leaves), where a full step can overshoot far.
     virtual bool backtracksIncrements() const { return false; }
+    // Whether the stiffness it assembles may change with the state it is
+    // evaluated at (a material that yields, contact, large displacements):
+    // full Newton then lets the last tangent's kept factor go before the
+    // next assembly, which would otherwise hold it beside the new matrix.
+    // A physics whose stiffness does not (linear elasticity) says false:
+    // the factor then stays where it fits, and the next matrix's values
+    // decide whether it serves.
+    virtual bool tangentFollowsState() const { return true; }
     virtual bool checkPhysicsDependencies(const QList<OvpFemPhysics*>& physics, int index);
     virtual bool dofByElement(bool* a = nullptr, bool* b = nullptr, bool* c = nullptr) const;
     virtual const OvElementDof* dofMapping(const OvElement* element) const;

@@ -189,14 +189,15 @@ int OvpFemRun::solve(lua_State* L)
     QList<OvpFemPhysics*> physics;
     OvNumSolver* numSolver = nullptr;
     parseSolverParameters(L, simulationData(), QStringLiteral("fem.solve()"), mesh, physics, numSolver, &options);
+    // What the numerical solver kept stays for the same system solved again
+    // (its values decide) where it fits beside this assembly.
+    numSolver->releaseKept(OvNumSolver::NextAssembly);
     bool ok;
     {
         OvpFemSolver solver(mesh, simulationData(), physics, numSolver, options, logger());
         solver.setLuaState(L);
         ok = solver.init() && solver.run();
     }
-    // A one-shot solve: nothing the numerical solver kept serves again.
-    numSolver->releaseKept(OvNumSolver::SolvesDone);
     if (!ok)
         OvLuakit::raise(L, tr("Error executing fem.solve()"));
     return 0;
@@ -226,6 +227,7 @@ int OvpFemRun::linearStep(lua_State* L)
     OvpFemSolver* solver = solverArgument(L);
     if (!solver)
         raiseInvalidHandle(L, "fem.linearStep");
+    solver->numSolver()->releaseKept(OvNumSolver::NextAssembly);
     solver->setLuaState(L);
     if (!solver->run())
         OvLuakit::raise(L, tr("Error executing fem.linearStep()"));
@@ -260,9 +262,16 @@ int OvpFemRun::release(lua_State* L)
     if (solver && !solver->acceptPendingStep())
         OvLuakit::raise(L, tr("Error accepting the last step of the solver in call to fem.release()"));
     // What the numerical solver kept for this solver's next solve goes
-    // with it, a retired one's too.
-    if (solver)
-        solver->numSolver()->releaseKept(OvNumSolver::SolvesDone);
+    // with it, a retired one's too, unless another live solver uses it.
+    if (solver) {
+        int retired = 0;
+        for (OvGroupDumpItem* item : _retired) {
+            const auto* other = dynamic_cast<const OvpFemSolver*>(item);
+            retired += other && other->numSolver() == solver->numSolver();
+        }
+        if (OvpFemSolver::liveSolvers(solver->numSolver()) - retired <= 1)
+            solver->numSolver()->releaseKept(OvNumSolver::SolvesDone);
+    }
     if (solver && solver->inStateDump())
         _retired.append(proxy->ptr());
     else

@@ -33,6 +33,7 @@
 #include "utils/OvVectorUtils.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QMutexLocker>
 
 #include <cmath>
@@ -43,6 +44,9 @@
 namespace {
 
 QAtomicInt instanceCounter(0);
+
+QMutex liveMutex;
+QHash<const OvNumSolver*, int> liveCounts;
 
 const QString dashLine = QStringLiteral("---------------------------------------------------");
 
@@ -72,6 +76,10 @@ OvpFemSolver::OvpFemSolver(OvElementMesh* mesh, OvSimulationData* simulationData
       _simulationData(simulationData), _physics(physics), _numSolver(numSolver), _logger(&logger),
       _options(options)
 {
+    {
+        const QMutexLocker lock(&liveMutex);
+        ++liveCounts[numSolver];
+    }
     const QStringList disabled = simulationData->optionValue(QStringLiteral("disabledWarnings"), QVariant())
                                      .toStringList();
     _warnForceInvalidDof = !disabled.contains(QStringLiteral("PrescribedForceForInvalidDof"));
@@ -84,6 +92,23 @@ OvpFemSolver::OvpFemSolver(OvElementMesh* mesh, OvSimulationData* simulationData
 OvpFemSolver::~OvpFemSolver()
 {
     OvpFemSolver::cleanup();
+    const QMutexLocker lock(&liveMutex);
+    if (--liveCounts[_numSolver] == 0)
+        liveCounts.remove(_numSolver);
+}
+
+int OvpFemSolver::liveSolvers(const OvNumSolver* numSolver)
+{
+    const QMutexLocker lock(&liveMutex);
+    return liveCounts.value(numSolver);
+}
+
+bool OvpFemSolver::tangentFollowsState() const
+{
+    for (const OvpFemPhysics* p : _physics)
+        if (p->tangentFollowsState())
+            return true;
+    return false;
 }
 
 bool OvpFemSolver::init()

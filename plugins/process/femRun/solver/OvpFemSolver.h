@@ -76,6 +76,9 @@ public:
     // Whether a state dump holds items of this solver.
     bool inStateDump() const { return _inStateDump; }
     OvNumSolver* numSolver() const { return _numSolver; }
+    // Solvers alive on the numerical solver (fem.release lets the kept
+    // factor go only with the last).
+    static int liveSolvers(const OvNumSolver* numSolver);
     const OvpFemAssembler* assembler() const { return _assembler; }
     const OvpFemSolverOptions& options() const { return _options; }
     const arma::Col<double>& solution() const { return _x; }
@@ -102,6 +105,9 @@ protected:
     virtual void collectGlobalContactPairs(const OvContactBoundaryCondition* bc, QList<QPair<int, int>>& pairs);
 
     FemResultType prepareMatrices(bool skipFixedBcs);
+    // Whether a physics' stiffness follows the state: full Newton's next
+    // tangent then differs from the last.
+    bool tangentFollowsState() const;
     // The assembled internal forces into every physics' reaction-force
     // attributes: at the fixed equations they are the reactions; with the
     // fixed dofs removed only those are written.

@@ -1,6 +1,7 @@
 // What the nonlinear solvers tell the numerical solver of its kept factor:
-// full Newton lets it go before each new tangent is assembled, modified
-// Newton keeps the step's one factor through its iterations.
+// full Newton lets it go before each new tangent of a state-dependent
+// stiffness is assembled and keeps it through the assembly of a linear one,
+// modified Newton keeps the step's one factor through its iterations.
 
 #include "OvpNonlinearTestRig.h"
 
@@ -32,11 +33,13 @@ public:
         _from = A;
         return ok;
     }
+    // A next assembly keeps the factor, as where it fits beside it.
     void releaseKept(KeptRelease what) override
     {
         const bool kept = _kept.n_elem > 0;
-        releases.push_back({what, kept, kept && what == NextMatrixDiffers && equal(_kept, current())});
-        _kept.reset();
+        releases.push_back({what, kept, kept && what != SolvesDone && equal(_kept, current())});
+        if (what != NextAssembly)
+            _kept.reset();
     }
     quint64 keptBytes() const override { return 8 * quint64(_kept.n_elem); }
 
@@ -68,11 +71,11 @@ class KeptFactorTest : public ::testing::Test, public NonlinearRig
 {
 protected:
     // The conductivity bar of the closed-form tests in four load steps,
-    // through either nonlinear solver.
+    // through either nonlinear solver; beta 0 is linear.
     template <class Solver>
-    void runSteps(int mode)
+    void runSteps(int mode, double beta = 1.0)
     {
-        makeBar(8, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, 1.0, 8.0);
+        makeBar(8, 1.0, OvpNonlinearTestPhysics::Conductivity, 1.0, beta, 8.0);
         _physics->fixed = {{0, 0.0}, {8, 0.0}};
         OvpFemSolverOptions o = options(0, 0, mode);
         o.loadPredictorIncrement = o.loadMaxIncrement = 0.25;
@@ -85,7 +88,8 @@ protected:
             factorisationsPerStep.push_back(_solver.factorisations - before);
         }
         EXPECT_NEAR(load, 1.0, 1e-12);
-        const double exact = (std::sqrt(1.0 + 8.0 * 0.5 * 0.5) - 1.0);
+        // Kirchhoff's transform: T + beta T^2 / 2 = s x (L - x) / (2 k0), 1 at x = 0.5.
+        const double exact = beta == 0.0 ? 1.0 : (std::sqrt(1.0 + 2.0 * beta) - 1.0) / beta;
         EXPECT_NEAR(nodeT(4), exact, 1e-9);
     }
     static bool step(OvpFemNLSolver& s, int n, double* load)
@@ -136,4 +140,24 @@ TEST_F(KeptFactorTest, ModifiedNewtonKeepsTheFactorOfItsStep)
     runSteps<OvpFemNonLinearSolver>(1);
     EXPECT_TRUE(_solver.releases.empty());
     EXPECT_EQ(factorisationsPerStep, std::vector<int>(4, 1));
+}
+
+TEST_F(KeptFactorTest, FullNewtonKeepsTheFactorOfALinearStiffnessThroughTheAssembly)
+{
+    auto expectOneFactorisation = [&] {
+        EXPECT_EQ(_solver.factorisations, 1);
+        ASSERT_FALSE(_solver.releases.empty());
+        for (const KeepingSolver::Release& r : _solver.releases) {
+            EXPECT_EQ(r.what, OvNumSolver::NextAssembly);
+            // Only a first tangent of the run may find nothing kept yet.
+            EXPECT_TRUE(r.factorKept || &r == &_solver.releases.front());
+        }
+    };
+    runSteps<OvpFemNonLinearSolver>(0, 0.0);
+    expectOneFactorisation();
+    clearModel();
+    _solver.releases.clear();
+    _solver.factorisations = 0;
+    runSteps<OvpFemNLSolver>(0, 0.0);
+    expectOneFactorisation();
 }

@@ -58,6 +58,10 @@ public:
         return FemOk;
     }
 
+    // A constant conductivity (beta 0) is the one law whose stiffness does
+    // not follow the state.
+    bool tangentFollowsState() const override { return _law == Spring || _p != 0.0; }
+
     // The element and the call number at which the element returns code,
     // for codeCalls calls; calls() counts its calls so far.
     int codeCall = 1;

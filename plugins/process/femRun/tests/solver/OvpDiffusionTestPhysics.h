@@ -52,6 +52,8 @@ public:
 
     const char* pluginName() const override { return "TestDiffusion"; }
     const char* pluginType() const override { return "diffusion"; }
+    // k is a constant: the stiffness is the same in every state.
+    bool tangentFollowsState() const override { return false; }
 
     const OvElementDof* dofMapping(OvCellType type) const override
     {

@@ -7,6 +7,7 @@
 #include "model/OvSimulationData.h"
 #include "model/OvSolutionData.h"
 #include "model/OvValueAccessor.h"
+#include "solver/OvKeptMemory.h"
 #include "testsupport/OvModelHarness.h"
 
 #include <luakit/LuaEnv.h>
@@ -149,38 +150,92 @@ TEST(FemModel, HandleFunctionsRunAndReleaseTheLinearSolver)
 }
 
 // What the direct solver keeps for its next solve, as the script sees it
-// through a global keptBytes(); nothing once a one-shot solve returns or a
-// solver handle is released.
-TEST(FemModel, TheNumericalSolverKeepsNothingOnceItsSolvesAreDone)
+// through a global keptBytes(), and its factorisations, counted from its
+// trace between the script's marks: the same system solved again takes the
+// kept factor (fem.solve, a linear full Newton run in either nonlinear
+// solver, a second handle's step), fem.release of one of two handles on the
+// solver keeps the factor the other uses, and the release of the last, or
+// the end of the run, gives everything back.
+TEST(FemModel, AKeptFactorServesTheSameSystemUntilItsLastHandleIsReleased)
 {
-    Model model;
-    ASSERT_TRUE(model.load(barModel(8), "assert(keptBytes() == 0)\n"
-                                        "fem.solve('heat', 'ns')\n"
-                                        "assert(keptBytes() == 0, 'after fem.solve')\n"
-                                        "fem.run('heat', 'ns')\n"
-                                        "assert(keptBytes() == 0, 'after fem.run')\n"
-                                        "local s = fem.initLinearSolver('heat', 'ns')\n"
-                                        "fem.linearStep(s)\n"
-                                        "assert(keptBytes() > 0, 'a handle keeps its factor')\n"
-                                        "fem.linearStep(s)\n"
-                                        "fem.release(s)\n"
-                                        "assert(keptBytes() == 0, 'after fem.release')\n"))
-        << model.log();
-    OvNumSolver* solver = model.data()->solutionData()->numSolvers().value("ns");
-    ASSERT_NE(solver, nullptr);
-    lua_State* L = model.simulation().env()->state();
-    lua_pushlightuserdata(L, solver);
-    lua_pushcclosure(
-        L,
-        [](lua_State* S) {
-            const auto* s = static_cast<const OvNumSolver*>(lua_touserdata(S, lua_upvalueindex(1)));
-            lua_pushnumber(S, double(s->keptBytes()));
-            return 1;
-        },
-        1);
-    lua_setglobal(L, "keptBytes");
-    ASSERT_TRUE(model.run()) << model.log();
-    EXPECT_NEAR(model.nodeValue("T", 4), 3.0 * 1.0 * 1.0 / 3.0, 1e-12);
+    const quint64 keptBefore = OvKeptMemory::total();
+    {
+        Model model;
+        ASSERT_TRUE(model.load(
+            barModel(8),
+            "local newton = { type = 'static nonlinear', newtonRaphsonMode = 'full', loadPredictorIncrement = 0.25,"
+            " loadMaxIncrement = 0.25, tolerance = 1e-10 }\n"
+            "assert(keptBytes() == 0)\n"
+            "print('mark solves')\n"
+            "fem.solve('heat', 'ns')\n"
+            "local kept = keptBytes()\n"
+            "assert(kept > 0, 'fem.solve keeps its factor')\n"
+            "fem.solve('heat', 'ns')\n"
+            "fem.solve('heat', 'ns')\n"
+            "assert(keptBytes() == kept, 'the same factor')\n"
+            "for _, init in ipairs({ fem.init, fem.solverInit }) do\n"
+            "  print('mark newton')\n"
+            "  local s = init('heat', 'ns', newton)\n"
+            "  local step = init == fem.init and fem.step or fem.solverStep\n"
+            "  for k = 1, 4 do step(s, k) end\n"
+            "  fem.release(s)\n"
+            "  assert(keptBytes() == 0, 'the last handle released')\n"
+            "end\n"
+            "print('mark handles')\n"
+            "local a = fem.initLinearSolver('heat', 'ns')\n"
+            "local b = fem.initLinearSolver('heat', 'ns', { resultAttributePrefix = 'second' })\n"
+            "fem.linearStep(a)\n"
+            "fem.linearStep(b)\n"
+            "fem.release(a)\n"
+            "assert(keptBytes() > 0, 'the other handle keeps its factor')\n"
+            "fem.linearStep(b)\n"
+            "fem.release(b)\n"
+            "assert(keptBytes() == 0, 'after the last fem.release')\n"
+            "print('mark end')\n"
+            "fem.solve('heat', 'ns')\n"))
+            << model.log();
+        OvNumSolver* solver = model.data()->solutionData()->numSolvers().value("ns");
+        ASSERT_NE(solver, nullptr);
+        lua_State* L = model.simulation().env()->state();
+        lua_pushlightuserdata(L, solver);
+        lua_pushcclosure(
+            L,
+            [](lua_State* S) {
+                const auto* s = static_cast<const OvNumSolver*>(lua_touserdata(S, lua_upvalueindex(1)));
+                lua_pushnumber(S, double(s->keptBytes()));
+                return 1;
+            },
+            1);
+        lua_setglobal(L, "keptBytes");
+        OvSetLogLevels({{"*", true}, {"*.extinfo", false}});
+        const bool ran = model.run();
+        OvSetLogLevels({{"*.trace", false}});
+        ASSERT_TRUE(ran) << model.log();
+        EXPECT_NEAR(model.nodeValue("T", 4), 3.0 * 1.0 * 1.0 / 3.0, 1e-12);
+        // Factorisations and kept-factor solves between the marks.
+        QStringList marks;
+        QList<QPair<int, int>> counts;
+        for (const QString& line : QString::fromStdString(model.log()).split('\n')) {
+            const int mark = line.indexOf(QLatin1String("mark "));
+            if (mark >= 0) {
+                marks << line.mid(mark + 5).trimmed();
+                counts.append({0, 0});
+            } else if (!counts.isEmpty() && line.contains(QLatin1String("DirectSolver: Cholesky factorisation of"))) {
+                ++counts.last().first;
+            } else if (!counts.isEmpty() && line.contains(QLatin1String("by the kept Cholesky factor"))) {
+                ++counts.last().second;
+            }
+        }
+        ASSERT_EQ(marks, QStringList({"solves", "newton", "newton", "handles", "end"})) << model.log();
+        EXPECT_EQ(counts[0], qMakePair(1, 2)) << "fem.solve";
+        for (int k : {1, 2}) {
+            EXPECT_EQ(counts[k].first, 1) << "full Newton, solver " << k;
+            EXPECT_GE(counts[k].second, 3) << "full Newton, solver " << k;
+        }
+        EXPECT_EQ(counts[3], qMakePair(1, 2)) << "two handles";
+        EXPECT_GT(OvKeptMemory::total(), keptBefore) << "the last fem.solve's factor, kept to the end of the run";
+    }
+    EXPECT_EQ(OvKeptMemory::total(), keptBefore) << "the end of the run";
 }
 
 TEST(FemModel, ArgumentErrorsNameTheCall)
