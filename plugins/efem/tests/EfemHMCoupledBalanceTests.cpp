@@ -239,6 +239,7 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         const char* law = "BrooksAndCorey";
         const char* scheme = "implicit";
         const char* steps = "1e-6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6";
+        double top = 45.0;
     } cases[] = {
         {"two entries uncut", nullptr, {40.0, 0.2, 0.2}},
         {"two entries x = 1.5", &x15, {40.0, 0.2, 0.2}},
@@ -248,6 +249,9 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         {"two porosities x = 1.5", &x15, {10.0, 0.2, 0.4}},
         {"two residual saturations x = 1.5", &x15, {10.0, 0.05, 0.2}},
         {"two Pbb van Genuchten x = 1.5", &x15, {40.0, 0.2, 0.2}, "vanGenuchtenMualem"},
+        // Saturated throughout: every node held, those between the rocks at
+        // the lower entry pressure.
+        {"two entries saturated x = 1.5", &x15, {40.0, 0.2, 0.2}, "BrooksAndCorey", "implicit", "1e-6, 1e6", 5.0},
     };
     const Rock one;
     for (const auto& c : cases) {
@@ -256,22 +260,23 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         OvModelHarness run(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
             blockModel(cuts.get(), one, c.two, "{1, 0}"),
-            blockScript(c.law, c.scheme, 45.0, 5.0, c.steps))))
+            blockScript(c.law, c.scheme, c.top, 5.0, c.steps))))
             << run.log();
         ASSERT_TRUE(run.run()) << run.log();
         ASSERT_TRUE(run.logged("script done")) << run.log();
         const auto v = printedValues(run.log());
-        ASSERT_EQ(v.size(), 8u);
+        ASSERT_EQ(v.size(), size_t(QByteArray(c.steps).count(',') + 2));
         const bool vg = c.law[0] == 'v';
         double pores = 0.0;
         const double start = stored(run, v[0], one, c.two, vg, pores);
-        ASSERT_GT(start, 0.0);
+        ASSERT_GE(start, 0.0);
         for (size_t k = 1; k < v.size(); ++k) {
             const double now = stored(run, v[k], one, c.two, vg, pores);
             EXPECT_LE(std::abs(now - start), 1e-10 * pores) << "step " << k << ": " << now << " against " << start;
         }
         // The phase has moved: the top nodes have lost some.
-        EXPECT_LT(v.back()[size_t(2 * 60)], 45.0 - 1e-3);
+        if (c.top > 10.0)
+            EXPECT_LT(v.back()[size_t(2 * 60)], c.top - 1e-3);
     }
 }
 
