@@ -1,7 +1,7 @@
 // Each phase's balance in the two-phase kernel where two materials meet, in
 // rock and crack: closed rigid blocks whose stored volumes the test
 // computes from the nodes' capillary pressures through the retention law,
-// and a step's loss against the flow computed apart.
+// and a step's loss against the flow computed apart, at theta 1 and 0.5.
 
 #include "tests/EfemCutBlock.h"
 #include "tests/EfemModelFixture.h"
@@ -20,7 +20,7 @@
 #include <QStringList>
 
 #include <cmath>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,7 +190,8 @@ double stored(const OvModelHarness& run, const std::vector<double>& v, const Roc
             for (int a = 0; a < 8; ++a) {
                 const int n = e->nodeIndex(a);
                 const int f = data ? s - data->nodeLists.at(a).at(0) : 0;
-                volume += rock.phi * w / 8.0 * N(arma::uword(a)) * storedSn(rock, vg, v[size_t(2 * n)] + f * v[size_t(2 * n + 1)]);
+                const double side = v[size_t(2 * n)] + f * v[size_t(2 * n + 1)];
+                volume += rock.phi * w / 8.0 * N(arma::uword(a)) * storedSn(rock, vg, side);
             }
         }
         if (!data)
@@ -211,7 +212,7 @@ double stored(const OvModelHarness& run, const std::vector<double>& v, const Roc
         const double A = arma::norm(area);
         pores += 1e-3 * A;
         for (int g = 0; g < ghosts; ++g)
-            volume += 1e-3 * A / 4.0 * storedSn(rock, vg, v[size_t(2 * nodes + mesh->toLinearGhostIndex(all[8 + g]) - nodes)]);
+            volume += 1e-3 * A / 4.0 * storedSn(rock, vg, v[size_t(nodes + mesh->toLinearGhostIndex(all[8 + g]))]);
     }
     return volume;
 }
@@ -294,7 +295,8 @@ TEST_F(EfemHMBalance, StepLossIsTheFlowComputedApart)
     // L_ab over the unit cube, 2 x 2 x 2 Gauss points (exact here).
     const auto laplacian = [](int a, int b) {
         const double g = 0.5 / std::sqrt(3.0);
-        const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
         double sum = 0.0;
         for (double x : {0.5 - g, 0.5 + g})
             for (double y : {0.5 - g, 0.5 + g})
@@ -334,7 +336,8 @@ TEST_F(EfemHMBalance, StepLossIsTheFlowComputedApart)
         for (int n = 48; n < 64; ++n) {
             const arma::vec3 x = nodeAt(n);
             const double cells = (x[0] > 0.0 && x[0] < kCells ? 2.0 : 1.0) * (x[1] > 0.0 && x[1] < kCells ? 2.0 : 1.0);
-            lost += two.phi * cells / 8.0 * (storedSn(two, false, v[0][size_t(2 * n)]) - storedSn(two, false, v[1][size_t(2 * n)]));
+            lost += two.phi * cells / 8.0 *
+                    (storedSn(two, false, v[0][size_t(2 * n)]) - storedSn(two, false, v[1][size_t(2 * n)]));
         }
         EXPECT_NEAR(lost, expected, 1e-3 * expected);
     }
