@@ -359,10 +359,10 @@ arma::vec bottomRow(const Model& m, int nx)
 // function of time and by the script as the tutorials move a condition
 // (setValue, reloadNodeBoundaryData, fem.update) before each step. The
 // sub-incremented types cover the long step in two sub-increments of 100 s,
-// the function ramping the end by each one's own share; the script's first
-// value is a jump at t = 0, whose initial rate over timeMinIncrement their
-// error control follows with sub-increments of its own, so they take the
-// function only. Crank-Nicolson rows for the types whose residual takes it.
+// the function ramping the end by each one's own share, the script's value
+// (where the step ends) taken by the first; the script's first value, a
+// jump at t = 0, is the first step's move and no part of their initial
+// rate. Crank-Nicolson rows for the types whose residual takes it.
 TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
 {
     const RampedBar bar;
@@ -380,8 +380,6 @@ TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
         const QByteArray script = move + "local dt = 100\nfor i = 1, 4 do move(dt) step(dt) end\n"
                                          "move(2 * dt) step(2 * dt)";
         for (const femtest::TransientPath& path : paths) {
-            if (byScript && path.automatic)
-                continue;
             SCOPED_TRACE(path.name + (byScript ? ", moved by the script" : ", a function of time"));
             Model m;
             ASSERT_TRUE(m.load(bar.strip(byScript), path.init + script)) << m.log();
@@ -392,8 +390,9 @@ TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
             std::vector<std::pair<double, double>> steps;
             for (int i = 1; i <= 4; ++i)
                 steps.push_back({100.0, bar.R * 100.0 * i});
+            // The script's value is where the step ends: the first sub-increment takes it.
             if (path.automatic)
-                steps.insert(steps.end(), {{100.0, bar.R * 500.0}, {100.0, bar.R * 600.0}});
+                steps.insert(steps.end(), {{100.0, bar.R * (byScript ? 600.0 : 500.0)}, {100.0, bar.R * 600.0}});
             else
                 steps.push_back({200.0, bar.R * 600.0});
             const arma::vec expected = bar.discrete(steps, path.theta), T = bottomRow(m, bar.nx);
@@ -463,6 +462,85 @@ TEST(HeatModel, StepsTakenBackOnARampAreRetriedFromWhereTheyStarted)
         << m.log();
     EXPECT_FALSE(m.run());
     EXPECT_TRUE(m.logged("is rejected by its local error")) << m.lines("[Error]").front();
+}
+
+// The bar's end jumped to T1 by the script before the first step (setValue,
+// reloadNodeBoundaryData, fem.update) and held, on the types whose initial
+// rate steers their steps: the rate form and the automatic types of both
+// solvers. The jump is the first step's move, not a rate over
+// timeMinIncrement: the rate form, its proposals followed to t = 400 s,
+// gets there (instead of rejecting its steps down to the floor), with the
+// discrete system of the steps it took, backward Euler, and within its
+// error control's and the bar's distance from the closed form of a
+// semi-infinite bar, T1 erfc(x / (2 sqrt(alpha t))) (measured 2.3e-3 T1);
+// the automatic types cover steps of 10 s in one sub-increment each
+// (instead of starting from timeMinIncrement), so that their result is the
+// discrete system of those steps.
+TEST(HeatModel, AnEndJumpedBeforeTheFirstStepIsNoInitialRate)
+{
+    RampedBar bar;
+    bar.nx = 200;
+    const double T1 = 1.0, end = 400.0;
+    // The automatic types' error control with skipLocalErrorCheck, as the
+    // ramp's table has it: a sub-increment that takes a move at once.
+    const QByteArray automatic = "type = 'transient automatic time step', skipLocalErrorCheck = true, "
+                                 "timeMinIncrement = 1e-3, timeMaxIncrement = 1000";
+    const QByteArray byProposal = "local dt, calls = 10, 0\n"
+                                  "while currentTime() < 400 * (1 - 1e-12) do\n"
+                                  "  calls = calls + 1 assert(calls < 1000, 'no end')\n"
+                                  "  local next, taken = fem.step(s, dt)\n"
+                                  "  if taken then print(string.format('taken %.17g', currentTime())) end\n"
+                                  "  dt = math.min(next, 400 - currentTime())\n"
+                                  "end\n";
+    const QByteArray inSteps = "for i = 1, 40 do local t = currentTime() step(10) assert(currentTime() > t) "
+                               "print(string.format('taken %.17g', currentTime())) end\n";
+    const struct {
+        const char* name;
+        QByteArray init, steps;
+        bool rateForm;
+    } cases[] = {
+        {"rate form",
+         "local s = fem.init('p', 'ns', { type = 'transient nonlinear dc', timeIncrementStrategy = 'rate_based', "
+         "DTOL = 0.01, timeMinIncrement = 1e-3, timeMaxIncrement = 1000, convergenceCriterion = 'load', "
+         "tolerance = 1e-8 })\n",
+         byProposal, true},
+        {"transient automatic time step",
+         "local s = fem.init('p', 'ns', { " + automatic + " })\nlocal function step(dt) fem.step(s, dt) end\n",
+         inSteps, false},
+        {"second solver, transient automatic time step",
+         "local s = fem.solverInit('p', 'ns', { " + automatic +
+             " })\nlocal function step(dt) fem.solverStep(s, dt) end\n",
+         inSteps, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray script = c.init +
+                                  "local bc = modelData:boundaryCondition('fixed') "
+                                  "bc:propertyAccessor('T'):setValue(1, " + number(T1) +
+                                  ") bc:reloadNodeBoundaryData(1) fem.update(s, 'fixedBcsChanged')\n" + c.steps;
+        Model m;
+        ASSERT_TRUE(m.load(bar.strip(true), script)) << m.log();
+        if (!m.run()) {
+            ADD_FAILURE() << m.lines("[Error]").front();
+            continue;
+        }
+        std::vector<std::pair<double, double>> steps;
+        double t = 0.0;
+        for (const std::string& line : m.lines("taken ")) {
+            const double e = std::stod(line.substr(6));
+            steps.push_back({e - t, T1});
+            t = e;
+        }
+        EXPECT_NEAR(t, end, 1e-9);
+        const arma::vec T = bottomRow(m, bar.nx);
+        EXPECT_LT(arma::abs(T - bar.discrete(steps, 1.0)).max(), 1e-9 * T1) << steps.size();
+        if (!c.rateForm)
+            continue;
+        double largest = 0.0;
+        for (int i = 0; i <= bar.nx; ++i)
+            largest = std::max(largest, std::abs(T(i) - T1 * std::erfc(bar.L * i / bar.nx / (2.0 * std::sqrt(1e-6 * end)))));
+        EXPECT_LT(largest, 5e-3 * T1);
+    }
 }
 
 // Halving the step halves backward Euler's distance from the closed form

@@ -103,6 +103,7 @@ public:
     // holds now: at init, after a renumbering, and at the first step of a
     // solver, whose state may have been restored after its init.
     void previousFixedValuesFromState();
+    void setPreviousFixedValues(const QVector<double>& values) { _prevFixedValues = values; }
     // While set, the fixed columns of the assembled matrices multiply these
     // values (one per fixed dof) into the transposed-dof vectors in place of
     // the prescribed ones: a predictor's assembly takes K's fixed columns
