@@ -336,6 +336,39 @@ struct RampedBar {
         }
         return T;
     }
+    // The same by explicit Runge-Kutta steps of the given stages (2: the
+    // midpoint rule), each stage at t0 + c dt solving C k = dt (-K T) with
+    // the end at R (t0 + c dt) in K and its rate R in C.
+    arma::vec rungeKutta(int stages, int count, double dt) const
+    {
+        const double h = L / nx;
+        arma::mat K(nx + 1, nx + 1, arma::fill::zeros), C(nx + 1, nx + 1, arma::fill::zeros);
+        for (int e = 0; e < nx; ++e) {
+            K.submat(e, e, e + 1, e + 1) += 1.0 / h * arma::mat{{1, -1}, {-1, 1}};
+            C.submat(e, e, e + 1, e + 1) += 1e6 * h / 6.0 * arma::mat{{2, 1}, {1, 2}};
+        }
+        const arma::mat Kff = K.submat(1, 1, nx, nx), Cff = C.submat(1, 1, nx, nx);
+        const arma::vec Kfp = K.submat(1, 0, nx, 0), Cfp = C.submat(1, 0, nx, 0);
+        arma::vec u(nx, arma::fill::zeros);
+        for (int i = 0; i < count; ++i) {
+            const double t0 = i * dt;
+            auto k = [&](const arma::vec& at, double c, double scale) {
+                return arma::vec(arma::solve(Cff, scale * (-Kff * at - Kfp * (R * (t0 + c * dt)) - Cfp * R)));
+            };
+            if (stages == 2) {
+                const arma::vec k1 = k(u, 0.0, 0.5 * dt);
+                u += k(u + k1, 0.5, dt);
+            } else {
+                const arma::vec k1 = k(u, 0.0, dt), k2 = k(u + 0.5 * k1, 0.5, dt), k3 = k(u + 0.5 * k2, 0.5, dt),
+                                k4 = k(u + k3, 1.0, dt);
+                u += (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0;
+            }
+        }
+        arma::vec T(nx + 1);
+        T(0) = R * count * dt;
+        T.subvec(1, nx) = u;
+        return T;
+    }
     // A semi-infinite bar: T = R t 4 i^2erfc(x / (2 sqrt(alpha t))).
     double closedForm(double x, double t) const
     {
@@ -399,6 +432,40 @@ TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
             EXPECT_LT(arma::abs(T - expected).max(), 1e-9 * bar.R * 600.0);
             // The top row as the bottom one.
             EXPECT_NEAR(m.T(bar.nx + 1 + bar.nx / 4), T(bar.nx / 4), 1e-12 * bar.R * 600.0);
+        }
+    }
+}
+
+// The linear transient solver's explicit Runge-Kutta steps on the ramp of
+// a bar of 10 cells (steps of 20 s, below the stable limits of 66 s and
+// 92 s), the end moved by a node function of time and by the script: the
+// end's move reaches every stage through C, and K takes the end where the
+// stage is, as the same Runge-Kutta system solved here has them.
+TEST(HeatModel, ARampedEndFollowsTheRungeKuttaSystem)
+{
+    RampedBar bar;
+    bar.nx = 10;
+    const int count = 20;
+    const double dt = 20.0;
+    for (bool byScript : {false, true}) {
+        const QByteArray move = byScript ? "local bc = modelData:boundaryCondition('fixed') "
+                                           "local end0 = bc:propertyAccessor('T')\n"
+                                           "local function move(dt) end0:setValue(1, " + number(bar.R) +
+                                               " * (currentTime() + dt)) bc:reloadNodeBoundaryData(1) "
+                                               "fem.update(s, 'fixedBcsChanged') end\n"
+                                         : "local function move() end\n";
+        const QByteArray script = move + "for i = 1, " + QByteArray::number(count) + " do move(" + number(dt) +
+                                  ") step(" + number(dt) + ") end\n";
+        for (const femtest::TransientPath& path : femtest::rungeKuttaPaths("p")) {
+            SCOPED_TRACE(path.name + (byScript ? ", moved by the script" : ", a function of time"));
+            Model m;
+            ASSERT_TRUE(m.load(bar.strip(byScript), path.init + script)) << m.log();
+            if (!m.run()) {
+                ADD_FAILURE() << m.lines("[Error]").front();
+                continue;
+            }
+            const arma::vec expected = bar.rungeKutta(path.rungeKutta, count, dt);
+            EXPECT_LT(arma::abs(bottomRow(m, bar.nx) - expected).max(), 1e-9 * bar.R * count * dt);
         }
     }
 }
