@@ -539,7 +539,7 @@ TEST(HeatModel, StepsTakenBackOnARampAreRetriedFromWhereTheyStarted)
 // gets there (instead of rejecting its steps down to the floor), with the
 // discrete system of the steps it took, backward Euler, and within its
 // error control's and the bar's distance from the closed form of a
-// semi-infinite bar, T1 erfc(x / (2 sqrt(alpha t))) (measured 2.3e-3 T1);
+// semi-infinite bar, T1 erfc(x / (2 sqrt(alpha t))) (measured 2.2e-3 T1);
 // the automatic types cover steps of 10 s in one sub-increment each
 // (instead of starting from timeMinIncrement), so that their result is the
 // discrete system of those steps.
@@ -604,8 +604,10 @@ TEST(HeatModel, AnEndJumpedBeforeTheFirstStepIsNoInitialRate)
         if (!c.rateForm)
             continue;
         double largest = 0.0;
-        for (int i = 0; i <= bar.nx; ++i)
-            largest = std::max(largest, std::abs(T(i) - T1 * std::erfc(bar.L * i / bar.nx / (2.0 * std::sqrt(1e-6 * end)))));
+        for (int i = 0; i <= bar.nx; ++i) {
+            const double x = bar.L * i / bar.nx;
+            largest = std::max(largest, std::abs(T(i) - T1 * std::erfc(x / (2.0 * std::sqrt(1e-6 * end)))));
+        }
         EXPECT_LT(largest, 5e-3 * T1);
     }
 }
