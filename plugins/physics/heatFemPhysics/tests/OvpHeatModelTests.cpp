@@ -336,6 +336,39 @@ struct RampedBar {
         }
         return T;
     }
+    // The same by explicit Runge-Kutta steps of the given stages (2: the
+    // midpoint rule), each stage at t0 + c dt solving C k = dt (-K T) with
+    // the end at R (t0 + c dt) in K and its rate R in C.
+    arma::vec rungeKutta(int stages, int count, double dt) const
+    {
+        const double h = L / nx;
+        arma::mat K(nx + 1, nx + 1, arma::fill::zeros), C(nx + 1, nx + 1, arma::fill::zeros);
+        for (int e = 0; e < nx; ++e) {
+            K.submat(e, e, e + 1, e + 1) += 1.0 / h * arma::mat{{1, -1}, {-1, 1}};
+            C.submat(e, e, e + 1, e + 1) += 1e6 * h / 6.0 * arma::mat{{2, 1}, {1, 2}};
+        }
+        const arma::mat Kff = K.submat(1, 1, nx, nx), Cff = C.submat(1, 1, nx, nx);
+        const arma::vec Kfp = K.submat(1, 0, nx, 0), Cfp = C.submat(1, 0, nx, 0);
+        arma::vec u(nx, arma::fill::zeros);
+        for (int i = 0; i < count; ++i) {
+            const double t0 = i * dt;
+            auto k = [&](const arma::vec& at, double c, double scale) {
+                return arma::vec(arma::solve(Cff, scale * (-Kff * at - Kfp * (R * (t0 + c * dt)) - Cfp * R)));
+            };
+            if (stages == 2) {
+                const arma::vec k1 = k(u, 0.0, 0.5 * dt);
+                u += k(u + k1, 0.5, dt);
+            } else {
+                const arma::vec k1 = k(u, 0.0, dt), k2 = k(u + 0.5 * k1, 0.5, dt), k3 = k(u + 0.5 * k2, 0.5, dt),
+                                k4 = k(u + k3, 1.0, dt);
+                u += (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0;
+            }
+        }
+        arma::vec T(nx + 1);
+        T(0) = R * count * dt;
+        T.subvec(1, nx) = u;
+        return T;
+    }
     // A semi-infinite bar: T = R t 4 i^2erfc(x / (2 sqrt(alpha t))).
     double closedForm(double x, double t) const
     {
@@ -359,10 +392,10 @@ arma::vec bottomRow(const Model& m, int nx)
 // function of time and by the script as the tutorials move a condition
 // (setValue, reloadNodeBoundaryData, fem.update) before each step. The
 // sub-incremented types cover the long step in two sub-increments of 100 s,
-// the function ramping the end by each one's own share; the script's first
-// value is a jump at t = 0, whose initial rate over timeMinIncrement their
-// error control follows with sub-increments of its own, so they take the
-// function only. Crank-Nicolson rows for the types whose residual takes it.
+// the function ramping the end by each one's own share, the script's value
+// (where the step ends) taken by the first; the script's first value, a
+// jump at t = 0, is the first step's move and no part of their initial
+// rate. Crank-Nicolson rows for the types whose residual takes it.
 TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
 {
     const RampedBar bar;
@@ -380,8 +413,6 @@ TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
         const QByteArray script = move + "local dt = 100\nfor i = 1, 4 do move(dt) step(dt) end\n"
                                          "move(2 * dt) step(2 * dt)";
         for (const femtest::TransientPath& path : paths) {
-            if (byScript && path.automatic)
-                continue;
             SCOPED_TRACE(path.name + (byScript ? ", moved by the script" : ", a function of time"));
             Model m;
             ASSERT_TRUE(m.load(bar.strip(byScript), path.init + script)) << m.log();
@@ -392,14 +423,49 @@ TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
             std::vector<std::pair<double, double>> steps;
             for (int i = 1; i <= 4; ++i)
                 steps.push_back({100.0, bar.R * 100.0 * i});
+            // The script's value is where the step ends: the first sub-increment takes it.
             if (path.automatic)
-                steps.insert(steps.end(), {{100.0, bar.R * 500.0}, {100.0, bar.R * 600.0}});
+                steps.insert(steps.end(), {{100.0, bar.R * (byScript ? 600.0 : 500.0)}, {100.0, bar.R * 600.0}});
             else
                 steps.push_back({200.0, bar.R * 600.0});
             const arma::vec expected = bar.discrete(steps, path.theta), T = bottomRow(m, bar.nx);
             EXPECT_LT(arma::abs(T - expected).max(), 1e-9 * bar.R * 600.0);
             // The top row as the bottom one.
             EXPECT_NEAR(m.T(bar.nx + 1 + bar.nx / 4), T(bar.nx / 4), 1e-12 * bar.R * 600.0);
+        }
+    }
+}
+
+// The linear transient solver's explicit Runge-Kutta steps on the ramp of
+// a bar of 10 cells (steps of 20 s, below the stable limits of 66 s and
+// 92 s), the end moved by a node function of time and by the script: the
+// end's move reaches every stage through C, and K takes the end where the
+// stage is, as the same Runge-Kutta system solved here has them.
+TEST(HeatModel, ARampedEndFollowsTheRungeKuttaSystem)
+{
+    RampedBar bar;
+    bar.nx = 10;
+    const int count = 20;
+    const double dt = 20.0;
+    for (bool byScript : {false, true}) {
+        const QByteArray move = byScript ? "local bc = modelData:boundaryCondition('fixed') "
+                                           "local end0 = bc:propertyAccessor('T')\n"
+                                           "local function move(dt) end0:setValue(1, " + number(bar.R) +
+                                               " * (currentTime() + dt)) bc:reloadNodeBoundaryData(1) "
+                                               "fem.update(s, 'fixedBcsChanged') end\n"
+                                         : "local function move() end\n";
+        const QByteArray script = move + "for i = 1, " + QByteArray::number(count) + " do move(" + number(dt) +
+                                  ") step(" + number(dt) + ") end\n";
+        for (const femtest::TransientPath& path : femtest::rungeKuttaPaths("p")) {
+            SCOPED_TRACE(path.name + (byScript ? ", moved by the script" : ", a function of time"));
+            Model m;
+            ASSERT_TRUE(m.load(bar.strip(byScript), path.init + script)) << m.log();
+            if (!m.run()) {
+                ADD_FAILURE() << m.lines("[Error]").front();
+                continue;
+            }
+            const arma::vec expected = bar.rungeKutta(path.rungeKutta, count, dt);
+            EXPECT_LT(arma::abs(bottomRow(m, bar.nx) - expected).max(), 1e-9 * bar.R * count * dt);
         }
     }
 }
@@ -463,6 +529,87 @@ TEST(HeatModel, StepsTakenBackOnARampAreRetriedFromWhereTheyStarted)
         << m.log();
     EXPECT_FALSE(m.run());
     EXPECT_TRUE(m.logged("is rejected by its local error")) << m.lines("[Error]").front();
+}
+
+// The bar's end jumped to T1 by the script before the first step (setValue,
+// reloadNodeBoundaryData, fem.update) and held, on the types whose initial
+// rate steers their steps: the rate form and the automatic types of both
+// solvers. The jump is the first step's move, not a rate over
+// timeMinIncrement: the rate form, its proposals followed to t = 400 s,
+// gets there (instead of rejecting its steps down to the floor), with the
+// discrete system of the steps it took, backward Euler, and within its
+// error control's and the bar's distance from the closed form of a
+// semi-infinite bar, T1 erfc(x / (2 sqrt(alpha t))) (measured 2.2e-3 T1);
+// the automatic types cover steps of 10 s in one sub-increment each
+// (instead of starting from timeMinIncrement), so that their result is the
+// discrete system of those steps.
+TEST(HeatModel, AnEndJumpedBeforeTheFirstStepIsNoInitialRate)
+{
+    RampedBar bar;
+    bar.nx = 200;
+    const double T1 = 1.0, end = 400.0;
+    // The automatic types' error control with skipLocalErrorCheck, as the
+    // ramp's table has it: a sub-increment that takes a move at once.
+    const QByteArray automatic = "type = 'transient automatic time step', skipLocalErrorCheck = true, "
+                                 "timeMinIncrement = 1e-3, timeMaxIncrement = 1000";
+    const QByteArray byProposal = "local dt, calls = 10, 0\n"
+                                  "while currentTime() < 400 * (1 - 1e-12) do\n"
+                                  "  calls = calls + 1 assert(calls < 1000, 'no end')\n"
+                                  "  local next, taken = fem.step(s, dt)\n"
+                                  "  if taken then print(string.format('taken %.17g', currentTime())) end\n"
+                                  "  dt = math.min(next, 400 - currentTime())\n"
+                                  "end\n";
+    const QByteArray inSteps = "for i = 1, 40 do local t = currentTime() step(10) assert(currentTime() > t) "
+                               "print(string.format('taken %.17g', currentTime())) end\n";
+    const struct {
+        const char* name;
+        QByteArray init, steps;
+        bool rateForm;
+    } cases[] = {
+        {"rate form",
+         "local s = fem.init('p', 'ns', { type = 'transient nonlinear dc', timeIncrementStrategy = 'rate_based', "
+         "DTOL = 0.01, timeMinIncrement = 1e-3, timeMaxIncrement = 1000, convergenceCriterion = 'load', "
+         "tolerance = 1e-8 })\n",
+         byProposal, true},
+        {"transient automatic time step",
+         "local s = fem.init('p', 'ns', { " + automatic + " })\nlocal function step(dt) fem.step(s, dt) end\n",
+         inSteps, false},
+        {"second solver, transient automatic time step",
+         "local s = fem.solverInit('p', 'ns', { " + automatic +
+             " })\nlocal function step(dt) fem.solverStep(s, dt) end\n",
+         inSteps, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray script = c.init +
+                                  "local bc = modelData:boundaryCondition('fixed') "
+                                  "bc:propertyAccessor('T'):setValue(1, " + number(T1) +
+                                  ") bc:reloadNodeBoundaryData(1) fem.update(s, 'fixedBcsChanged')\n" + c.steps;
+        Model m;
+        ASSERT_TRUE(m.load(bar.strip(true), script)) << m.log();
+        if (!m.run()) {
+            ADD_FAILURE() << m.lines("[Error]").front();
+            continue;
+        }
+        std::vector<std::pair<double, double>> steps;
+        double t = 0.0;
+        for (const std::string& line : m.lines("taken ")) {
+            const double e = std::stod(line.substr(6));
+            steps.push_back({e - t, T1});
+            t = e;
+        }
+        EXPECT_NEAR(t, end, 1e-9);
+        const arma::vec T = bottomRow(m, bar.nx);
+        EXPECT_LT(arma::abs(T - bar.discrete(steps, 1.0)).max(), 1e-9 * T1) << steps.size();
+        if (!c.rateForm)
+            continue;
+        double largest = 0.0;
+        for (int i = 0; i <= bar.nx; ++i) {
+            const double x = bar.L * i / bar.nx;
+            largest = std::max(largest, std::abs(T(i) - T1 * std::erfc(x / (2.0 * std::sqrt(1e-6 * end)))));
+        }
+        EXPECT_LT(largest, 5e-3 * T1);
+    }
 }
 
 // Halving the step halves backward Euler's distance from the closed form

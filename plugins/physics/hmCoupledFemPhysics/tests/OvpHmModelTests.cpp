@@ -159,7 +159,9 @@ TEST(HmModel, PrescribedCompressionRaisesTheUndrainedPressure)
 }
 
 // The drained column with its top moved down by d instead of loaded: long
-// steps leave no pressure and the uniform strain u(y) = -d y / H.
+// steps leave no pressure and the uniform strain u(y) = -d y / H. The
+// move is in the file, a value the state does not hold at t = 0: the first
+// step's move, no part of an initial rate.
 TEST(HmModel, PrescribedCompressionOfADrainedColumn)
 {
     const double d = 1e-3;
@@ -168,11 +170,7 @@ TEST(HmModel, PrescribedCompressionOfADrainedColumn)
                                  .replace("{ 'base', 0, 0 } }",
                                           "{ 'base', 0, 0 }, { 'top', nil, " + QByteArray::number(-d) + " } }")
                                  .replace("{ 'top', 100 }", "{ 'top', 0 }");
-    // The automatic types' error control refines a long step that moves a
-    // prescribed value at once down to timeMinIncrement.
     for (const femtest::TransientPath& path : femtest::transientPaths("hm")) {
-        if (path.automatic)
-            continue;
         SCOPED_TRACE(path.name);
         HmModel m;
         ASSERT_TRUE(m.loadModel(OvModelHarness::withScript(model, twoSteps(path, 1e12)))) << m.log();

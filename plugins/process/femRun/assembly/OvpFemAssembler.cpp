@@ -184,7 +184,8 @@ void OvpFemAssembler::createAdders()
 {
     destroyAdders();
     const bool reduction = _fixedMode == RemoveFixedDofs;
-    _matrixAdder = newMatrixAdder(_matrices, _vectors, reduction, &_columnValues, &_fixedValues, &_prevFixedValues);
+    _matrixAdder = newMatrixAdder(_matrices, _vectors, reduction, &_columnValues, &_fixedValues, &_prevFixedValues,
+                                  &_columnProducts);
     if (_matrices->mode() == OvpFemMatrixSet::SingleMatrixWithDebug)
         _debugMatrixAdder = newDebugMatrixAdder(_matrices);
     _vectorAdder = newVectorAdder(_vectors, reduction);

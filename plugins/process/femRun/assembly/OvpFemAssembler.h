@@ -28,6 +28,7 @@ class OvElement;
 class OvElementDof;
 class OvElementMesh;
 class OvMatrixDof;
+struct OvpFemFixedColumnProducts;
 class OvSparseMatrixLayoutBuilder;
 class OvStateVar;
 class OvValueAccessor;
@@ -103,11 +104,15 @@ public:
     // holds now: at init, after a renumbering, and at the first step of a
     // solver, whose state may have been restored after its init.
     void previousFixedValuesFromState();
+    void setPreviousFixedValues(const QVector<double>& values) { _prevFixedValues = values; }
     // While set, the fixed columns of the assembled matrices multiply these
     // values (one per fixed dof) into the transposed-dof vectors in place of
     // the prescribed ones: a predictor's assembly takes K's fixed columns
     // times the move of the prescribed values. Null puts them back.
     void setFixedColumnValues(const QVector<double>* values) { _columnValues = values ? values : &_fixedValues; }
+    // While set, an assembly into separate matrices also takes their fixed
+    // columns' products (OvpFemFixedColumnProducts). Null ends it.
+    void setFixedColumnProducts(const OvpFemFixedColumnProducts* products) { _columnProducts = products; }
 
     // Assembly.
     bool beginAssembly();
@@ -218,6 +223,7 @@ private:
     QVector<double> _fixedValues;
     QVector<double> _prevFixedValues;
     const QVector<double>* _columnValues = &_fixedValues;
+    const OvpFemFixedColumnProducts* _columnProducts = nullptr;
     QHash<int, int> _nodeFixedBase;
     QVector<TemplateData> _templates;
     QVector<QPair<OvStateVar*, OvValueAccessor*>> _stateVars;

@@ -38,8 +38,9 @@ template <bool Reduction, bool Debug = false>
 class MatchingMatrixAdder : public OvpFemAssemblerMatrixAdder
 {
 public:
-    MatchingMatrixAdder(OvpFemMatrixSet* m, OvpFemVectorSet* v, const QVector<double>* const* columns)
-        : _matrices(m), _vectors(v), _columns(columns)
+    MatchingMatrixAdder(OvpFemMatrixSet* m, OvpFemVectorSet* v, const QVector<double>* const* columns,
+                        const OvpFemFixedColumnProducts* const* products)
+        : _matrices(m), _vectors(v), _columns(columns), _products(products)
     {
     }
 
@@ -58,6 +59,16 @@ public:
             prepareSymmetry(global, localSym);
             arma::Col<double>* rhs = Reduction ? transposedTarget(_matrices, _vectors, t) : nullptr;
             const QVector<double>& columns = **_columns;
+            const OvpFemFixedColumnProducts* products = Reduction && _products ? *_products : nullptr;
+            arma::Col<double>* product =
+                products && products->values ? products->targets[_matrices->typeFromIndex(t)] : nullptr;
+            // Row r of the fixed column f: into the transposed-dof vector and the product.
+            auto fixedColumn = [&](int r, int f, double v) {
+                if (rhs)
+                    (*rhs)(r) -= v * columns[f];
+                if (product)
+                    (*product)(r) += v * (*products->values)[f];
+            };
             if (localSym && !locker) {
                 for (int j = 0; j < n; ++j)
                     for (int k = j; k < n; ++k) {
@@ -67,16 +78,16 @@ public:
                             global->add(rj, rk, v);
                             if (k != j)
                                 global->add(rk, rj, v);
-                        } else if (Reduction && rhs) {
+                        } else if (Reduction) {
                             if (rj >= 0 && rk < 0)
-                                (*rhs)(rj) -= v * columns[-rk - 1];
+                                fixedColumn(rj, -rk - 1, v);
                             else if (rk >= 0 && rj < 0)
-                                (*rhs)(rk) -= v * columns[-rj - 1];
+                                fixedColumn(rk, -rj - 1, v);
                         }
                     }
                 continue;
             }
-            const bool lockRow = locker && (_matrices->needsLocking() || rhs);
+            const bool lockRow = locker && (_matrices->needsLocking() || rhs || product);
             for (int j = 0; j < n; ++j) {
                 const int rj = eq[j];
                 if (rj < 0)
@@ -86,8 +97,8 @@ public:
                     const int rk = eq[k];
                     if (rk >= 0)
                         global->add(rj, rk, local(j, k));
-                    else if (Reduction && rhs)
-                        (*rhs)(rj) -= local(j, k) * columns[-rk - 1];
+                    else if (Reduction)
+                        fixedColumn(rj, -rk - 1, local(j, k));
                 }
             }
         }
@@ -97,6 +108,7 @@ private:
     OvpFemMatrixSet* _matrices;
     OvpFemVectorSet* _vectors;
     const QVector<double>* const* _columns;
+    const OvpFemFixedColumnProducts* const* _products;
 };
 
 template <bool Reduction>
@@ -267,12 +279,13 @@ private:
 OvpFemAssemblerMatrixAdder* newMatrixAdder(OvpFemMatrixSet* matrices, OvpFemVectorSet* vectors, bool reduction,
                                            const QVector<double>* const* columnValues,
                                            const QVector<double>* fixedValues,
-                                           const QVector<double>* previousFixedValues)
+                                           const QVector<double>* previousFixedValues,
+                                           const OvpFemFixedColumnProducts* const* products)
 {
     if (matrices->mode() == OvpFemMatrixSet::MatchingMatrices) {
         if (reduction)
-            return new MatchingMatrixAdder<true>(matrices, vectors, columnValues);
-        return new MatchingMatrixAdder<false>(matrices, vectors, columnValues);
+            return new MatchingMatrixAdder<true>(matrices, vectors, columnValues, products);
+        return new MatchingMatrixAdder<false>(matrices, vectors, columnValues, products);
     }
     if (reduction)
         return new SingleMatrixAdder<true>(matrices, vectors, columnValues, fixedValues, previousFixedValues);
@@ -281,7 +294,7 @@ OvpFemAssemblerMatrixAdder* newMatrixAdder(OvpFemMatrixSet* matrices, OvpFemVect
 
 OvpFemAssemblerMatrixAdder* newDebugMatrixAdder(OvpFemMatrixSet* matrices)
 {
-    return new MatchingMatrixAdder<false, true>(matrices, nullptr, nullptr);
+    return new MatchingMatrixAdder<false, true>(matrices, nullptr, nullptr, nullptr);
 }
 
 OvpFemAssemblerVectorAdder* newVectorAdder(OvpFemVectorSet* vectors, bool reduction)

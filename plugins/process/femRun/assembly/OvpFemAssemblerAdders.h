@@ -11,6 +11,21 @@ class OvpFemMatrixSet;
 class OvpFemVectorSet;
 template <typename T>
 class QVector;
+namespace arma
+{
+template <typename eT>
+class Col;
+}
+
+// While set, an assembly into one global matrix per type also adds each
+// matrix type's fixed columns times values (one per fixed dof) into that
+// type's target (indexed by type id; null: none), apart from what the
+// fixed columns multiply into the transposed-dof vectors.
+struct OvpFemFixedColumnProducts
+{
+    const QVector<double>* values = nullptr;
+    arma::Col<double>* targets[3] = {nullptr, nullptr, nullptr};
+};
 
 class OvpFemAssemblerMatrixAdder
 {
@@ -34,7 +49,8 @@ public:
 OvpFemAssemblerMatrixAdder* newMatrixAdder(OvpFemMatrixSet* matrices, OvpFemVectorSet* vectors, bool reduction,
                                            const QVector<double>* const* columnValues,
                                            const QVector<double>* fixedValues,
-                                           const QVector<double>* previousFixedValues);
+                                           const QVector<double>* previousFixedValues,
+                                           const OvpFemFixedColumnProducts* const* products);
 OvpFemAssemblerMatrixAdder* newDebugMatrixAdder(OvpFemMatrixSet* matrices);
 OvpFemAssemblerVectorAdder* newVectorAdder(OvpFemVectorSet* vectors, bool reduction);
 OvpFemAssemblerVectorAdder* newDebugVectorAdder(OvpFemVectorSet* vectors);

@@ -253,14 +253,26 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::initialRate(arma::Col<double>& rat
         return OvpFemPhysics::FemError;
     const double tau = timeConvert(_options.timeMinIncrement);
     const StepClock clock0 = StepClock::of(*_simulationData);
-    startFixedShare(_x, {0.0, _options.integrationWeight * tau, 1.0});
+    const arma::Col<double> x0 = _x;
+    // The rate of the state as it is, with the prescribed values' own move
+    // over tau, measured from the values prescribed at t0: a jump made
+    // before the step (a value the script set, one the state does not hold)
+    // is no rate; the step carries it as its move.
+    QVector<bool> flags;
+    QVector<double> values;
+    if (!collectFixedDofs(nullptr, flags, values))
+        return OvpFemPhysics::FemError;
+    arma::Col<double> start = _x;
+    for (int e : _fixedDofs)
+        start(e) = values[e];
+    startFixedShare(start, {0.0, _options.integrationWeight * tau, 1.0});
     _simulationData->setCurrentTime(t0 + _options.timeMinIncrement, true);
     FemResultType code = assembleSets(true, false, false, false, false);
     if (code == OvpFemPhysics::FemOk) {
         _stepForce = _vectors.globalVector(OVP_FEM_FORCE_VECTOR);
         // Fi of the start, the prescribed values' move in the share.
-        code = _assembler->saveResultData(_fixedStepStart, 1.0) ? assembleSets(false, true, true, true, false)
-                                                                 : OvpFemPhysics::FemError;
+        code = _assembler->saveResultData(x0, 1.0) ? assembleSets(false, true, true, true, false)
+                                                   : OvpFemPhysics::FemError;
     }
     if (code == OvpFemPhysics::FemOk) {
         setTransientSystem(tau);
@@ -273,7 +285,7 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::initialRate(arma::Col<double>& rat
         else
             code = OvpFemPhysics::FemError;
     }
-    restoreFixedStepStart();
+    _x = x0;
     clock0.restore(*_simulationData);
     return code;
 }

@@ -140,8 +140,9 @@ protected:
     // that its retry moves them again.
     void restoreFixedStepStart();
     // The rate at the current time from a step of timeMinIncrement, the
-    // prescribed values' move over it through C and theta tau K as in every
-    // transient step; the clock and the prescribed values of x put back.
+    // prescribed values' move over it (from the values prescribed at the
+    // current time) through C and theta tau K as in every transient step;
+    // the clock and the prescribed values of x put back.
     FemResultType initialRate(arma::Col<double>& rate);
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;

@@ -98,7 +98,9 @@ private:
     bool writeFixedState(const arma::Col<double>& values);
     // R = dt (Fe - Fi) of the last transient assembly.
     void transientResidual();
-    // The rate at the start of an automatic step, from a short step tau.
+    // The rate at the start of an automatic step, from a short step tau of
+    // the state as it is and the prescribed values' move from those
+    // prescribed at the start; the old values of the step's move kept.
     bool initialRate(double tau);
     // Puts the simulation time back where a step or sub-increment started.
     void setSimulationTime(double t, double previous);

@@ -267,11 +267,31 @@ bool OvpFemNonLinearSolver::stepTransientNonLinear(double dt, double* outNextDt)
 bool OvpFemNonLinearSolver::initialRate(double tau)
 {
     const double t0 = _simulationData->currentTime(), previous0 = _simulationData->previousTime();
-    _simulationData->setCurrentTime(t0 + tau, true);
-    bool ok = updateBC(tau, -1, true);
+    // The rate of the state as it is, with the prescribed values' own move
+    // over tau, measured from the values prescribed at t0: a jump made
+    // before the step (a value the script set, one the state does not hold)
+    // is no rate; the step carries it as its move, from the values the
+    // state holds (the old ones kept for it).
+    arma::Col<double> held(_assembler->numFixedDof());
+    bool ok = _assembler->loadFixedData(held) && updateBC(0.0, -1, true);
+    const QVector<double> stepPrevious = _assembler->previousFixedValues();
+    const QVector<double> atStart = _assembler->fixedValues();
+    if (ok) {
+        // The values at t0 the old ones of the update at t0 + tau.
+        _assembler->setPreviousFixedValues(atStart);
+        _retryBC = true;
+        _simulationData->setCurrentTime(t0 + tau, true);
+        ok = updateBC(tau, -1, true);
+    }
     if (ok) {
         setElementSets(true, false, false, false, false);
         ok = prepareTransientSystem(tau) == OvpFemPhysics::FemOk && _assembler->saveResultData(_x, 1.0);
+    }
+    if (ok) {
+        const QVector<double>& atEnd = _assembler->fixedValues();
+        for (int i = 0; i < atEnd.size() && i < int(held.n_elem); ++i)
+            held(i) += atEnd[i] - atStart[i];
+        ok = writeFixedState(held);
     }
     if (ok) {
         setElementSets(false, true, true, true, false);
@@ -285,6 +305,8 @@ bool OvpFemNonLinearSolver::initialRate(double tau)
         _endRate = _du / _systemScale;
         _startRate = _endRate;
     }
+    // The clock set back marks the step's next update a retry, which keeps these.
+    _assembler->setPreviousFixedValues(stepPrevious);
     setSimulationTime(t0, previous0);
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "transient/OvpFemTransientSolver.h"
 
 #include "assembly/OvpFemAssembler.h"
+#include "assembly/OvpFemAssemblerAdders.h"
 #include "assembly/OvpFemAssemblerCombiner.h"
 #include "dump/OvStateDump.h"
 #include "log/OvLog.h"
@@ -319,9 +320,38 @@ bool OvpFemTransientSolver::explicitStep(double dt, bool loadResults, bool updat
                       "integration method!!"));
             return false;
         }
-    // One assembly of every physics, then one advance: C k = dt (F - K u)
-    // for each stage.
-    if (prepareMatrices(false) != OvpFemPhysics::FemOk)
+    // A prescribed value moves from where the state holds it to its new
+    // value, linearly over the step: F has K's fixed columns times the new
+    // values, and the assembly also gives K's and C's times the move, so
+    // that a stage at t0 + c h takes K's at its own time and C's times the
+    // move's rate.
+    const QVector<double>& to = _assembler->fixedValues();
+    const QVector<double>& from = _assembler->previousFixedValues();
+    QVector<double> move(to.size(), 0.0);
+    bool moved = false;
+    for (int i = 0; i < to.size() && from.size() == to.size(); ++i) {
+        move[i] = to[i] - from[i];
+        moved = moved || move[i] != 0.0;
+    }
+    arma::Col<double> Kmove(_x.n_elem, arma::fill::zeros), Cmove(_x.n_elem, arma::fill::zeros);
+    OvpFemFixedColumnProducts products;
+    products.values = &move;
+    products.targets[OVP_FEM_K_MATRIX] = &Kmove;
+    products.targets[OVP_FEM_C_MATRIX] = &Cmove;
+    FemResultType assembled;
+    {
+        struct Reset
+        {
+            OvpFemAssembler* a;
+            ~Reset() { a->setFixedColumnProducts(nullptr); }
+        } reset{_assembler};
+        if (moved)
+            _assembler->setFixedColumnProducts(&products);
+        // One assembly of every physics, then one advance: C k = dt (F - K u)
+        // for each stage.
+        assembled = prepareMatrices(false);
+    }
+    if (assembled != OvpFemPhysics::FemOk)
         return false;
     OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
@@ -335,21 +365,25 @@ bool OvpFemTransientSolver::explicitStep(double dt, bool loadResults, bool updat
     };
     if (!isFinite(F, LoadVector))
         return failed();
-    auto rate = [&](const arma::Col<double>& at, double scale, arma::Col<double>& k) {
+    // The stage at t0 + c h.
+    auto rate = [&](const arma::Col<double>& at, double c, double scale, arma::Col<double>& k) {
         K->mul(at, Ku);
-        const arma::Col<double> rhs = scale * (F - Ku);
+        arma::Col<double> rhs = F - Ku;
+        if (moved)
+            rhs += (1.0 - c) * Kmove - Cmove / h;
+        rhs *= scale;
         const bool ok = _numSolver->solve(C, rhs, k, factored);
         factored = true;
         return ok || failed();
     };
     arma::Col<double> k1, k2, k3, k4, next;
     if (_options.linearTransientMethod == RungeKutta2) {
-        if (!rate(_x, 0.5 * h, k1) || !rate(_x + k1, h, k2))
+        if (!rate(_x, 0.0, 0.5 * h, k1) || !rate(_x + k1, 0.5, h, k2))
             return false;
         next = _x + k2;
     } else {
-        if (!rate(_x, h, k1) || !rate(_x + 0.5 * k1, h, k2) || !rate(_x + 0.5 * k2, h, k3) ||
-            !rate(_x + k3, h, k4))
+        if (!rate(_x, 0.0, h, k1) || !rate(_x + 0.5 * k1, 0.5, h, k2) || !rate(_x + 0.5 * k2, 0.5, h, k3) ||
+            !rate(_x + k3, 1.0, h, k4))
             return false;
         next = _x + (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0;
     }

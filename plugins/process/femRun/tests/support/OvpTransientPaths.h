@@ -24,6 +24,8 @@ struct TransientPath {
     bool automatic = false;
     // A second solver's path (its type options differ).
     bool second = false;
+    // The stages of an explicit Runge-Kutta step (0: an implicit path).
+    int rungeKutta = 0;
 };
 
 // Every path; with crankNicolson the types of fem.init whose residual takes
@@ -78,6 +80,25 @@ inline std::vector<TransientPath> transientPaths(
     paths.push_back(
         {"second solver, transient automatic time step", second("transient automatic time step", automatic), 1.0,
          true, true});
+    return paths;
+}
+
+// The linear transient solver's explicit Runge-Kutta steps of two and four
+// stages, stepped as its implicit path; apart from transientPaths, since
+// their steps are stable only below the largest eigenvalue's limit.
+inline std::vector<TransientPath> rungeKuttaPaths(const QByteArray& physics)
+{
+    std::vector<TransientPath> paths;
+    for (int stages : {2, 4}) {
+        const QByteArray method = "Runge-Kutta-" + QByteArray::number(stages);
+        TransientPath p{"linear transient solver, " + method.toStdString(),
+                        "local s = fem.initTransientSolver('" + physics + "', 'ns', { linearTransientMethod = '" +
+                            method +
+                            "' })\nfunction step(dt) setCurrentTime(currentTime() + dt) "
+                            "fem.transientStep(s, dt, true) end\n"};
+        p.rungeKutta = stages;
+        paths.push_back(p);
+    }
     return paths;
 }
 
