@@ -307,6 +307,17 @@ struct RampedBar {
         s.bcIds = "'fixed'";
         return s;
     }
+    // The script's move(dt): the end to R t at the step's end, as the
+    // tutorials move a condition (byScript), or nothing for the function.
+    QByteArray mover(bool byScript) const
+    {
+        return byScript ? "local bc = modelData:boundaryCondition('fixed') "
+                          "local end0 = bc:propertyAccessor('T')\n"
+                          "local function move(dt) end0:setValue(1, " + number(R) +
+                              " * (currentTime() + dt)) bc:reloadNodeBoundaryData(1) "
+                              "fem.update(s, 'fixedBcsChanged') end\n"
+                        : "local function move() end\n";
+    }
     // The nodal temperatures of the bar after steps of the given lengths,
     // the end at R t where each step ends.
     arma::vec discrete(const std::vector<double>& steps, double theta) const
@@ -404,12 +415,7 @@ TEST(HeatModel, ARampedEndFollowsTheDiscreteSystemOnEveryPath)
     for (const femtest::TransientPath& p : femtest::transientPaths("p", true, test))
         paths.push_back(p);
     for (bool byScript : {false, true}) {
-        const QByteArray move = byScript ? "local bc = modelData:boundaryCondition('fixed') "
-                                           "local end0 = bc:propertyAccessor('T')\n"
-                                           "local function move(dt) end0:setValue(1, " + number(bar.R) +
-                                               " * (currentTime() + dt)) bc:reloadNodeBoundaryData(1) "
-                                               "fem.update(s, 'fixedBcsChanged') end\n"
-                                         : "local function move() end\n";
+        const QByteArray move = bar.mover(byScript);
         const QByteArray script = move + "local dt = 100\nfor i = 1, 4 do move(dt) step(dt) end\n"
                                          "move(2 * dt) step(2 * dt)";
         for (const femtest::TransientPath& path : paths) {
@@ -448,12 +454,7 @@ TEST(HeatModel, ARampedEndFollowsTheRungeKuttaSystem)
     const int count = 20;
     const double dt = 20.0;
     for (bool byScript : {false, true}) {
-        const QByteArray move = byScript ? "local bc = modelData:boundaryCondition('fixed') "
-                                           "local end0 = bc:propertyAccessor('T')\n"
-                                           "local function move(dt) end0:setValue(1, " + number(bar.R) +
-                                               " * (currentTime() + dt)) bc:reloadNodeBoundaryData(1) "
-                                               "fem.update(s, 'fixedBcsChanged') end\n"
-                                         : "local function move() end\n";
+        const QByteArray move = bar.mover(byScript);
         const QByteArray script = move + "for i = 1, " + QByteArray::number(count) + " do move(" + number(dt) +
                                   ") step(" + number(dt) + ") end\n";
         for (const femtest::TransientPath& path : femtest::rungeKuttaPaths("p")) {
