@@ -36,6 +36,8 @@
 #include "shape/OvShape.h"
 
 #include <QObject>
+#include <QPair>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -621,7 +623,62 @@ bool EfemHMCoupled::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<
             return false;
         constant = constant && allConstant;
     }
+    holdEnrichedLevels(nodes, dofs, values);
     return true;
+}
+
+void EfemHMCoupled::holdEnrichedLevels(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
+{
+    // A value prescribed on a cut cell's node holds its field on both sides
+    // of the crack: the node's enriched levels of that field at 0. A free
+    // level would let the far side of the node's cells drift off the value.
+    const EfemMesh* m = coupledMesh();
+    Layout kind = Plain;
+    if (!m || !layout(kind))
+        return;
+    const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
+    const auto firstDof = [&](const QString& name) {
+        const OvStateVar* sv = model ? model->stateVars().value(name) : nullptr;
+        return sv ? sv->baseDof() : -1;
+    };
+    const int pressure = baseDof(P);
+    const int third = kind == MultiPhase ? baseDof(Pa2) : kind == Thermal ? baseDof(T) : -1;
+    const int thirdLevel = kind == Plain ? -1 : firstDof(QLatin1String(kind == MultiPhase ? "Pa3" : "Ta1"));
+    // The prescribed fields per node (bit 1 the pressure, bit 2 the third
+    // field) and every dof already prescribed, which keeps its own value.
+    QHash<int, int> held;
+    QSet<QPair<int, int>> prescribed;
+    for (int k = 0; k < nodes.size(); ++k) {
+        prescribed.insert({nodes[k], dofs[k]});
+        if (dofs[k] == pressure || (third >= 0 && dofs[k] == third))
+            held[nodes[k]] |= dofs[k] == pressure ? 1 : 2;
+    }
+    if (held.isEmpty())
+        return;
+    const auto hold = [&](int node, int dof, uint64_t mask) {
+        if (dof < 0 || dof >= 64 || !(mask & (uint64_t(1) << dof)) || prescribed.contains({node, dof}))
+            return;
+        prescribed.insert({node, dof});
+        nodes << node;
+        dofs << dof;
+        values << 0.0;
+    };
+    for (int c = 0; c < m->numCells(); ++c) {
+        const auto* e = dynamic_cast<const EfemElement*>(m->cell(c));
+        EfemEnrichedElementData* data = e && e->isActive() && e->isEnriched() ? m->enrichedData(e) : nullptr;
+        const OvElementDof* map = data ? dofMapping(e) : nullptr;
+        for (int i = 0; map && i < e->numNodes() && i < map->numNodes(); ++i) {
+            const int node = e->nodeIndex(i);
+            const int fields = held.value(node, 0);
+            const uint64_t mask = map->nodeDofMap(i);
+            if (fields & 1)
+                for (int n : nodeEnrichments(data, i))
+                    if (n > 0)
+                        hold(node, firstDof(QStringLiteral("Pa") + QString::number(n, 'g', 6)), mask);
+            if (fields & 2)
+                hold(node, thirdLevel, mask);
+        }
+    }
 }
 
 int EfemHMCoupled::levelWidth() const

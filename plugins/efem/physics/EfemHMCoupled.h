@@ -87,6 +87,9 @@ public:
                                        int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     // Flows negated (the values appended here only), then the mechanics' forces.
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
+    // The prescribed values, and at 0 the enriched levels of a prescribed
+    // pressure (or third field) on a cut cell's node, unless they are
+    // prescribed themselves.
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
     // Where the non-wetting phase is absent (Sw = 1, no mobility) its
@@ -231,6 +234,9 @@ private:
     enum Layout { Plain = 0, Thermal, MultiPhase, Layouts };
     // The layout of the mesh's options; false (logged) for both on.
     bool layout(Layout& out) const;
+    // Appends the enriched levels that a prescribed pressure (or third
+    // field) holds at 0 on the nodes of cut cells.
+    void holdEnrichedLevels(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const;
     // Node dofs per level of the current layout: d + 1, or d + 2 with a third field.
     int levelWidth() const;
     bool kernel(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors, Layout kind);

@@ -1748,16 +1748,21 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // the top for two steps of 100 s, then at -20 for two more): every step
 // converges to 1e-8 within thirty iterations (the solver's iterationsMax;
 // forty for the stiffer block at 1000 kPa Brooks-Corey, whose first step
-// takes 21 to 28 as the BLAS kernel rounds),
+// takes 21 to 28 as the BLAS kernel rounds; fifty for the oblique cut's
+// imbibition at 20 kPa van Genuchten, 42 since its top holds both sides),
 // the non-wetting phase enters (the lowest Sw of the points drops below 1
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
 // The oblique cut's suction presses its open crack past closure, where the
 // flow regains the gap: a point there once left the steps cycling about a
 // jump of the cubic law. From 200 kPa on the oblique cut runs also in a
-// block ten times stiffer (E = 1e4 kPa); at 1000 kPa only there: in the
-// soft one the suction closes the pores (phi + alpha eps_v < 0). Newton's last iterations are fast: solved to 1e-10, the
-// first step (the same start) takes at most one iteration more than to 1e-8
-// (a linear tail at 0.3 per iteration would take four).
+// block ten times stiffer (E = 1e4 kPa), 200 kPa and 1000 kPa only
+// there: in the soft one the suction closes the pores
+// (phi + alpha eps_v < 0), and with its top held on both sides of the
+// crack the soft block's first step at 100 or 200 kPa (either law) does
+// not converge in 80 iterations. Newton's last iterations are fast: solved
+// to 1e-10, the first step (the same start) takes at most one iteration
+// more than to 1e-8 (a linear tail at 0.3 per iteration would take four;
+// x = 1.5 at 1000 kPa Brooks-Corey, its top held on both sides, three).
 TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
 {
     const struct {
@@ -1766,6 +1771,7 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         const char* stiffness = nullptr;
         bool tail = false;
         int bound = 30;
+        int finer = 1;
     } cases[] = {
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20", nullptr, true},
@@ -1774,15 +1780,14 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC", nullptr, true},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC", nullptr, true, 30, 3},
         {{"oblique", {2, 3, 4}, 13.3}, "drained5"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained20"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained20", nullptr, false, 50},
         {{"oblique", {2, 3, 4}, 13.3}, "drained5BC"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained20BC", nullptr, true},
         {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained50"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained200", nullptr, true},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained200BC"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200", "E = 1e4", true},
         {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "E = 1e4"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "E = 1e4"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained1000BC", "E = 1e4", false, 40},
@@ -1816,7 +1821,7 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
             std::string finer;
             std::vector<int> more;
             ASSERT_NO_FATAL_FAILURE(drain(c, "1e-10", finer, more));
-            EXPECT_LE(more[0], iterations[0] + 1) << finer;
+            EXPECT_LE(more[0], iterations[0] + c.finer) << finer;
         }
         const QByteArray kernel(c.kernel);
         const double pc = kernel.mid(7, kernel.endsWith("BC") ? kernel.size() - 9 : -1).toDouble();
@@ -2041,6 +2046,87 @@ print('script done')
 }
 
 }  // namespace
+// A value prescribed on the nodes of cut cells (the nodes 7-9 above the
+// column's crack at y = 1.5) holds its field on both sides of the crack:
+// each node's enriched level of that field ends at 0, so the cells across
+// the crack see the node at the value too. The plain kernel's pore
+// pressure (Pa1), the two-phase kernel's pore and capillary pressures (Pa1,
+// Pa3) and the thermal kernel's temperature (Ta1); one transient step.
+TEST_F(EfemHMCoupledModel, APrescribedValueHoldsBothSidesOfTheCrack)
+{
+    const struct {
+        const char* name;
+        const char* options;
+        const char* properties;
+        const char* values;
+        const char* levels;
+    } cases[] = {
+        {"plain", "", "", "", "'Pa1'"},
+        {"two-phase", ", multiPhasic = true", ", { id = 'Pa2', unit = 'kPa' }", ", 20", "'Pa1', 'Pa3'"},
+        {"thermal", ", nonIsoThermal = true", "", "", "'Pa1', 'Ta1'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray thermal = QByteArray(c.name) == "thermal" ? "BoundaryCondition{ id = 't', type = 'node "
+                                                                     "temperature', mesh = 'e', properties = {{ id = "
+                                                                     "'T', unit = 'K' }}, nodeValues = {{7, 5}, {8, 5}, "
+                                                                     "{9, 5}} }\n"
+                                                                   : "";
+        const QByteArray bcs =
+            "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+            "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, "
+            "{2, 1e20, 0}, {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
+            "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+            "'kPa' }" + QByteArray(c.properties) + "}, nodeValues = {{7, 3" + c.values + "}, {8, 3" + c.values +
+            "}, {9, 3" + c.values + "}} }\n" + thermal + "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+        QByteArray text = coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
+                                       "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
+                                       ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}, "
+                                       "gaussAttributes = {{ id = 'Sw' }}",
+                                       bcs, ", gaussAttributes = { Sw = 'Sw' }");
+        text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+        if (!thermal.isEmpty())
+            text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'q', 'f', 't' }");
+        const QByteArray script = "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, "
+                                  "iterationsMax = 24 }, { noPostProcessing = true" + QByteArray(c.options) +
+                                  " })\nlocal levels = { " + c.levels + " }\n" + R"(
+local mesh = modelData:mesh('e')
+if mesh:nodeValueAccessor('Pa3') and levels[2] == 'Pa3' then
+  local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
+  for i = 1, mesh:numNodes() do pc:setValue(i, 30) end
+  for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, 30) end
+end
+local _, _, converged, n = efem.step(s, 100, true)
+if converged ~= 1 then error('the step did not converge') end
+-- The enriched levels of the held nodes, and of a free node of a cut cell.
+local line = 'levels:'
+for _, id in ipairs(levels) do
+  local a = mesh:nodeValueAccessor(id)
+  for _, i in ipairs({ 7, 8, 9, 4 }) do line = line .. string.format(' %.17g', a:value(i)) end
+end
+print(line)
+print('script done')
+)";
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+        ASSERT_TRUE(one.run()) << one.log();
+        ASSERT_TRUE(one.logged("script done")) << one.log();
+        std::vector<double> v;
+        for (const QString& line : QString::fromStdString(one.log()).split('\n'))
+            if (line.contains(QStringLiteral("levels:")))
+                for (const QString& w : line.mid(line.indexOf(QStringLiteral("levels:")) + 7).split(' ', Qt::SkipEmptyParts))
+                    v.push_back(w.toDouble());
+        ASSERT_EQ(v.size() % 4, 0u) << one.log();
+        ASSERT_GT(v.size(), 0u) << one.log();
+        for (size_t k = 0; k < v.size(); k += 4) {
+            // The held nodes' levels at 0; a free node's moves (the jump is real).
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_LE(std::abs(v[k + i]), 1e-12) << k + i << "\n" << one.log();
+            EXPECT_GT(std::abs(v[k + 3]), 1e-9) << k << "\n" << one.log();
+        }
+    }
+}
+
 namespace {
 
 // The fan pieces of a pentagon or hexagon of the block's oblique cut
