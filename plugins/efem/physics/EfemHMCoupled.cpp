@@ -363,6 +363,7 @@ bool EfemHMCoupled::prescribedPc(int node) const
 void EfemHMCoupled::markSaturatedNodes()
 {
     _saturated.clear();
+    _absent.clear();
     _prescribed.clear();
     Layout kind = Plain;
     const EfemMesh* m = coupledMesh();
@@ -371,6 +372,7 @@ void EfemHMCoupled::markSaturatedNodes()
         return;
     const int size = m->numNodes() + m->numGhostNodes();
     _saturated.assign(size_t(size), 3);
+    _absent.assign(size_t(size), 1);
     _prescribed.assign(size_t(size), 0);
     QList<int> fixedNodes, fixedDofs;
     QList<double> fixedValues;
@@ -417,8 +419,12 @@ void EfemHMCoupled::markSaturatedNodes()
                    !(cut && enriched && std::max(std::abs(a), std::abs(start(1, all[k], a))) > band);
         };
         bool bulk = true, fracture = true;
-        for (int k = 0; k < total; ++k)
-            (k < n ? bulk : fracture) = (k < n ? bulk : fracture) && below(k);
+        for (int k = 0; k < total; ++k) {
+            const bool own = below(k);
+            (k < n ? bulk : fracture) = (k < n ? bulk : fracture) && own;
+            if (!own && all[k] >= 0 && all[k] < size)
+                _absent[size_t(all[k])] = 0;
+        }
         // Bit 1: the node's pc, read by every element; bit 2: its enriched
         // pc, read by the cut ones; a ghost node's by the fracture. In a
         // step an enriched level is held only with its node's regular one:
@@ -447,7 +453,20 @@ void EfemHMCoupled::markSaturatedNodes()
     }
 }
 
-bool EfemHMCoupled::holdsEmptyEquations() const
+bool EfemHMCoupled::holdsEmptyEquation(int node, int dof) const
+{
+    const EfemMesh* m = coupledMesh();
+    const int linear = m ? m->toLinearGhostIndex(node) : -1;
+    if (linear < 0 || size_t(linear) >= _absent.size() || !_absent[size_t(linear)])
+        return false;
+    if (linear >= m->numNodes())
+        return dof == baseDof(Pfnw);
+    const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
+    const OvStateVar* enriched = model ? model->stateVars().value(QStringLiteral("Pa3")) : nullptr;
+    return dof == baseDof(Pa2) || (enriched && dof == enriched->baseDof());
+}
+
+bool EfemHMCoupled::backtracksIncrements() const
 {
     Layout kind = Plain;
     return layout(kind) && kind == MultiPhase;

@@ -92,10 +92,11 @@ public:
     // prescribed themselves.
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
-    // Where the non-wetting phase is absent (Sw = 1, no mobility) its
-    // pressure's equation is empty and held by the unit diagonal.
-    bool holdsEmptyEquations() const override;
-    bool backtracksIncrements() const override { return holdsEmptyEquations(); }
+    // A non-wetting pressure's equation (pc, its enriched level, the
+    // fracture's) at a node where that phase is absent (Sw = 1, no
+    // mobility): empty, held by the unit diagonal. Any other is refused.
+    bool holdsEmptyEquation(int node, int dof) const override;
+    bool backtracksIncrements() const override;
     // Its pressures are node values of the mesh, kept with the mesh's
     // state; a restored state is the accepted one for both auxiliary
     // physics.
@@ -330,6 +331,10 @@ private:
     // Per linear node index (ghost nodes after the nodes): held at the last
     // assembly's state (markSaturatedNodes).
     std::vector<char> _saturated;
+    // Per linear node index: the non-wetting phase absent from the node at
+    // the last assembly's state (its own values at or below the entry
+    // pressure in every element around it; no enriched pc).
+    std::vector<char> _absent;
     // Per linear node index: the levels let go since the step began.
     std::vector<char> _releasedInStep;
     // Per linear node index: its pc ("Pa2", or "Pfnw" on a ghost node) is

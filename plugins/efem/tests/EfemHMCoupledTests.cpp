@@ -2127,6 +2127,38 @@ print('script done')
     }
 }
 
+// The non-wetting rows of a saturated two-phase model are held by the
+// kernel; an equation it leaves empty elsewhere is refused as in any other
+// physics, named: without permeability a static linear step's pressure
+// rows have no entry (the storage is C's, which a static step leaves out).
+TEST_F(EfemHMCoupledModel, AnEmptyPressureEquationOfTheTwoPhaseModelIsNamed)
+{
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = 'm', "
+        "defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 1e20, 0}, "
+        "{3, 1e20, -1e-4}, {4, 1e20, -1e-4}} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+        "'kPa' }}, nodeValues = {{4, 0}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    QByteArray text = coupledModel(kSquare, "{1,2,3,4}", "quad4", ", gaussAttributes = {{ id = 'Sw' }}", bcs,
+                                   ", gaussAttributes = { Sw = 'Sw' }");
+    ASSERT_TRUE(text.contains("K = 1e-5,"));
+    text.replace("K = 1e-5,", "K = 0,");
+    text.replace("Kim = 1e-12", "Kim = 0");
+    const QByteArray script = R"(
+local s = efem.init('p', 'ns', { type = 'static linear' }, { noPostProcessing = true, multiPhasic = true })
+efem.step(s, 1)
+print('script done')
+)";
+    OvModelHarness one(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+    one.run();
+    EXPECT_TRUE(one.logged("Physics 'p': equation 3 (node 1, dof 4 (component 1 of 'P')) has no entry in the system "
+                           "matrix: the system is singular."))
+        << one.log();
+    EXPECT_FALSE(one.logged("script done")) << one.log();
+}
+
 namespace {
 
 // The fan pieces of a pentagon or hexagon of the block's oblique cut
