@@ -351,6 +351,37 @@ void EfemHMCoupled::beginStep(double hTheta)
             kept[size_t(i)] = sources[k]->scalarValue(i < nodes ? i : OvMesh::setGhostFlag(i - nodes));
     }
     _storageStep = hTheta;
+    // The rock's pores at the step's start, the phases' balances' scale.
+    _poreVolume = 0.0;
+    const arma::vec centre = arma::zeros<arma::vec>(arma::uword(nodeDim()));
+    for (int c = 0; c < m->numCells(); ++c) {
+        const auto* e = dynamic_cast<const OvElement*>(m->cell(c));
+        Materials mats;
+        if (e && e->isActive() && materials(e, mats))
+            _poreVolume += mats.hydraulic->porosity(e, &centre, 0) * (nodeDim() == 2 ? e->area(nodeAc(), 0, GEOMETRY_DEFAULT)
+                                                                                 : e->volume(nodeAc(), GEOMETRY_DEFAULT));
+    }
+}
+
+bool EfemHMCoupled::phaseRows(std::vector<PhaseRows>& rows, double& poreVolume) const
+{
+    rows.clear();
+    poreVolume = _poreVolume;
+    const EfemMesh* m = coupledMesh();
+    if (!m || !(_storageStep > 0.0) || _saturated.empty())
+        return false;
+    const int nodes = m->numNodes(), ghosts = m->numGhostNodes();
+    const auto held = [&](int linear, int bit) {
+        return size_t(linear) < _saturated.size() && (_saturated[size_t(linear)] & bit);
+    };
+    rows.reserve(size_t(2 * nodes + ghosts));
+    for (int i = 0; i < nodes; ++i) {
+        rows.push_back({i, baseDof(P), held(i, 1) ? -1 : baseDof(Pa2)});
+        rows.push_back({i, baseDof(Pa1), held(i, 2) ? -1 : baseDof(Pa3)});
+    }
+    for (int g = 0; g < ghosts; ++g)
+        rows.push_back({OvMesh::setGhostFlag(g), baseDof(Pf), held(nodes + g, 1) ? -1 : baseDof(Pfnw)});
+    return true;
 }
 
 bool EfemHMCoupled::prescribedPc(int node) const

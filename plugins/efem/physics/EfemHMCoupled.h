@@ -111,6 +111,16 @@ public:
     // the linearised storage of C.
     void beginStep(double hTheta);
     void endStep() { _storageStep = 0.0; }
+    // The rows whose residuals balance the phases in such a step, per node
+    // and level (a ghost node's fracture level): the row of both phases
+    // (P, its enriched level, Pf) and the non-wetting one (pc, its enriched
+    // level, Pfnw), -1 for a non-wetting row held where the phase is
+    // absent; with the rock's pore volume at the step's start, the scale of
+    // their tolerance. False outside a two-phase step.
+    struct PhaseRows {
+        int node, both, nonWetting;
+    };
+    bool phaseRows(std::vector<PhaseRows>& rows, double& poreVolume) const;
 
     // The plain hydro-mechanical, the thermal and the two-phase kernels.
     virtual bool fillElementDataHM(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
@@ -343,6 +353,7 @@ private:
     // h theta of the current step (beginStep), and the capillary pressures
     // its start held, per linear node index: "Pa2", "Pa3", "Pfnw".
     double _storageStep = 0.0;
+    double _poreVolume = 0.0;
     std::vector<double> _accepted[3];
     QHash<int, OvValueAccessor*> _enrichedPressures;
     std::unique_ptr<OvCellAccessor> _spMax;

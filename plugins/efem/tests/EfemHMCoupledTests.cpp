@@ -2159,6 +2159,96 @@ print('script done')
     EXPECT_FALSE(one.logged("script done")) << one.log();
 }
 
+// A horizontal column of square quad4 cells, Brooks-Corey (Pbb = 5 kPa),
+// drained counter-currently from saturation: x = 0 held at P = 0 and
+// pc = 8 kPa (its nodes there from the start), the far end closed, the
+// rock held still, steps of 5 s to the tutorials' tolerance 1e-8. After
+// every step the non-wetting phase the column stored (phi (1 - Sw) dA over
+// the points) against what came in across its first cell, computed apart
+// from the nodes' pressures: the upstream held nodes' krn(8) times
+// (Kim / Ufnw) (H / dx) (pn(0) - pn(dx)) times the step. Each step's
+// balance is within the tolerance of the pore volume, and no step is
+// accepted on its predictor while the phase flows.
+TEST_F(EfemHMCoupledModel, DrainedColumnBalancesTheNonWettingPhaseInEveryStep)
+{
+    const int cells = 40, steps = 24;
+    const double dx = 5e-3;
+    QByteArray nodes, list, supports;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i <= cells; ++i)
+            nodes += (nodes.isEmpty() ? "" : ",") + QByteArray("{") + QByteArray::number(i * dx, 'g', 17) + "," +
+                     QByteArray::number(row * dx, 'g', 17) + "}";
+    for (int i = 0; i < cells; ++i)
+        list += (list.isEmpty() ? "" : ",") + QByteArray("{") + QByteArray::number(i + 1) + "," +
+                QByteArray::number(i + 2) + "," + QByteArray::number(cells + i + 3) + "," +
+                QByteArray::number(cells + i + 2) + "}";
+    for (int k = 1; k <= 2 * (cells + 1); ++k)
+        supports += (supports.isEmpty() ? "" : ", ") + QByteArray("{") + QByteArray::number(k) + ", 0, 0}";
+    const QByteArray held = "{{1, 0, 8}, {" + QByteArray::number(cells + 2) + ", 0, 8}}";
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = 'm', "
+        "defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {" + supports + "} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+        "'kPa' }, { id = 'Pa2', unit = 'kPa' }}, nodeValues = " + held + " }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    QByteArray text = coupledModel(nodes, list, "quad4", ", gaussAttributes = {{ id = 'Sw' }}", bcs,
+                                   ", gaussAttributes = { Sw = 'Sw' }");
+    ASSERT_TRUE(text.contains("Pbb = 10"));
+    text.replace("Pbb = 10", "Pbb = 5");
+    const QByteArray script = "local cells, steps, dx = " + QByteArray::number(cells) + ", " +
+                              QByteArray::number(steps) + ", " + QByteArray::number(dx, 'g', 17) + "\n" + R"(
+local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },
+                    { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = 'BrooksAndCorey' })
+local mesh = modelData:mesh('e')
+local P, Pa2, Sw = mesh:nodeValueAccessor('P'), mesh:nodeValueAccessor('Pa2'), mesh:gaussAttributeAccessor('Sw')
+Pa2:setValue(1, 8) Pa2:setValue(cells + 2, 8)
+local phi, Kim, Ufnw, Pbb = 0.2, 1e-12, 2e-5, 5
+local Se = (Pbb / 8) ^ 3
+local krn = (1 - Se) ^ 2 * (1 - Se ^ (5 / 3))
+local function stored()
+  local v = 0
+  for c = 1, mesh:numCells() do
+    local cell = mesh:cell(c)
+    local n = Sw:numPoints(cell)
+    for q = 1, n do v = v + phi * (1 - Sw:value(cell, q)) * dx * dx / n end
+  end
+  return v
+end
+-- At the start only the held nodes store the phase: a quarter cell each.
+local before = phi * (1 - (0.2 + 0.8 * Se)) * 2 * dx * dx / 4
+for step = 1, steps do
+  local _, _, converged, n = efem.step(s, 5, true)
+  if converged ~= 1 then error('step ' .. step .. ' did not converge') end
+  local pn = 0.5 * (P:value(2) + Pa2:value(2) + P:value(cells + 3) + Pa2:value(cells + 3))
+  local inflow = 5 * Kim / Ufnw * krn * (8 - pn)
+  local now = stored()
+  print(string.format('balance %d %d %.17g %.17g', step, n, now - before, inflow))
+  before = now
+end
+print('script done')
+)";
+    OvModelHarness one(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+    ASSERT_TRUE(one.run()) << one.log();
+    ASSERT_TRUE(one.logged("script done")) << one.log();
+    const double pores = 0.2 * cells * dx * dx;
+    int seen = 0;
+    for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
+        const int at = line.indexOf(QStringLiteral("balance "));
+        if (at < 0)
+            continue;
+        const QStringList w = line.mid(at + 8).split(' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(w.size(), 4) << line.toStdString();
+        const double change = w[2].toDouble(), inflow = w[3].toDouble();
+        ++seen;
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_GT(inflow, 0.0);
+        EXPECT_LE(std::abs(change - inflow), 1e-8 * pores);
+        EXPECT_GE(w[1].toInt(), 1);
+    }
+    EXPECT_EQ(seen, steps) << one.log();
+}
+
 namespace {
 
 // The fan pieces of a pentagon or hexagon of the block's oblique cut
