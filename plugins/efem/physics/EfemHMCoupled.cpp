@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -329,9 +330,10 @@ bool EfemHMCoupled::beforeElementStiffnessLoop(OvpFemMatrixSet& matrices, OvpFem
     return true;
 }
 
-void EfemHMCoupled::beginStep(double hTheta)
+void EfemHMCoupled::beginStep(double hTheta, double theta)
 {
     _storageStep = 0.0;
+    _theta = theta > 0.0 ? theta : 1.0;
     _releasedInStep.clear();
     for (std::vector<double>& kept : _accepted)
         kept.clear();
@@ -391,11 +393,20 @@ bool EfemHMCoupled::prescribedPc(int node) const
     return linear >= 0 && size_t(linear) < _prescribed.size() && _prescribed[size_t(linear)];
 }
 
+double EfemHMCoupled::nodeEntry(int node, double fallback) const
+{
+    const EfemMesh* m = coupledMesh();
+    const int linear = m && node != -1 ? m->toLinearGhostIndex(node) : -1;
+    return linear >= 0 && size_t(linear) < _nodeEntry.size() ? std::min(_nodeEntry[size_t(linear)], fallback)
+                                                              : fallback;
+}
+
 void EfemHMCoupled::markSaturatedNodes()
 {
     _saturated.clear();
     _absent.clear();
     _prescribed.clear();
+    _nodeEntry.clear();
     Layout kind = Plain;
     const EfemMesh* m = coupledMesh();
     OvValueAccessor *pc = svAc(Pa2), *enriched = svAc(Pa3), *ghost = svAc(Pfnw);
@@ -405,6 +416,7 @@ void EfemHMCoupled::markSaturatedNodes()
     _saturated.assign(size_t(size), 3);
     _absent.assign(size_t(size), 1);
     _prescribed.assign(size_t(size), 0);
+    _nodeEntry.assign(size_t(size), std::numeric_limits<double>::infinity());
     QList<int> fixedNodes, fixedDofs;
     QList<double> fixedValues;
     bool constant = true;
@@ -430,8 +442,11 @@ void EfemHMCoupled::markSaturatedNodes()
         const int n = e->numNodes(), total = cut ? e->totalNumNodes() : n;
         // The accessors take the mesh's indices, the flags the linear ones.
         e->nodes(node, true);
-        for (int k = 0; k < total; ++k)
+        for (int k = 0; k < total; ++k) {
             all[k] = m->toLinearGhostIndex(node[k]);
+            if (all[k] >= 0 && all[k] < size)
+                _nodeEntry[size_t(all[k])] = std::min(_nodeEntry[size_t(all[k])], entry);
+        }
         // In a step, a node the step starts unsaturated is not held: its
         // row stores the phase it loses.
         const auto start = [&](int kind, int index, double now) {

@@ -109,7 +109,8 @@ public:
     // its exact derivative into K, so that the residual holds the change of
     // the stored masses, not C times the increment. endStep goes back to
     // the linearised storage of C.
-    void beginStep(double hTheta);
+    // theta weighs the step's end (the start's share is 1 - theta).
+    void beginStep(double hTheta, double theta = 1.0);
     void endStep() { _storageStep = 0.0; }
     // The rows whose residuals balance the phases in such a step, per node
     // and level (a ghost node's fracture level): the row of both phases
@@ -275,8 +276,8 @@ private:
     // are. Made once per assembly from the state.
     void markSaturatedNodes();
     struct ElementState;
-    // The non-wetting rows of the held nodes hold pc at the entry pressure
-    // (the enriched ones at zero): scale (x - target) in R, scale on K's
+    // The non-wetting rows of the held nodes hold pc at the lowest entry
+    // pressure of the node's cells (the enriched ones at zero): scale (x - target) in R, scale on K's
     // diagonal, nothing else in K or C.
     void holdSaturated(const OvElement* element, const OvElementDof* map, const Materials& mats, ElementState& s,
                        double scale) const;
@@ -300,11 +301,20 @@ private:
     // the start's pore volume alone, as Sn = 0 leaves the strain's share
     // none. A prescribed value stores no extension: its row's force is the
     // inflow a user reads.
+    // The extension starts at floor, the lowest entry pressure of the
+    // node's cells (nodeEntry): where materials meet, a node between two
+    // entries stores the phase in the cells it has entered and nothing in
+    // the others, as their laws say; the pivot below is every cell's. Every
+    // value at or below the floor is the one saturated state, so a step
+    // starting there starts at the floor.
     bool storedChange(const OvElement* element, const arma::vec& point, int ip, const ElementState& s, double v,
-                      double v0, bool prescribed, double& Sn, double& change, double& slope,
+                      double v0, double floor, bool prescribed, double& Sn, double& change, double& slope,
                       double& extension) const;
     // Whether the pc of the node (mesh index) is prescribed.
     bool prescribedPc(int node) const;
+    // The lowest entry pressure of the cells around the node (mesh index;
+    // markSaturatedNodes), or fallback where none is known.
+    double nodeEntry(int node, double fallback) const;
     // The aperture Gap + an, or Gap where that is not positive; false
     // (logged) where Gap is not positive either.
     bool aperture(const OvElement* element, const Materials& mats, const arma::vec& point, int ip, double an,
@@ -350,9 +360,12 @@ private:
     // Per linear node index: its pc ("Pa2", or "Pfnw" on a ghost node) is
     // prescribed (markSaturatedNodes).
     std::vector<char> _prescribed;
+    // Per linear node index: the lowest entry pressure of its cells
+    // (markSaturatedNodes).
+    std::vector<double> _nodeEntry;
     // h theta of the current step (beginStep), and the capillary pressures
     // its start held, per linear node index: "Pa2", "Pa3", "Pfnw".
-    double _storageStep = 0.0;
+    double _storageStep = 0.0, _theta = 1.0;
     double _poreVolume = 0.0;
     std::vector<double> _accepted[3];
     QHash<int, OvValueAccessor*> _enrichedPressures;

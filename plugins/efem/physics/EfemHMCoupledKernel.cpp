@@ -383,9 +383,10 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
                 own = own && (end == q || Np(arma::uword(end)) == 0.0);
             }
             const bool prescribed = own && known && a < nn && prescribedPc(meshNodes[a]);
+            const double floor = known && a < nn ? nodeEntry(meshNodes[a], s.entry) : s.entry;
             double Sn = 0.0, change = 0.0, slope = 0.0, extension = 0.0;
-            if (w > 0.0 &&
-                !storedChange(element, point, ip, s, v / w, v0 / w, prescribed, Sn, change, slope, extension))
+            if (w > 0.0 && !storedChange(element, point, ip, s, v / w, v0 / w, floor, prescribed, Sn, change, slope,
+                                         extension))
                 return false;
             for (; q < end; ++q) {
                 lumped.Sn(arma::uword(q)) = Sn;
@@ -696,7 +697,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
 }
 
 bool EfemHMCoupled::storedChange(const OvElement* element, const arma::vec& point, int ip, const ElementState& s,
-                                 double v, double v0, bool prescribed, double& Sn, double& change,
+                                 double v, double v0, double floor, bool prescribed, double& Sn, double& change,
                                  double& slope, double& extension) const
 {
     // The stored saturation: the chord up to chordEnd, the law beyond.
@@ -716,9 +717,15 @@ bool EfemHMCoupled::storedChange(const OvElement* element, const arma::vec& poin
     double Sw = 1.0, Sw0 = 1.0, unused = 0.0;
     if (!stored(v, Sw, slope) || !stored(v0, Sw0, unused))
         return false;
-    const bool extended = !prescribed && v < s.entry;
+    // Between the floor and the cell's own entry the cell stores nothing.
+    // A side that starts below the floor goes to it, storing nothing
+    // there; the solver weighs the start's residual, whose extension that
+    // is, by 1 - theta, so its share is taken out here.
+    const bool extended = !prescribed && v < floor;
     Sn = 1.0 - Sw;
-    change = Sw0 - Sw - (extended ? s.belowSlope * (v - s.entry) : 0.0);
+    change = Sw0 - Sw - (extended ? s.belowSlope * (v - floor) : 0.0);
+    if (!prescribed && v0 < floor)
+        change += (1.0 - _theta) * s.belowSlope * (v0 - floor);
     extension = extended ? s.belowSlope : 0.0;
     return true;
 }
@@ -742,7 +749,12 @@ void EfemHMCoupled::holdSaturated(const OvElement* element, const OvElementDof* 
         const int node = mesh->toLinearGhostIndex(index);
         return node >= 0 && size_t(node) < _saturated.size() && (_saturated[size_t(node)] & bit);
     };
-    const auto hold = [&](int row, double offset) {
+    // In a step the solver weighs the start's residual by 1 - theta: the
+    // held value's share at the start is taken out, so the step ends on
+    // the target whatever theta.
+    const double late = s.exact ? 1.0 - _theta : 0.0;
+    const auto hold = [&](int row, double now, double start, double target) {
+        const double offset = now - target - late * (start - target);
         const arma::uword r = arma::uword(row);
         if (s.wantK) {
             s.K->row(r).zeros();
@@ -758,12 +770,18 @@ void EfemHMCoupled::holdSaturated(const OvElement* element, const OvElementDof* 
         const int L = nodeDofCount(map, i) / levelWidth();
         for (int k = 0; k < L && q < s.xPos.size(); ++k, ++q)
             if (held(all[i], k == 0 ? 1 : 2))
-                hold(s.xPos[q], s.x(arma::uword(q)) - (k == 0 ? entry : 0.0));
+                hold(s.xPos[q], s.x(arma::uword(q)), s.exact ? s.xStart(arma::uword(q)) : s.x(arma::uword(q)),
+                     k == 0 ? nodeEntry(all[i], entry) : 0.0);
     }
     OvValueAccessor* ghost = svAc(Pfnw);
+    const std::vector<double>& kept = _accepted[2];
     for (int g = 0; ghost && g < ng; ++g)
-        if (held(all[nn + g], 1))
-            hold(s.gxPos[g], ghost->scalarValue(all[nn + g]) - entry);
+        if (held(all[nn + g], 1)) {
+            const double now = ghost->scalarValue(all[nn + g]);
+            const int at = mesh->toLinearGhostIndex(all[nn + g]);
+            const double start = s.exact && at >= 0 && size_t(at) < kept.size() ? kept[size_t(at)] : now;
+            hold(s.gxPos[g], now, start, nodeEntry(all[nn + g], entry));
+        }
 }
 
 bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementData* data, const OvElementDof* map,
@@ -965,7 +983,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             double apStart = 0.0, opened = 0.0;
             if (s.exact) {
                 for (arma::uword c = 0; c < arma::uword(nc); ++c)
-                    if (!storedChange(element, parent, g, s, xf(c), xfStart(c), prescribedPc(ghostNodes[size_t(c)]),
+                    if (!storedChange(element, parent, g, s, xf(c), xfStart(c),
+                                      nodeEntry(ghostNodes[size_t(c)], s.entry), prescribedPc(ghostNodes[size_t(c)]),
                                       cornerSn(c), cornerChange(c), cornerSlope(c), cornerExtension(c)))
                         return false;
                 const double saturation = 1.0 - arma::dot(Nc, cornerSn);

@@ -112,7 +112,7 @@ bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, do
     const double hTheta =
         options().solverType == TransientNonlinear ? timeConvert(increment) * options().integrationWeight : 0.0;
     for (EfemHMCoupled* c : coupled)
-        c->beginStep(hTheta);
+        c->beginStep(hTheta, options().integrationWeight);
     const bool stepped = runStep(increment, value, converged, error, iterations, details);
     for (EfemHMCoupled* c : coupled)
         c->endStep();

@@ -1,0 +1,338 @@
+// Each phase's balance in the two-phase kernel where two materials meet, in
+// rock and crack: closed rigid blocks whose stored volumes the test
+// computes from the nodes' capillary pressures through the retention law,
+// and a step's loss against the flow computed apart.
+
+#include "tests/EfemCutBlock.h"
+#include "tests/EfemModelFixture.h"
+
+#include "mesh/EfemEnrichedElementData.h"
+#include "mesh/EfemMesh.h"
+#include "mesh/EfemSubElement.h"
+
+#include "geometry/OvIntegrationRule.h"
+#include "mesh/OvCell.h"
+#include "model/OvSimulationData.h"
+#include "model/OvSolutionData.h"
+#include "physics/OvpFemPhysics.h"
+#include "shape/OvShape.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace efem_balance {
+
+using namespace efem_cut_block;
+
+// One material's retention data: Pbb, Srw, porosity.
+struct Rock {
+    double Pbb = 10.0, Srw = 0.2, phi = 0.2;
+};
+
+// The stored saturation of the two-phase kernel: the law (Brooks-Corey,
+// lambda 3, or van Genuchten-Mualem, n = 1 / 0.435, m = 0.565), its chord
+// over the first tenth of Pbb above the entry pressure, 1 at and below it.
+double storedSn(const Rock& r, bool vg, double pc)
+{
+    const auto law = [&](double p) {
+        const double Se = vg ? (p > 0.0 ? std::pow(1.0 + std::pow(p / r.Pbb, 1.0 / 0.435), -0.565) : 1.0)
+                             : (p > r.Pbb ? std::pow(r.Pbb / p, 3.0) : 1.0);
+        return r.Srw + (1.0 - r.Srw) * Se;
+    };
+    const double entry = vg ? 0.0 : r.Pbb, width = 0.1 * r.Pbb;
+    if (pc >= entry + width)
+        return 1.0 - law(pc);
+    return -(law(entry + width) - 1.0) / width * (std::max(pc, entry) - entry);
+}
+
+QByteArray values(const char* id, const Rock& r)
+{
+    return QByteArray("{ id = '") + id + "', E = 1000, nu = 0.25, K = 1e-5, gw = 10, Pht = " + number(r.phi) +
+           ", Kww = 1e20, SPMax = 100, Kn = 1e6, Ks = 1e5, Kt = 1e5, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, "
+           "Lkt = 1e-6, Lkb = 1e-6, Srw = " + number(r.Srw) + ", Pbb = " + number(r.Pbb) +
+           ", Ufnw = 2e-5, gnw = 8, Kim = 1e-12 }";
+}
+
+// The 3 x 3 x 3 block, its top cell layer of rock 'two', the rest 'one';
+// every displacement held (the enriched ones of the cut cells' nodes too),
+// P held at heldP ("{1, 0}": one corner; else every node).
+QByteArray blockModel(const Cuts* cuts, const Rock& one, const Rock& two, const QByteArray& heldP)
+{
+    QByteArray lower, upper, all, cut;
+    const QByteArray cells = blockCells();
+    int c = 0;
+    for (const QByteArray& cell : cells.split('}')) {
+        if (cell.indexOf('{') < 0)
+            continue;
+        (c++ < 2 * kCells * kCells ? lower : upper) += cell.mid(cell.indexOf('{')) + "},";
+    }
+    const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
+    for (int n = 0; n < nodes; ++n) {
+        all += "{" + QByteArray::number(n + 1) + ", 0, 0, 0},";
+        if (cuts && cuts->cutNode[size_t(n)])
+            cut += "{" + QByteArray::number(n + 1) + ", 0, 0, 0},";
+    }
+    const QByteArray geometry =
+        "coordinateDim = 3, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" + blockNodes() +
+        "}, cellData = {{ cellType = 'hex8', cellGroup = 'all', mat = 1, cellList = {" + lower +
+        "} }, { cellType = 'hex8', cellGroup = 'all', mat = 2, cellList = {" + upper + "} }}";
+    const QByteArray fracture =
+        cuts ? ", naturalFractures = {{{0,0,0},{1,1,1}, 'NaturalFrac', 'Open'}}, fractureData = {{" + cuts->points +
+                   "}, {" + cuts->records + "}}"
+             : QByteArray();
+    return "Simulation{ name = 'balance', options = { maxThreads = 0 } }\n"
+           "StateVar{ id = 'u', unit = 'm', dim = 3 }\nStateVar{ id = 'a1', unit = 'm', dim = 3 }\n"
+           "StateVar{ id = 'P', unit = 'kPa' }\nStateVar{ id = 'Pa1', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pf', unit = 'kPa', affectedNodes = 'both' }\nStateVar{ id = 'Pa2', unit = 'kPa' }\n"
+           "StateVar{ id = 'Pa3', unit = 'kPa' }\nStateVar{ id = 'Pfnw', unit = 'kPa', affectedNodes = 'both' }\n"
+           "PropertySet{ id = 'mat', typeName = 'OrvaPropertySet.ps', properties = {"
+           "{ id = 'E', unit = 'kPa' }, { id = 'nu' }, { id = 'K', unit = 'm/s' }, { id = 'gw', unit = 'kN/m3' }, "
+           "{ id = 'Pht' }, { id = 'Kww', unit = 'kPa' }, { id = 'SPMax', unit = 'kPa' }, "
+           "{ id = 'Kn', unit = 'kPa/m' }, { id = 'Ks', unit = 'kPa/m' }, { id = 'Kt', unit = 'kPa/m' }, "
+           "{ id = 'Gf', unit = 'kPa*m' }, { id = 'Gap', unit = 'm' }, { id = 'Ufw', unit = 'kPa*s' }, "
+           "{ id = 'Lkt', unit = 'm/(kPa*s)' }, { id = 'Lkb', unit = 'm/(kPa*s)' }, { id = 'Srw' }, "
+           "{ id = 'Pbb', unit = 'kPa' }, { id = 'Ufnw', unit = 'kPa*s' }, { id = 'gnw', unit = 'kN/m3' }, "
+           "{ id = 'Kim', unit = 'm2' }}, values = {" + values("one", one) + ", " + values("two", two) + "} }\n"
+           "Mesh{ id = 'e', typeName = 'Efem.mesh', useGhostNodes = true, stateVars = { 'u', 'a1', 'P', 'Pa1', "
+           "'Pf', 'Pa2', 'Pa3', 'Pfnw' }, " + geometry + fracture + ", gaussAttributes = {{ id = 'Sw' }} }\n"
+           "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+           "defVal = 1e20 }, { id = 'uy', defVal = 1e20 }, { id = 'uz', defVal = 1e20 }}, nodeValues = {" + all +
+           "} }\n"
+           "BoundaryCondition{ id = 'a', type = 'node enriched displacements', mesh = 'e', properties = {{ id = "
+           "'ax', defVal = 1e20 }, { id = 'ay', defVal = 1e20 }, { id = 'az', defVal = 1e20 }}, nodeValues = {" +
+           (cut.isEmpty() ? QByteArray("{1, 0, 0, 0}") : cut) + "} }\n"
+           "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P' }}, "
+           "nodeValues = {" + heldP + "} }\n"
+           "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
+           "PhysicalMethod{ id = 'p', typeName = 'Efem.HydroMechanic3D', type = 'fem', mesh = 'e', "
+           "materials = 'poroElastic', gaussAttributes = { Sw = 'Sw' }, boundaryConditions = { 'q', 'a', 'f' } }\n";
+}
+
+// The script: pc at top on the top nodes (z = 3), below elsewhere and on
+// the crack, then the steps; before and after each it prints "values k:"
+// with every node's Pa2 and Pa3 and every ghost node's Pfnw.
+QByteArray blockScript(const char* law, const char* scheme, double top, double below, const QByteArray& steps)
+{
+    return "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-12, iterationsMax = 40, "
+           "integrationScheme = '" + QByteArray(scheme) + "' }, { noPostProcessing = true, multiPhasic = true, "
+           "saturationRelativePermeabilityModel = '" + law + "' })\n"
+           "local top, below, steps = " + number(top) + ", " + number(below) + ", {" + steps + "}\n" + R"(
+local mesh = modelData:mesh('e')
+local pc, pa, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pa3'), mesh:nodeValueAccessor('Pfnw')
+for i = 1, mesh:numNodes() do pc:setValue(i, i > 48 and top or below) end
+for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, below) end
+local function show(k)
+  local line = 'values ' .. k .. ':'
+  for i = 1, mesh:numNodes() do line = line .. string.format(' %.17g %.17g', pc:value(i), pa:value(i)) end
+  for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do
+    line = line .. string.format(' %.17g', pcf:value(i))
+  end
+  print(line)
+end
+show(0)
+for k, dt in ipairs(steps) do
+  local _, _, converged, n = efem.step(s, dt, true)
+  if converged ~= 1 then error('step ' .. k .. ' did not converge') end
+  show(k)
+end
+print('script done')
+)";
+}
+
+// The values of each "values k:" line: per node (Pa2, Pa3), then the ghost nodes' Pfnw.
+std::vector<std::vector<double>> printedValues(const std::string& log)
+{
+    std::vector<std::vector<double>> out;
+    for (const QString& line : QString::fromStdString(log).split('\n')) {
+        const int at = line.indexOf(QStringLiteral("values "));
+        if (at < 0)
+            continue;
+        std::vector<double> v;
+        for (const QString& w : line.mid(line.indexOf(':', at) + 1).split(' ', Qt::SkipEmptyParts))
+            v.push_back(w.toDouble());
+        out.push_back(v);
+    }
+    return out;
+}
+
+// The non-wetting volume of the block at the printed values v: over the
+// points of each cell's rule (a cut cell's pieces), phi Sn dV of each node
+// at its own value on the point's side (pc + (s - n) Pa3, the lumped
+// storage), and along each fracture piece Gap Sn A / 4 at each of its
+// corners (rectangles); rock of the cell's layer. Also the pore volume.
+double stored(const OvModelHarness& run, const std::vector<double>& v, const Rock& one, const Rock& two, bool vg,
+              double& pores)
+{
+    const auto* mesh = dynamic_cast<const EfemMesh*>(run.mesh("e"));
+    const auto* cells = dynamic_cast<const OvCellMesh*>(run.mesh("e"));
+    const auto* physics = dynamic_cast<const OvpFemPhysics*>(run.data()->solutionData()->physics().value("p"));
+    const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
+    if (!mesh || !cells || !physics)
+        return -1.0;
+    double volume = 0.0;
+    pores = 0.0;
+    arma::vec xi, N;
+    for (int c = 0; c < cells->numCells(); ++c) {
+        const auto* e = dynamic_cast<const EfemElement*>(cells->cell(c));
+        const Rock& rock = c < 2 * kCells * kCells ? one : two;
+        const EfemEnrichedElementData* data = e->isEnriched() ? mesh->enrichedData(e) : nullptr;
+        const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(e, physics->integrationRuleSet());
+        pores += rock.phi;
+        for (int p = 0; p < rule->numPoints(); ++p) {
+            double w = 0.0;
+            rule->integrationPoint(p, xi, &w);
+            e->linearShape()->shapeValues(xi, N);
+            const int s = data ? data->fractureNodeLists.at(p).at(0).at(0) : 0;
+            for (int a = 0; a < 8; ++a) {
+                const int n = e->nodeIndex(a);
+                const int f = data ? s - data->nodeLists.at(a).at(0) : 0;
+                volume += rock.phi * w / 8.0 * N(arma::uword(a)) * storedSn(rock, vg, v[size_t(2 * n)] + f * v[size_t(2 * n + 1)]);
+            }
+        }
+        if (!data)
+            continue;
+        int all[64];
+        e->nodes(all, true);
+        const int ghosts = e->totalNumNodes() - e->numNodes();
+        if (data->numFractureSubElements() != 1 || ghosts != 4)
+            return -1.0;
+        const arma::mat& V = data->subElements[data->numRegularSubElements]->nodeCoordinates;
+        arma::vec3 area(arma::fill::zeros);
+        const arma::vec3 origin = nodeAt(e->nodeIndex(0));
+        std::vector<arma::vec3> x;
+        for (arma::uword k = 0; k < V.n_cols; ++k)
+            x.push_back(origin + 0.5 * (V.col(k).head(3) + 1.0));
+        for (size_t k = 0; k < x.size(); ++k)
+            area += 0.5 * arma::cross(x[k], x[(k + 1) % x.size()]);
+        const double A = arma::norm(area);
+        pores += 1e-3 * A;
+        for (int g = 0; g < ghosts; ++g)
+            volume += 1e-3 * A / 4.0 * storedSn(rock, vg, v[size_t(2 * nodes + mesh->toLinearGhostIndex(all[8 + g]) - nodes)]);
+    }
+    return volume;
+}
+
+class EfemHMBalance : public EfemMeshModel
+{
+};
+
+// Closed rigid blocks (every displacement held, P held at one corner, no
+// flow across any side, incompressible fluids: the water fills the pores
+// the other phase leaves) of two rocks, the top cell layer 'two': two entry
+// pressures (Brooks-Corey Pbb 40 over 10), two porosities, two residual
+// saturations, uncut, cut at x = 1.5 and obliquely (x + y = 3.3, rectangles
+// and trapezoids); top nodes at pc 45, the others and the crack at 5 kPa.
+// One step of 1e-6 s, then six of 1e6 s: the non-wetting volume the law
+// gives at the nodes' values stays its start to 1e-10 of the pore volume
+// (so does the water's, the pores' rest), also with Crank-Nicolson.
+TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
+{
+    const Plane x15{"x = 1.5", {1, 0, 0}, 1.5}, oblique{"x + y = 3.3", {1, 1, 0}, 3.3};
+    const struct {
+        const char* name;
+        const Plane* plane;
+        Rock two;
+        const char* law = "BrooksAndCorey";
+        const char* scheme = "implicit";
+        const char* steps = "1e-6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6";
+    } cases[] = {
+        {"two entries uncut", nullptr, {40.0, 0.2, 0.2}},
+        {"two entries x = 1.5", &x15, {40.0, 0.2, 0.2}},
+        {"two entries oblique", &oblique, {40.0, 0.2, 0.2}},
+        {"two entries x = 1.5 Crank-Nicolson", &x15, {40.0, 0.2, 0.2}, "BrooksAndCorey", "crank_nicolson",
+         "1e-6, 1e2, 1e2, 1e2, 1e2, 1e2, 1e2"},
+        {"two porosities x = 1.5", &x15, {10.0, 0.2, 0.4}},
+        {"two residual saturations x = 1.5", &x15, {10.0, 0.05, 0.2}},
+        {"two Pbb van Genuchten x = 1.5", &x15, {40.0, 0.2, 0.2}, "vanGenuchtenMualem"},
+    };
+    const Rock one;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Cuts> cuts(c.plane ? new Cuts(*c.plane) : nullptr);
+        OvModelHarness run(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
+            blockModel(cuts.get(), one, c.two, "{1, 0}"),
+            blockScript(c.law, c.scheme, 45.0, 5.0, c.steps))))
+            << run.log();
+        ASSERT_TRUE(run.run()) << run.log();
+        ASSERT_TRUE(run.logged("script done")) << run.log();
+        const auto v = printedValues(run.log());
+        ASSERT_EQ(v.size(), 8u);
+        const bool vg = c.law[0] == 'v';
+        double pores = 0.0;
+        const double start = stored(run, v[0], one, c.two, vg, pores);
+        ASSERT_GT(start, 0.0);
+        for (size_t k = 1; k < v.size(); ++k) {
+            const double now = stored(run, v[k], one, c.two, vg, pores);
+            EXPECT_LE(std::abs(now - start), 1e-10 * pores) << "step " << k << ": " << now << " against " << start;
+        }
+        // The phase has moved: the top nodes have lost some.
+        EXPECT_LT(v.back()[size_t(2 * 60)], 45.0 - 1e-3);
+    }
+}
+
+// The uncut block of two entry pressures (Pbb 40 over 10) with P held at
+// every node, so the non-wetting phase alone moves: top nodes at pc 45,
+// the others at 10, one step of 10 s, implicit and Crank-Nicolson. The
+// volume the top nodes lose (the law at their values, each keeping phi / 8
+// of every top cell around it) is the step times the flow out of them at
+// the start, computed here: per top cell from each top node a to each
+// node b below, kr(45) (k / mu_n) (-L_ab) (45 - 40), L the unit cube's
+// Laplacian of the trilinear shapes, b below the cell's entry pressure
+// counted at it; to 1e-3 (the pressures move within the step by far less).
+TEST_F(EfemHMBalance, StepLossIsTheFlowComputedApart)
+{
+    // L_ab over the unit cube, 2 x 2 x 2 Gauss points (exact here).
+    const auto laplacian = [](int a, int b) {
+        const double g = 0.5 / std::sqrt(3.0);
+        const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        double sum = 0.0;
+        for (double x : {0.5 - g, 0.5 + g})
+            for (double y : {0.5 - g, 0.5 + g})
+                for (double z : {0.5 - g, 0.5 + g}) {
+                    const double p[3] = {x, y, z};
+                    const auto grad = [&](int n, int d) {
+                        double v = 1.0;
+                        for (int e = 0; e < 3; ++e)
+                            v *= e == d ? (corner[n][e] ? 1.0 : -1.0) : (corner[n][e] ? p[e] : 1.0 - p[e]);
+                        return v;
+                    };
+                    for (int d = 0; d < 3; ++d)
+                        sum += 0.125 * grad(a, d) * grad(b, d);
+                }
+        return sum;
+    };
+    const Rock one, two{40.0, 0.2, 0.2};
+    const double Se = std::pow(40.0 / 45.0, 3.0), krn = (1.0 - Se) * (1.0 - Se) * (1.0 - std::pow(Se, 5.0 / 3.0));
+    double cellFlow = 0.0;
+    for (int a = 4; a < 8; ++a)
+        for (int b = 0; b < 4; ++b)
+            cellFlow -= laplacian(a, b);
+    const double h = 10.0, expected = h * kCells * kCells * krn * (1e-12 / 2e-5) * cellFlow * (45.0 - 40.0);
+    QByteArray held;
+    for (int n = 0; n < (kCells + 1) * (kCells + 1) * (kCells + 1); ++n)
+        held += "{" + QByteArray::number(n + 1) + ", 0},";
+    for (const char* scheme : {"implicit", "crank_nicolson"}) {
+        SCOPED_TRACE(scheme);
+        OvModelHarness run(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(blockModel(nullptr, one, two, held),
+                                                             blockScript("BrooksAndCorey", scheme, 45.0, 10.0, "10"))))
+            << run.log();
+        ASSERT_TRUE(run.run()) << run.log();
+        const auto v = printedValues(run.log());
+        ASSERT_EQ(v.size(), 2u) << run.log();
+        double lost = 0.0;
+        for (int n = 48; n < 64; ++n) {
+            const arma::vec3 x = nodeAt(n);
+            const double cells = (x[0] > 0.0 && x[0] < kCells ? 2.0 : 1.0) * (x[1] > 0.0 && x[1] < kCells ? 2.0 : 1.0);
+            lost += two.phi * cells / 8.0 * (storedSn(two, false, v[0][size_t(2 * n)]) - storedSn(two, false, v[1][size_t(2 * n)]));
+        }
+        EXPECT_NEAR(lost, expected, 1e-3 * expected);
+    }
+}
+
+}  // namespace efem_balance
