@@ -2166,10 +2166,12 @@ print('script done')
 // every step the non-wetting phase the column stored (phi (1 - Sw) dA over
 // the points) against what came in across its first cell, computed apart
 // from the nodes' pressures: the upstream held nodes' krn(8) times
-// (Kim / Ufnw) (H / dx) (pn(0) - pn(dx)) times the step. Each step's
-// balance is within the tolerance of the pore volume, and no step is
-// accepted on its predictor while the phase flows.
-TEST_F(EfemHMCoupledModel, DrainedColumnBalancesTheNonWettingPhaseInEveryStep)
+// (Kim / Ufnw) (H / dx) (pn(0) - pn(dx)) times the step; and the water
+// (phi Sw dA, incompressible here) against what leaves across the first
+// cell, its gradient of P with krw at the cell's 2 x 2 points. Each step's
+// balances are within the tolerance of the pore volume, and no step is
+// accepted on its predictor while the phases flow.
+TEST_F(EfemHMCoupledModel, DrainedColumnBalancesEachPhaseInEveryStep)
 {
     const int cells = 40, steps = 24;
     const double dx = 5e-3;
@@ -2193,8 +2195,9 @@ TEST_F(EfemHMCoupledModel, DrainedColumnBalancesTheNonWettingPhaseInEveryStep)
         "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
     QByteArray text = coupledModel(nodes, list, "quad4", ", gaussAttributes = {{ id = 'Sw' }}", bcs,
                                    ", gaussAttributes = { Sw = 'Sw' }");
-    ASSERT_TRUE(text.contains("Pbb = 10"));
+    ASSERT_TRUE(text.contains("Pbb = 10") && text.contains("Kww = 2.2e6"));
     text.replace("Pbb = 10", "Pbb = 5");
+    text.replace("Kww = 2.2e6", "Kww = 1e12");
     const QByteArray script = "local cells, steps, dx = " + QByteArray::number(cells) + ", " +
                               QByteArray::number(steps) + ", " + QByteArray::number(dx, 'g', 17) + "\n" + R"(
 local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },
@@ -2202,28 +2205,44 @@ local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8,
 local mesh = modelData:mesh('e')
 local P, Pa2, Sw = mesh:nodeValueAccessor('P'), mesh:nodeValueAccessor('Pa2'), mesh:gaussAttributeAccessor('Sw')
 Pa2:setValue(1, 8) Pa2:setValue(cells + 2, 8)
-local phi, Kim, Ufnw, Pbb = 0.2, 1e-12, 2e-5, 5
+local phi, Kim, Ufnw, Ufw, Pbb = 0.2, 1e-12, 2e-5, 1e-6, 5
 local Se = (Pbb / 8) ^ 3
 local krn = (1 - Se) ^ 2 * (1 - Se ^ (5 / 3))
 local function stored()
-  local v = 0
+  local v, w = 0, 0
   for c = 1, mesh:numCells() do
     local cell = mesh:cell(c)
     local n = Sw:numPoints(cell)
-    for q = 1, n do v = v + phi * (1 - Sw:value(cell, q)) * dx * dx / n end
+    for q = 1, n do
+      v = v + phi * (1 - Sw:value(cell, q)) * dx * dx / n
+      w = w + phi * Sw:value(cell, q) * dx * dx / n
+    end
   end
-  return v
+  return v, w
+end
+-- The water leaving across x = 0: the first cell's gradient of P with
+-- krw at its 2 x 2 points (pc interpolated between its node columns).
+local function outflow(pc1, P1)
+  local kr = 0
+  for _, s in ipairs({ (1 - 1 / math.sqrt(3)) / 2, (1 + 1 / math.sqrt(3)) / 2 }) do
+    local pc = 8 * (1 - s) + pc1 * s
+    local e = pc > Pbb and (Pbb / pc) ^ 3 or 1
+    kr = kr + e ^ (11 / 3) / 2
+  end
+  return 5 * Kim / Ufw * kr * P1
 end
 -- At the start only the held nodes store the phase: a quarter cell each.
 local before = phi * (1 - (0.2 + 0.8 * Se)) * 2 * dx * dx / 4
+local water = phi * cells * dx * dx - before
 for step = 1, steps do
   local _, _, converged, n = efem.step(s, 5, true)
   if converged ~= 1 then error('step ' .. step .. ' did not converge') end
   local pn = 0.5 * (P:value(2) + Pa2:value(2) + P:value(cells + 3) + Pa2:value(cells + 3))
   local inflow = 5 * Kim / Ufnw * krn * (8 - pn)
-  local now = stored()
-  print(string.format('balance %d %d %.17g %.17g', step, n, now - before, inflow))
-  before = now
+  local now, w = stored()
+  local out = outflow(0.5 * (Pa2:value(2) + Pa2:value(cells + 3)), 0.5 * (P:value(2) + P:value(cells + 3)))
+  print(string.format('balance %d %d %.17g %.17g %.17g %.17g', step, n, now - before, inflow, water - w, out))
+  before, water = now, w
 end
 print('script done')
 )";
@@ -2238,12 +2257,15 @@ print('script done')
         if (at < 0)
             continue;
         const QStringList w = line.mid(at + 8).split(' ', Qt::SkipEmptyParts);
-        ASSERT_EQ(w.size(), 4) << line.toStdString();
+        ASSERT_EQ(w.size(), 6) << line.toStdString();
         const double change = w[2].toDouble(), inflow = w[3].toDouble();
+        const double lost = w[4].toDouble(), outflow = w[5].toDouble();
         ++seen;
         SCOPED_TRACE(line.toStdString());
         EXPECT_GT(inflow, 0.0);
         EXPECT_LE(std::abs(change - inflow), 1e-8 * pores);
+        EXPECT_GT(outflow, 0.0);
+        EXPECT_LE(std::abs(lost - outflow), 1e-8 * pores);
         EXPECT_GE(w[1].toInt(), 1);
     }
     EXPECT_EQ(seen, steps) << one.log();
