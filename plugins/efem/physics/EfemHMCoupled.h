@@ -277,8 +277,9 @@ private:
     void markSaturatedNodes();
     struct ElementState;
     // The non-wetting rows of the held nodes hold pc at the lowest entry
-    // pressure of the node's cells (the enriched ones at zero): scale (x - target) in R, scale on K's
-    // diagonal, nothing else in K or C.
+    // pressure of the node's cells (the enriched ones at zero): scale
+    // (x - target) in R, less the share 1 - theta of the start's, so that a
+    // step ends on the target; scale on K's diagonal, nothing else in K or C.
     void holdSaturated(const OvElement* element, const OvElementDof* map, const Materials& mats, ElementState& s,
                        double scale) const;
     // The Biot coefficient 1 - K / Kss.
@@ -305,8 +306,9 @@ private:
     // node's cells (nodeEntry): where materials meet, a node between two
     // entries stores the phase in the cells it has entered and nothing in
     // the others, as their laws say; the pivot below is every cell's. Every
-    // value at or below the floor is the one saturated state, so a step
-    // starting there starts at the floor.
+    // value at or below the floor is the one saturated state, so a side
+    // goes there storing nothing (the start's share 1 - theta of its
+    // extension, which the solver adds, taken out).
     bool storedChange(const OvElement* element, const arma::vec& point, int ip, const ElementState& s, double v,
                       double v0, double floor, bool prescribed, double& Sn, double& change, double& slope,
                       double& extension) const;

@@ -1,7 +1,7 @@
 // Each phase's balance in the two-phase kernel where two materials meet, in
 // rock and crack: closed rigid blocks whose stored volumes the test
 // computes from the nodes' capillary pressures through the retention law,
-// and a step's loss against the flow computed apart.
+// and a step's loss against the flow computed apart, at theta 1 and 0.5.
 
 #include "tests/EfemCutBlock.h"
 #include "tests/EfemModelFixture.h"
@@ -20,7 +20,7 @@
 #include <QStringList>
 
 #include <cmath>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,7 +190,8 @@ double stored(const OvModelHarness& run, const std::vector<double>& v, const Roc
             for (int a = 0; a < 8; ++a) {
                 const int n = e->nodeIndex(a);
                 const int f = data ? s - data->nodeLists.at(a).at(0) : 0;
-                volume += rock.phi * w / 8.0 * N(arma::uword(a)) * storedSn(rock, vg, v[size_t(2 * n)] + f * v[size_t(2 * n + 1)]);
+                const double side = v[size_t(2 * n)] + f * v[size_t(2 * n + 1)];
+                volume += rock.phi * w / 8.0 * N(arma::uword(a)) * storedSn(rock, vg, side);
             }
         }
         if (!data)
@@ -211,7 +212,7 @@ double stored(const OvModelHarness& run, const std::vector<double>& v, const Roc
         const double A = arma::norm(area);
         pores += 1e-3 * A;
         for (int g = 0; g < ghosts; ++g)
-            volume += 1e-3 * A / 4.0 * storedSn(rock, vg, v[size_t(2 * nodes + mesh->toLinearGhostIndex(all[8 + g]) - nodes)]);
+            volume += 1e-3 * A / 4.0 * storedSn(rock, vg, v[size_t(nodes + mesh->toLinearGhostIndex(all[8 + g]))]);
     }
     return volume;
 }
@@ -239,6 +240,7 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         const char* law = "BrooksAndCorey";
         const char* scheme = "implicit";
         const char* steps = "1e-6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6";
+        double top = 45.0;
     } cases[] = {
         {"two entries uncut", nullptr, {40.0, 0.2, 0.2}},
         {"two entries x = 1.5", &x15, {40.0, 0.2, 0.2}},
@@ -248,6 +250,9 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         {"two porosities x = 1.5", &x15, {10.0, 0.2, 0.4}},
         {"two residual saturations x = 1.5", &x15, {10.0, 0.05, 0.2}},
         {"two Pbb van Genuchten x = 1.5", &x15, {40.0, 0.2, 0.2}, "vanGenuchtenMualem"},
+        // Saturated throughout: every node held, those between the rocks at
+        // the lower entry pressure.
+        {"two entries saturated x = 1.5", &x15, {40.0, 0.2, 0.2}, "BrooksAndCorey", "implicit", "1e-6, 1e6", 5.0},
     };
     const Rock one;
     for (const auto& c : cases) {
@@ -256,22 +261,23 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         OvModelHarness run(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
             blockModel(cuts.get(), one, c.two, "{1, 0}"),
-            blockScript(c.law, c.scheme, 45.0, 5.0, c.steps))))
+            blockScript(c.law, c.scheme, c.top, 5.0, c.steps))))
             << run.log();
         ASSERT_TRUE(run.run()) << run.log();
         ASSERT_TRUE(run.logged("script done")) << run.log();
         const auto v = printedValues(run.log());
-        ASSERT_EQ(v.size(), 8u);
+        ASSERT_EQ(v.size(), size_t(QByteArray(c.steps).count(',') + 2));
         const bool vg = c.law[0] == 'v';
         double pores = 0.0;
         const double start = stored(run, v[0], one, c.two, vg, pores);
-        ASSERT_GT(start, 0.0);
+        ASSERT_GE(start, 0.0);
         for (size_t k = 1; k < v.size(); ++k) {
             const double now = stored(run, v[k], one, c.two, vg, pores);
             EXPECT_LE(std::abs(now - start), 1e-10 * pores) << "step " << k << ": " << now << " against " << start;
         }
         // The phase has moved: the top nodes have lost some.
-        EXPECT_LT(v.back()[size_t(2 * 60)], 45.0 - 1e-3);
+        if (c.top > 10.0)
+            EXPECT_LT(v.back()[size_t(2 * 60)], c.top - 1e-3);
     }
 }
 
@@ -289,7 +295,8 @@ TEST_F(EfemHMBalance, StepLossIsTheFlowComputedApart)
     // L_ab over the unit cube, 2 x 2 x 2 Gauss points (exact here).
     const auto laplacian = [](int a, int b) {
         const double g = 0.5 / std::sqrt(3.0);
-        const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
         double sum = 0.0;
         for (double x : {0.5 - g, 0.5 + g})
             for (double y : {0.5 - g, 0.5 + g})
@@ -329,7 +336,8 @@ TEST_F(EfemHMBalance, StepLossIsTheFlowComputedApart)
         for (int n = 48; n < 64; ++n) {
             const arma::vec3 x = nodeAt(n);
             const double cells = (x[0] > 0.0 && x[0] < kCells ? 2.0 : 1.0) * (x[1] > 0.0 && x[1] < kCells ? 2.0 : 1.0);
-            lost += two.phi * cells / 8.0 * (storedSn(two, false, v[0][size_t(2 * n)]) - storedSn(two, false, v[1][size_t(2 * n)]));
+            lost += two.phi * cells / 8.0 *
+                    (storedSn(two, false, v[0][size_t(2 * n)]) - storedSn(two, false, v[1][size_t(2 * n)]));
         }
         EXPECT_NEAR(lost, expected, 1e-3 * expected);
     }
