@@ -19,24 +19,33 @@
 --     phase the same with Sw;
 --   inflow: the step's length times the nodal flows of the held top
 --     (volumeFluxMode = 'node': "vFm" of both phases, "vFnw" of the
---     non-wetting one; at a held pressure, the phase's inflow).
+--     non-wetting one; at a held pressure, the phase's inflow: what flows
+--     on into the block and what the top nodes' own share of their cells
+--     stores, which the stored sums hold too).
 -- The leak-off trades between rock and crack and leaves the sums alone.
--- The water is taken incompressible (Kww = 1e12 kPa) and the rock stiff
--- (E = 1e8 kPa): the pressures' share of the storage then stays out of
--- the balance. The run fails when a step does not converge, misses a
--- balance by more than the tolerance (userParams.tolerance, default 1e-6,
--- relative to the pore volume) or keeps more than 1 % of the most
--- non-wetting phase it held. A tolerance of 1e-10, below what the held
--- top's share of the storage leaves, must fail.
+-- A balance is the difference over the larger of the step's stored change
+-- and its inflow (at least a millionth of the pore volume): a step's miss
+-- against what that step moved. The water is taken incompressible
+-- (Kww = 1e12 kPa) and the rock stiff (E = 1e8 kPa): the pressures' share
+-- of the storage, linearised and not in the sums, then stays below 4e-6 of
+-- a step's change (the wetting phase's). The log shows each step's crack
+-- saturation (mean and lowest of its points). The run fails when a step
+-- does not converge, misses a balance by more than the tolerance
+-- (userParams.tolerance, default 1e-5) or keeps more than 1 % of the most
+-- non-wetting phase it held. Left out of the sums (crackStorage = false),
+-- the crack's storage is a real loss: the water its opening takes in as
+-- the suction changes misses the wetting balance by 1e-5 to 8e-3 of a
+-- step, and the run must fail.
 --
 --   orva -o <output folder> drainage.lua
---   orva -o <output folder> -u "{tolerance = 1e-10}" drainage.lua    (fails)
+--   orva -o <output folder> -u "{crackStorage = false}" drainage.lua    (fails)
 
 local params = userParams or {}
-local tolerance = params.tolerance or 1e-6
+local tolerance = params.tolerance or 1e-5
 local pc = params.pc or 20.0          -- capillary pressure on the top while draining (kPa)
 local imbibe = params.imbibe or -20.0 -- and while imbibing (kPa)
 local start = params.start or 0.0     -- capillary pressure everywhere at the start (kPa)
+local crackStorage = params.crackStorage ~= false -- false leaves the crack's storage out of the balance
 
 local n, phi, gap = 3, 0.2, 1e-3      -- cells per side, porosity, crack aperture (m)
 
@@ -153,7 +162,7 @@ local Checks = dofile(translatePath('$SCRIPTS/errorChecks.lua'))
 -- over a crack piece); a cut cell's accessors list the crack's points
 -- after the rock's, and a crack point's strain holds its jump in the
 -- crack's frame, the opening third.
-local function stored(mesh, Sw, Em)
+local function stored(mesh, Sw, Em, withCrack)
   local wetting, nonWetting = 0, 0
   for c = 1, mesh:numCells() do
     local cell, e = mesh:cell(c), mesh:element(c)
@@ -164,7 +173,7 @@ local function stored(mesh, Sw, Em)
       local pores = (phi + eps(1) + eps(2) + eps(3)) * w / 8
       wetting, nonWetting = wetting + pores * s, nonWetting + pores * (1 - s)
     end
-    for k = 1, mesh:numFractureSubElements(e) do
+    for k = 1, withCrack and mesh:numFractureSubElements(e) or 0 do
       local piece = mesh:fractureSubElement(e, k)
       local crackRule = mesh:enrichedElementFractureIntegrationRule(piece)
       for q = 1, crackRule:numPoints() do
@@ -199,6 +208,22 @@ local function lowestSaturation(mesh, Sw)
   return lowest
 end
 
+-- The crack's saturation: the lowest and the mean of its points.
+local function crackSaturation(mesh, Sw)
+  local lowest, sum, count = 1, 0, 0
+  for c = 1, mesh:numCells() do
+    local cell, e = mesh:cell(c), mesh:element(c)
+    for k = 1, mesh:numFractureSubElements(e) do
+      local piece = mesh:fractureSubElement(e, k)
+      for q = 1, piece:numGaussPoints() do
+        local s = Sw:value(cell, piece:firstGaussPoint() + q)
+        lowest, sum, count = math.min(lowest, s), sum + s, count + 1
+      end
+    end
+  end
+  return lowest, sum / math.max(count, 1)
+end
+
 function ProcessScript()
   local s = efem.init('block', 'solver', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },
                       { noPostProcessing = true, multiPhasic = true })
@@ -215,20 +240,28 @@ function ProcessScript()
   local schedule = { { start, 100 }, { pc, 100 }, { pc, 100 }, { pc, 100 } }
   for _, dt in ipairs({ 100, 300, 1000, 3000, 10000, 30000 }) do schedule[#schedule + 1] = { imbibe, dt } end
 
-  local volume = n * n * n * phi   -- the pore volume, the balances' scale
+  -- A phase's balance: what the step stored against what came in, over
+  -- the larger of the two; a step that moves less than a millionth of the
+  -- pore volume is measured against that millionth.
+  local volume = n * n * n * phi
+  local function miss(change, inflow)
+    return math.abs(change - inflow) / math.max(math.abs(change), math.abs(inflow), 1e-6 * volume)
+  end
   local wetting, nonWetting, most = nil, nil, 0
   for step, entry in ipairs(schedule) do
     topPc:setValue(1, entry[1])
     topBc:reloadNodeBoundaryData(1)
     local _, _, converged, iterations = efem.step(s, entry[2], true)
     if converged ~= 1 then error(string.format('Step %d did not converge', step)) end
-    local w, nw = stored(mesh, Sw, Em)
+    local w, nw = stored(mesh, Sw, Em, crackStorage)
+    local crackLowest, crackMean = crackSaturation(mesh, Sw)
     local line = string.format('step %d (top pc %g kPa, %g s): %d iterations, stored %.6e m3 wetting, %.6e m3 ' ..
-                               'non-wetting', step, entry[1], entry[2], iterations, w, nw)
+                               'non-wetting, crack Sw %.6f (lowest %.6f)', step, entry[1], entry[2], iterations, w,
+                               nw, crackMean, crackLowest)
     if wetting then
       local qw, qnw = inflows(mesh)
-      local errW = math.abs(w - wetting - entry[2] * qw) / volume
-      local errNw = math.abs(nw - nonWetting - entry[2] * qnw) / volume
+      local errW = miss(w - wetting, entry[2] * qw)
+      local errNw = miss(nw - nonWetting, entry[2] * qnw)
       logMsg('info', string.format('%s; balances %.2e wetting, %.2e non-wetting', line, errW, errNw))
       Checks.within(errNw, tolerance, 'The non-wetting mass balance misses')
       Checks.within(errW, tolerance, 'The wetting mass balance misses')

@@ -36,6 +36,8 @@
 #include "shape/OvShape.h"
 
 #include <QObject>
+#include <QPair>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -351,6 +353,37 @@ void EfemHMCoupled::beginStep(double hTheta, double theta)
             kept[size_t(i)] = sources[k]->scalarValue(i < nodes ? i : OvMesh::setGhostFlag(i - nodes));
     }
     _storageStep = hTheta;
+    // The rock's pores at the step's start, the phases' balances' scale.
+    _poreVolume = 0.0;
+    const arma::vec centre = arma::zeros<arma::vec>(arma::uword(nodeDim()));
+    for (int c = 0; c < m->numCells(); ++c) {
+        const auto* e = dynamic_cast<const OvElement*>(m->cell(c));
+        Materials mats;
+        if (e && e->isActive() && materials(e, mats))
+            _poreVolume += mats.hydraulic->porosity(e, &centre, 0) * (nodeDim() == 2 ? e->area(nodeAc(), 0, GEOMETRY_DEFAULT)
+                                                                                 : e->volume(nodeAc(), GEOMETRY_DEFAULT));
+    }
+}
+
+bool EfemHMCoupled::phaseRows(std::vector<PhaseRows>& rows, double& poreVolume) const
+{
+    rows.clear();
+    poreVolume = _poreVolume;
+    const EfemMesh* m = coupledMesh();
+    if (!m || !(_storageStep > 0.0) || _saturated.empty())
+        return false;
+    const int nodes = m->numNodes(), ghosts = m->numGhostNodes();
+    const auto held = [&](int linear, int bit) {
+        return size_t(linear) < _saturated.size() && (_saturated[size_t(linear)] & bit);
+    };
+    rows.reserve(size_t(2 * nodes + ghosts));
+    for (int i = 0; i < nodes; ++i) {
+        rows.push_back({i, baseDof(P), held(i, 1) ? -1 : baseDof(Pa2)});
+        rows.push_back({i, baseDof(Pa1), held(i, 2) ? -1 : baseDof(Pa3)});
+    }
+    for (int g = 0; g < ghosts; ++g)
+        rows.push_back({OvMesh::setGhostFlag(g), baseDof(Pf), held(nodes + g, 1) ? -1 : baseDof(Pfnw)});
+    return true;
 }
 
 bool EfemHMCoupled::prescribedPc(int node) const
@@ -371,6 +404,7 @@ double EfemHMCoupled::nodeEntry(int node, double fallback) const
 void EfemHMCoupled::markSaturatedNodes()
 {
     _saturated.clear();
+    _absent.clear();
     _prescribed.clear();
     _nodeEntry.clear();
     Layout kind = Plain;
@@ -380,6 +414,7 @@ void EfemHMCoupled::markSaturatedNodes()
         return;
     const int size = m->numNodes() + m->numGhostNodes();
     _saturated.assign(size_t(size), 3);
+    _absent.assign(size_t(size), 1);
     _prescribed.assign(size_t(size), 0);
     _nodeEntry.assign(size_t(size), std::numeric_limits<double>::infinity());
     QList<int> fixedNodes, fixedDofs;
@@ -430,8 +465,12 @@ void EfemHMCoupled::markSaturatedNodes()
                    !(cut && enriched && std::max(std::abs(a), std::abs(start(1, all[k], a))) > band);
         };
         bool bulk = true, fracture = true;
-        for (int k = 0; k < total; ++k)
-            (k < n ? bulk : fracture) = (k < n ? bulk : fracture) && below(k);
+        for (int k = 0; k < total; ++k) {
+            const bool own = below(k);
+            (k < n ? bulk : fracture) = (k < n ? bulk : fracture) && own;
+            if (!own && all[k] >= 0 && all[k] < size)
+                _absent[size_t(all[k])] = 0;
+        }
         // Bit 1: the node's pc, read by every element; bit 2: its enriched
         // pc, read by the cut ones; a ghost node's by the fracture. In a
         // step an enriched level is held only with its node's regular one:
@@ -460,7 +499,20 @@ void EfemHMCoupled::markSaturatedNodes()
     }
 }
 
-bool EfemHMCoupled::holdsEmptyEquations() const
+bool EfemHMCoupled::holdsEmptyEquation(int node, int dof) const
+{
+    const EfemMesh* m = coupledMesh();
+    const int linear = m ? m->toLinearGhostIndex(node) : -1;
+    if (linear < 0 || size_t(linear) >= _absent.size() || !_absent[size_t(linear)])
+        return false;
+    if (linear >= m->numNodes())
+        return dof == baseDof(Pfnw);
+    const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
+    const OvStateVar* enriched = model ? model->stateVars().value(QStringLiteral("Pa3")) : nullptr;
+    return dof == baseDof(Pa2) || (enriched && dof == enriched->baseDof());
+}
+
+bool EfemHMCoupled::backtracksIncrements() const
 {
     Layout kind = Plain;
     return layout(kind) && kind == MultiPhase;
@@ -636,7 +688,62 @@ bool EfemHMCoupled::fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<
             return false;
         constant = constant && allConstant;
     }
+    holdEnrichedLevels(nodes, dofs, values);
     return true;
+}
+
+void EfemHMCoupled::holdEnrichedLevels(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const
+{
+    // A value prescribed on a cut cell's node holds its field on both sides
+    // of the crack: the node's enriched levels of that field at 0. A free
+    // level would let the far side of the node's cells drift off the value.
+    const EfemMesh* m = coupledMesh();
+    Layout kind = Plain;
+    if (!m || !layout(kind))
+        return;
+    const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
+    const auto firstDof = [&](const QString& name) {
+        const OvStateVar* sv = model ? model->stateVars().value(name) : nullptr;
+        return sv ? sv->baseDof() : -1;
+    };
+    const int pressure = baseDof(P);
+    const int third = kind == MultiPhase ? baseDof(Pa2) : kind == Thermal ? baseDof(T) : -1;
+    const int thirdLevel = kind == Plain ? -1 : firstDof(QLatin1String(kind == MultiPhase ? "Pa3" : "Ta1"));
+    // The prescribed fields per node (bit 1 the pressure, bit 2 the third
+    // field) and every dof already prescribed, which keeps its own value.
+    QHash<int, int> held;
+    QSet<QPair<int, int>> prescribed;
+    for (int k = 0; k < nodes.size(); ++k) {
+        prescribed.insert({nodes[k], dofs[k]});
+        if (dofs[k] == pressure || (third >= 0 && dofs[k] == third))
+            held[nodes[k]] |= dofs[k] == pressure ? 1 : 2;
+    }
+    if (held.isEmpty())
+        return;
+    const auto hold = [&](int node, int dof, uint64_t mask) {
+        if (dof < 0 || dof >= 64 || !(mask & (uint64_t(1) << dof)) || prescribed.contains({node, dof}))
+            return;
+        prescribed.insert({node, dof});
+        nodes << node;
+        dofs << dof;
+        values << 0.0;
+    };
+    for (int c = 0; c < m->numCells(); ++c) {
+        const auto* e = dynamic_cast<const EfemElement*>(m->cell(c));
+        EfemEnrichedElementData* data = e && e->isActive() && e->isEnriched() ? m->enrichedData(e) : nullptr;
+        const OvElementDof* map = data ? dofMapping(e) : nullptr;
+        for (int i = 0; map && i < e->numNodes() && i < map->numNodes(); ++i) {
+            const int node = e->nodeIndex(i);
+            const int fields = held.value(node, 0);
+            const uint64_t mask = map->nodeDofMap(i);
+            if (fields & 1)
+                for (int n : nodeEnrichments(data, i))
+                    if (n > 0)
+                        hold(node, firstDof(QStringLiteral("Pa") + QString::number(n, 'g', 6)), mask);
+            if (fields & 2)
+                hold(node, thirdLevel, mask);
+        }
+    }
 }
 
 int EfemHMCoupled::levelWidth() const

@@ -87,12 +87,16 @@ public:
                                        int border, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override;
     // Flows negated (the values appended here only), then the mechanics' forces.
     bool fixedNodalForcesBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const override;
+    // The prescribed values, and at 0 the enriched levels of a prescribed
+    // pressure (or third field) on a cut cell's node, unless they are
+    // prescribed themselves.
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
-    // Where the non-wetting phase is absent (Sw = 1, no mobility) its
-    // pressure's equation is empty and held by the unit diagonal.
-    bool holdsEmptyEquations() const override;
-    bool backtracksIncrements() const override { return holdsEmptyEquations(); }
+    // A non-wetting pressure's equation (pc, its enriched level, the
+    // fracture's) at a node where that phase is absent (Sw = 1, no
+    // mobility): empty, held by the unit diagonal. Any other is refused.
+    bool holdsEmptyEquation(int node, int dof) const override;
+    bool backtracksIncrements() const override;
     // Its pressures are node values of the mesh, kept with the mesh's
     // state; a restored state is the accepted one for both auxiliary
     // physics.
@@ -108,6 +112,16 @@ public:
     // theta weighs the step's end (the start's share is 1 - theta).
     void beginStep(double hTheta, double theta = 1.0);
     void endStep() { _storageStep = 0.0; }
+    // The rows whose residuals balance the phases in such a step, per node
+    // and level (a ghost node's fracture level): the row of both phases
+    // (P, its enriched level, Pf) and the non-wetting one (pc, its enriched
+    // level, Pfnw), -1 for a non-wetting row held where the phase is
+    // absent; with the rock's pore volume at the step's start, the scale of
+    // their tolerance. False outside a two-phase step.
+    struct PhaseRows {
+        int node, both, nonWetting;
+    };
+    bool phaseRows(std::vector<PhaseRows>& rows, double& poreVolume) const;
 
     // The plain hydro-mechanical, the thermal and the two-phase kernels.
     virtual bool fillElementDataHM(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors);
@@ -232,6 +246,9 @@ private:
     enum Layout { Plain = 0, Thermal, MultiPhase, Layouts };
     // The layout of the mesh's options; false (logged) for both on.
     bool layout(Layout& out) const;
+    // Appends the enriched levels that a prescribed pressure (or third
+    // field) holds at 0 on the nodes of cut cells.
+    void holdEnrichedLevels(QList<int>& nodes, QList<int>& dofs, QList<double>& values) const;
     // Node dofs per level of the current layout: d + 1, or d + 2 with a third field.
     int levelWidth() const;
     bool kernel(const OvElement* element, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors, Layout kind);
@@ -336,6 +353,10 @@ private:
     // Per linear node index (ghost nodes after the nodes): held at the last
     // assembly's state (markSaturatedNodes).
     std::vector<char> _saturated;
+    // Per linear node index: the non-wetting phase absent from the node at
+    // the last assembly's state (its own values at or below the entry
+    // pressure in every element around it; no enriched pc).
+    std::vector<char> _absent;
     // Per linear node index: the levels let go since the step began.
     std::vector<char> _releasedInStep;
     // Per linear node index: its pc ("Pa2", or "Pfnw" on a ghost node) is
@@ -347,6 +368,7 @@ private:
     // h theta of the current step (beginStep), and the capillary pressures
     // its start held, per linear node index: "Pa2", "Pa3", "Pfnw".
     double _storageStep = 0.0, _theta = 1.0;
+    double _poreVolume = 0.0;
     std::vector<double> _accepted[3];
     QHash<int, OvValueAccessor*> _enrichedPressures;
     std::unique_ptr<OvCellAccessor> _spMax;

@@ -376,13 +376,13 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             const double w = a >= 0 && arma::uword(a) < N.n_elem ? N(arma::uword(a)) : 0.0;
             int end = q;
             double v = 0.0, v0 = 0.0;
-            bool own = true;  // the node's own side: its enriched levels do not count
             for (; end < np && lumped.node[size_t(end)] == a; ++end) {
                 v += Np(arma::uword(end)) * s.x(arma::uword(end));
                 v0 += Np(arma::uword(end)) * s.xStart(arma::uword(end));
-                own = own && (end == q || Np(arma::uword(end)) == 0.0);
             }
-            const bool prescribed = own && known && a < nn && prescribedPc(meshNodes[a]);
+            // A prescribed pc holds both sides of its node (its enriched
+            // level with it): the far side is prescribed too.
+            const bool prescribed = known && a < nn && prescribedPc(meshNodes[a]);
             const double floor = known && a < nn ? nodeEntry(meshNodes[a], s.entry) : s.entry;
             double Sn = 0.0, change = 0.0, slope = 0.0, extension = 0.0;
             if (w > 0.0 && !storedChange(element, point, ip, s, v / w, v0 / w, floor, prescribed, Sn, change, slope,

@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -124,6 +126,63 @@ bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, do
     if (*converged)
         *posted = pos();
     return true;
+}
+
+bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& second)
+{
+    const bool converged = OvpFemNLSolver::convergenceN(ratios, second);
+    const QVector<double>& tolerance = options().tolerance;
+    const int n = int(_r.n_elem), groups = tolerance.size();
+    if (n == 0 || groups == 0 || int(ratios.n_elem) != groups)
+        return converged;
+    std::vector<char> fixed;
+    bool balanced = true;
+    std::vector<EfemHMCoupled::PhaseRows> rows;
+    for (OvpFemPhysics* p : _physicsCopy) {
+        auto* c = dynamic_cast<EfemHMCoupled*>(p);
+        double pores = 0.0;
+        if (!c || !c->phaseRows(rows, pores) || !(pores > 0.0))
+            continue;
+        if (fixed.empty()) {
+            fixed.assign(size_t(n), 0);
+            for (int e : fixedDofs())
+                if (e >= 0 && e < n)
+                    fixed[size_t(e)] = 1;
+        }
+        // Per phase (0 non-wetting, 1 wetting): the residuals over their
+        // tolerances, and the groups they fall in.
+        double sum[2] = {0.0, 0.0};
+        std::vector<char> touched[2] = {std::vector<char>(size_t(groups), 0), std::vector<char>(size_t(groups), 0)};
+        const auto row = [&](int node, int dof) {
+            const int e = dof >= 0 ? _assembler->dofIndex(node, dof) : -1;
+            return e >= 0 && e < n && !fixed[size_t(e)] ? e : -1;
+        };
+        for (const EfemHMCoupled::PhaseRows& r : rows) {
+            const int both = row(r.node, r.both), nonWetting = row(r.node, r.nonWetting);
+            const double rn = nonWetting >= 0 ? _r(arma::uword(nonWetting)) : 0.0;
+            const int phases[2] = {nonWetting, both};
+            const double values[2] = {rn, both >= 0 ? _r(arma::uword(both)) - rn : 0.0};
+            for (int k = 0; k < 2; ++k) {
+                const int g = phases[k] >= 0 ? std::max(0, _assembler->svGroupId(phases[k])) : -1;
+                if (g < 0 || g >= groups || !(tolerance[g] > 0.0))
+                    continue;
+                sum[k] += std::abs(values[k]) / tolerance[g];
+                touched[k][size_t(g)] = 1;
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            const double ratio = sum[k] / pores;
+            OV_LOG(*_logger, ExtInfoLevel,
+                   QStringLiteral("phase  : %1 erro_mass : %2").arg(k == 0 ? "nw" : "w ").arg(ratio, 0, 'e', 2));
+            if (ratio < 1.0)
+                continue;
+            balanced = false;
+            for (int g = 0; g < groups; ++g)
+                if (touched[k][size_t(g)])
+                    ratios(g) = std::max(ratios(g), ratio * tolerance[g]);
+        }
+    }
+    return converged && balanced;
 }
 
 bool EfemSolver::pos()

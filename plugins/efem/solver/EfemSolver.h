@@ -47,6 +47,12 @@ public:
     const EfemSolverOptions& efemOptions() const { return _efemOptions; }
 
 protected:
+    // The base's test, and in a step of the two-phase kernel each phase's
+    // mass balance: the residuals of its rows, each over its group's
+    // tolerance, summed in absolute value within the rock's pore volume
+    // (the non-wetting rows, and those of both phases less them), whatever
+    // the other groups' loads. A phase beyond it raises its groups' ratios.
+    bool convergenceN(arma::Col<double>& ratios, arma::Col<double>& second) override;
     // The step of pos that renumbers after new nodes and dofs: carries
     // every vector that must survive a renumbering over to it.
     bool remapVectors();

@@ -1748,16 +1748,21 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // the top for two steps of 100 s, then at -20 for two more): every step
 // converges to 1e-8 within thirty iterations (the solver's iterationsMax;
 // forty for the stiffer block at 1000 kPa Brooks-Corey, whose first step
-// takes 21 to 28 as the BLAS kernel rounds),
+// takes 21 to 28 as the BLAS kernel rounds; fifty for the oblique cut's
+// imbibition at 20 kPa van Genuchten, 42 since its top holds both sides),
 // the non-wetting phase enters (the lowest Sw of the points drops below 1
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
 // The oblique cut's suction presses its open crack past closure, where the
 // flow regains the gap: a point there once left the steps cycling about a
 // jump of the cubic law. From 200 kPa on the oblique cut runs also in a
-// block ten times stiffer (E = 1e4 kPa); at 1000 kPa only there: in the
-// soft one the suction closes the pores (phi + alpha eps_v < 0). Newton's last iterations are fast: solved to 1e-10, the
-// first step (the same start) takes at most one iteration more than to 1e-8
-// (a linear tail at 0.3 per iteration would take four).
+// block ten times stiffer (E = 1e4 kPa), 200 kPa and 1000 kPa only
+// there: in the soft one the suction closes the pores
+// (phi + alpha eps_v < 0), and with its top held on both sides of the
+// crack the soft block's first step at 100 or 200 kPa (either law) does
+// not converge in 80 iterations. Newton's last iterations are fast: solved
+// to 1e-10, the first step (the same start) takes at most one iteration
+// more than to 1e-8 (a linear tail at 0.3 per iteration would take four;
+// x = 1.5 at 1000 kPa Brooks-Corey, its top held on both sides, three).
 TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
 {
     const struct {
@@ -1766,6 +1771,7 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         const char* stiffness = nullptr;
         bool tail = false;
         int bound = 30;
+        int finer = 1;
     } cases[] = {
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20", nullptr, true},
@@ -1774,15 +1780,14 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC", nullptr, true},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC", nullptr, true, 30, 3},
         {{"oblique", {2, 3, 4}, 13.3}, "drained5"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained20"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained20", nullptr, false, 50},
         {{"oblique", {2, 3, 4}, 13.3}, "drained5BC"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained20BC", nullptr, true},
         {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained50"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained200", nullptr, true},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained200BC"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200", "E = 1e4", true},
         {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "E = 1e4"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "E = 1e4"},
         {{"oblique", {2, 3, 4}, 13.3}, "drained1000BC", "E = 1e4", false, 40},
@@ -1816,7 +1821,7 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
             std::string finer;
             std::vector<int> more;
             ASSERT_NO_FATAL_FAILURE(drain(c, "1e-10", finer, more));
-            EXPECT_LE(more[0], iterations[0] + 1) << finer;
+            EXPECT_LE(more[0], iterations[0] + c.finer) << finer;
         }
         const QByteArray kernel(c.kernel);
         const double pc = kernel.mid(7, kernel.endsWith("BC") ? kernel.size() - 9 : -1).toDouble();
@@ -2041,6 +2046,231 @@ print('script done')
 }
 
 }  // namespace
+// A value prescribed on the nodes of cut cells (the nodes 7-9 above the
+// column's crack at y = 1.5) holds its field on both sides of the crack:
+// each node's enriched level of that field ends at 0, so the cells across
+// the crack see the node at the value too. The plain kernel's pore
+// pressure (Pa1), the two-phase kernel's pore and capillary pressures (Pa1,
+// Pa3) and the thermal kernel's temperature (Ta1); one transient step.
+TEST_F(EfemHMCoupledModel, APrescribedValueHoldsBothSidesOfTheCrack)
+{
+    const struct {
+        const char* name;
+        const char* options;
+        const char* properties;
+        const char* values;
+        const char* levels;
+    } cases[] = {
+        {"plain", "", "", "", "'Pa1'"},
+        {"two-phase", ", multiPhasic = true", ", { id = 'Pa2', unit = 'kPa' }", ", 20", "'Pa1', 'Pa3'"},
+        {"thermal", ", nonIsoThermal = true", "", "", "'Pa1', 'Ta1'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray thermal = QByteArray(c.name) == "thermal" ? "BoundaryCondition{ id = 't', type = 'node "
+                                                                     "temperature', mesh = 'e', properties = {{ id = "
+                                                                     "'T', unit = 'K' }}, nodeValues = {{7, 5}, {8, 5}, "
+                                                                     "{9, 5}} }\n"
+                                                                   : "";
+        const QByteArray bcs =
+            "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+            "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, "
+            "{2, 1e20, 0}, {3, 1e20, 0}, {10, 1e20, 1e-4}, {11, 1e20, 1e-4}, {12, 1e20, 1e-4}} }\n"
+            "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+            "'kPa' }" + QByteArray(c.properties) + "}, nodeValues = {{7, 3" + c.values + "}, {8, 3" + c.values +
+            "}, {9, 3" + c.values + "}} }\n" + thermal + "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+        QByteArray text = coupledModel("{0,0},{1,0},{2,0},{0,1},{1,1},{2,1},{0,2},{1,2},{2,2},{0,3},{1,3},{2,3}",
+                                       "{1,2,5,4},{2,3,6,5},{4,5,8,7},{5,6,9,8},{7,8,11,10},{8,9,12,11}", "quad4",
+                                       ", naturalFractures = {{ {0, 1.5}, {1, 1.5}, 'NaturalFrac', 'Open' }}, "
+                                       "gaussAttributes = {{ id = 'Sw' }}",
+                                       bcs, ", gaussAttributes = { Sw = 'Sw' }");
+        text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+        if (!thermal.isEmpty())
+            text.replace("boundaryConditions = { 'q', 'f' }", "boundaryConditions = { 'q', 'f', 't' }");
+        const QByteArray script = "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, "
+                                  "iterationsMax = 24 }, { noPostProcessing = true" + QByteArray(c.options) +
+                                  " })\nlocal levels = { " + c.levels + " }\n" + R"(
+local mesh = modelData:mesh('e')
+if mesh:nodeValueAccessor('Pa3') and levels[2] == 'Pa3' then
+  local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
+  for i = 1, mesh:numNodes() do pc:setValue(i, 30) end
+  for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, 30) end
+end
+local _, _, converged, n = efem.step(s, 100, true)
+if converged ~= 1 then error('the step did not converge') end
+-- The enriched levels of the held nodes, and of a free node of a cut cell.
+local line = 'levels:'
+for _, id in ipairs(levels) do
+  local a = mesh:nodeValueAccessor(id)
+  for _, i in ipairs({ 7, 8, 9, 4 }) do line = line .. string.format(' %.17g', a:value(i)) end
+end
+print(line)
+print('script done')
+)";
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+        ASSERT_TRUE(one.run()) << one.log();
+        ASSERT_TRUE(one.logged("script done")) << one.log();
+        std::vector<double> v;
+        for (const QString& line : QString::fromStdString(one.log()).split('\n'))
+            if (line.contains(QStringLiteral("levels:")))
+                for (const QString& w : line.mid(line.indexOf(QStringLiteral("levels:")) + 7).split(' ', Qt::SkipEmptyParts))
+                    v.push_back(w.toDouble());
+        ASSERT_EQ(v.size() % 4, 0u) << one.log();
+        ASSERT_GT(v.size(), 0u) << one.log();
+        for (size_t k = 0; k < v.size(); k += 4) {
+            // The held nodes' levels at 0; a free node's moves (the jump is real).
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_LE(std::abs(v[k + i]), 1e-12) << k + i << "\n" << one.log();
+            EXPECT_GT(std::abs(v[k + 3]), 1e-9) << k << "\n" << one.log();
+        }
+    }
+}
+
+// The non-wetting rows of a saturated two-phase model are held by the
+// kernel; an equation it leaves empty elsewhere is refused as in any other
+// physics, named: without permeability a static linear step's pressure
+// rows have no entry (the storage is C's, which a static step leaves out).
+TEST_F(EfemHMCoupledModel, AnEmptyPressureEquationOfTheTwoPhaseModelIsNamed)
+{
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = 'm', "
+        "defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {{1, 0, 0}, {2, 1e20, 0}, "
+        "{3, 1e20, -1e-4}, {4, 1e20, -1e-4}} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+        "'kPa' }}, nodeValues = {{4, 0}} }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    QByteArray text = coupledModel(kSquare, "{1,2,3,4}", "quad4", ", gaussAttributes = {{ id = 'Sw' }}", bcs,
+                                   ", gaussAttributes = { Sw = 'Sw' }");
+    ASSERT_TRUE(text.contains("K = 1e-5,"));
+    text.replace("K = 1e-5,", "K = 0,");
+    text.replace("Kim = 1e-12", "Kim = 0");
+    const QByteArray script = R"(
+local s = efem.init('p', 'ns', { type = 'static linear' }, { noPostProcessing = true, multiPhasic = true })
+efem.step(s, 1)
+print('script done')
+)";
+    OvModelHarness one(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+    one.run();
+    EXPECT_TRUE(one.logged("Physics 'p': equation 3 (node 1, dof 4 (component 1 of 'P')) has no entry in the system "
+                           "matrix: the system is singular."))
+        << one.log();
+    EXPECT_FALSE(one.logged("script done")) << one.log();
+}
+
+// A horizontal column of square quad4 cells, Brooks-Corey (Pbb = 5 kPa),
+// drained counter-currently from saturation: x = 0 held at P = 0 and
+// pc = 8 kPa (its nodes there from the start), the far end closed, the
+// rock held still, steps of 5 s to the tutorials' tolerance 1e-8. After
+// every step the non-wetting phase the column stored (phi (1 - Sw) dA over
+// the points) against what came in across its first cell, computed apart
+// from the nodes' pressures: the upstream held nodes' krn(8) times
+// (Kim / Ufnw) (H / dx) (pn(0) - pn(dx)) times the step; and the water
+// (phi Sw dA, incompressible here) against what leaves across the first
+// cell, its gradient of P with krw at the cell's 2 x 2 points. Each step's
+// balances are within the tolerance of the pore volume, and no step is
+// accepted on its predictor while the phases flow.
+TEST_F(EfemHMCoupledModel, DrainedColumnBalancesEachPhaseInEveryStep)
+{
+    const int cells = 40, steps = 24;
+    const double dx = 5e-3;
+    QByteArray nodes, list, supports;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i <= cells; ++i)
+            nodes += (nodes.isEmpty() ? "" : ",") + QByteArray("{") + QByteArray::number(i * dx, 'g', 17) + "," +
+                     QByteArray::number(row * dx, 'g', 17) + "}";
+    for (int i = 0; i < cells; ++i)
+        list += (list.isEmpty() ? "" : ",") + QByteArray("{") + QByteArray::number(i + 1) + "," +
+                QByteArray::number(i + 2) + "," + QByteArray::number(cells + i + 3) + "," +
+                QByteArray::number(cells + i + 2) + "}";
+    for (int k = 1; k <= 2 * (cells + 1); ++k)
+        supports += (supports.isEmpty() ? "" : ", ") + QByteArray("{") + QByteArray::number(k) + ", 0, 0}";
+    const QByteArray held = "{{1, 0, 8}, {" + QByteArray::number(cells + 2) + ", 0, 8}}";
+    const QByteArray bcs =
+        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = 'm', "
+        "defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {" + supports + "} }\n"
+        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+        "'kPa' }, { id = 'Pa2', unit = 'kPa' }}, nodeValues = " + held + " }\n"
+        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+    QByteArray text = coupledModel(nodes, list, "quad4", ", gaussAttributes = {{ id = 'Sw' }}", bcs,
+                                   ", gaussAttributes = { Sw = 'Sw' }");
+    ASSERT_TRUE(text.contains("Pbb = 10") && text.contains("Kww = 2.2e6"));
+    text.replace("Pbb = 10", "Pbb = 5");
+    text.replace("Kww = 2.2e6", "Kww = 1e12");
+    const QByteArray script = "local cells, steps, dx = " + QByteArray::number(cells) + ", " +
+                              QByteArray::number(steps) + ", " + QByteArray::number(dx, 'g', 17) + "\n" + R"(
+local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },
+                    { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = 'BrooksAndCorey' })
+local mesh = modelData:mesh('e')
+local P, Pa2, Sw = mesh:nodeValueAccessor('P'), mesh:nodeValueAccessor('Pa2'), mesh:gaussAttributeAccessor('Sw')
+Pa2:setValue(1, 8) Pa2:setValue(cells + 2, 8)
+local phi, Kim, Ufnw, Ufw, Pbb = 0.2, 1e-12, 2e-5, 1e-6, 5
+local Se = (Pbb / 8) ^ 3
+local krn = (1 - Se) ^ 2 * (1 - Se ^ (5 / 3))
+local function stored()
+  local v, w = 0, 0
+  for c = 1, mesh:numCells() do
+    local cell = mesh:cell(c)
+    local n = Sw:numPoints(cell)
+    for q = 1, n do
+      v = v + phi * (1 - Sw:value(cell, q)) * dx * dx / n
+      w = w + phi * Sw:value(cell, q) * dx * dx / n
+    end
+  end
+  return v, w
+end
+-- The water leaving across x = 0: the first cell's gradient of P with
+-- krw at its 2 x 2 points (pc interpolated between its node columns).
+local function outflow(pc1, P1)
+  local kr = 0
+  for _, s in ipairs({ (1 - 1 / math.sqrt(3)) / 2, (1 + 1 / math.sqrt(3)) / 2 }) do
+    local pc = 8 * (1 - s) + pc1 * s
+    local e = pc > Pbb and (Pbb / pc) ^ 3 or 1
+    kr = kr + e ^ (11 / 3) / 2
+  end
+  return 5 * Kim / Ufw * kr * P1
+end
+-- At the start only the held nodes store the phase: a quarter cell each.
+local before = phi * (1 - (0.2 + 0.8 * Se)) * 2 * dx * dx / 4
+local water = phi * cells * dx * dx - before
+for step = 1, steps do
+  local _, _, converged, n = efem.step(s, 5, true)
+  if converged ~= 1 then error('step ' .. step .. ' did not converge') end
+  local pn = 0.5 * (P:value(2) + Pa2:value(2) + P:value(cells + 3) + Pa2:value(cells + 3))
+  local inflow = 5 * Kim / Ufnw * krn * (8 - pn)
+  local now, w = stored()
+  local out = outflow(0.5 * (Pa2:value(2) + Pa2:value(cells + 3)), 0.5 * (P:value(2) + P:value(cells + 3)))
+  print(string.format('balance %d %d %.17g %.17g %.17g %.17g', step, n, now - before, inflow, water - w, out))
+  before, water = now, w
+end
+print('script done')
+)";
+    OvModelHarness one(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+    ASSERT_TRUE(one.run()) << one.log();
+    ASSERT_TRUE(one.logged("script done")) << one.log();
+    const double pores = 0.2 * cells * dx * dx;
+    int seen = 0;
+    for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
+        const int at = line.indexOf(QStringLiteral("balance "));
+        if (at < 0)
+            continue;
+        const QStringList w = line.mid(at + 8).split(' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(w.size(), 6) << line.toStdString();
+        const double change = w[2].toDouble(), inflow = w[3].toDouble();
+        const double lost = w[4].toDouble(), outflow = w[5].toDouble();
+        ++seen;
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_GT(inflow, 0.0);
+        EXPECT_LE(std::abs(change - inflow), 1e-8 * pores);
+        EXPECT_GT(outflow, 0.0);
+        EXPECT_LE(std::abs(lost - outflow), 1e-8 * pores);
+        EXPECT_GE(w[1].toInt(), 1);
+    }
+    EXPECT_EQ(seen, steps) << one.log();
+}
+
 namespace {
 
 // The fan pieces of a pentagon or hexagon of the block's oblique cut

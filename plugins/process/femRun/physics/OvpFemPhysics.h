@@ -48,10 +48,11 @@ public:
     bool loadPrivateData(LuaTable& table) override;
     void printParameters(const OvLogCategory& logger) override;
 
-    // Whether equations this physics leaves empty are meant to be held by a
-    // unit diagonal (a phase absent from a saturated zone keeps its
-    // pressure): the solvers then do not refuse an empty equation.
-    virtual bool holdsEmptyEquations() const { return false; }
+    // Whether the equation of a node's dof (the node's mesh index), which
+    // this physics left empty, is meant to be held by a unit diagonal (a
+    // phase absent from a saturated zone keeps its pressure): the solvers
+    // then do not refuse it. Every other empty equation is refused.
+    virtual bool holdsEmptyEquation(int, int) const { return false; }
     // Whether a Newton step of the transient nonlinear solver that raises
     // the residual is to be halved (up to four times) before the next solve:
     // for kernels whose equations change character within a step (a phase

@@ -503,9 +503,6 @@ bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix
 {
     if (matrices.size() == 0)
         return true;
-    for (const OvpFemPhysics* p : _physics)
-        if (p->holdsEmptyEquations())
-            return true;
     const int n = (*matrices.begin())->nlin();
     if (n <= 0)
         return true;
@@ -531,14 +528,44 @@ bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix
             if (empty[i] && (y1(i) != 0.0 || y2(i) != 0.0 || A->at(int(i), int(i)) != 0.0))
                 empty[i] = 0;
     }
+    std::vector<int> rows;
     for (arma::uword i = 0; i < size; ++i)
-        if (empty[i]) {
-            const EquationPlace place = equationPlace(int(i));
+        if (empty[i])
+            rows.push_back(int(i));
+    if (rows.empty())
+        return true;
+    // The physics of the first element dof that holds a row says whether it
+    // holds that row by the unit diagonal.
+    std::vector<char> held(size, 0), found(size, 0);
+    std::vector<int> indices(std::max(_assembler ? _assembler->maxElementDof() : 0, 1));
+    for (int p = 0; _assembler && p < _physics.size(); ++p)
+        forEachActiveElement(_physics[p], [&](const OvElement* element) {
+            const OvElementDof* map = nullptr;
+            int count = 0;
+            try {
+                if (_assembler->numElementDof(element, p) > int(indices.size()))
+                    return true;
+                count = _assembler->fillIndexMap(element, p, indices.data(), map);
+            } catch (const std::out_of_range&) {
+                return true;
+            }
+            for (int k = 0; k < count; ++k) {
+                const int e = indices[k];
+                if (e < 0 || e >= n || !empty[size_t(e)] || found[size_t(e)])
+                    continue;
+                found[size_t(e)] = 1;
+                held[size_t(e)] = _physics[p]->holdsEmptyEquation(element->nodeIndex(map->node(k)), map->dof(k));
+            }
+            return true;
+        });
+    for (int i : rows)
+        if (!held[size_t(i)]) {
+            const EquationPlace place = equationPlace(i);
             OV_LOG(*_logger, ErrorLevel,
                    tr("Physics '%1': equation %2 (node %3, dof %4) has no entry in the system matrix: the system is "
                       "singular.")
                        .arg(place.physics)
-                       .arg(int(i) + 1)
+                       .arg(i + 1)
                        .arg(place.node, place.dof));
             return false;
         }

@@ -129,8 +129,9 @@ protected:
     // Whether every equation has an entry in its row of one of the matrices
     // (square, of one size); otherwise logs the physics, equation, node and
     // dof of the first empty one, as a singular system, and answers false.
-    // To be asked before a unit diagonal fills it; true where a physics
-    // holds its empty equations so.
+    // To be asked before a unit diagonal fills it. An empty equation that
+    // the physics of its first element dof holds (holdsEmptyEquation) is
+    // left to the unit diagonal.
     bool hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices) const;
     // Where an equation lives: the physics, the node (1-based) and the dof
     // of the first element dof that holds it ("?" where none does).
