@@ -1009,6 +1009,9 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                     // single-phase kernel's does, and trades saturation for
                     // capillary pressure.
                     if (s.exact) {
+                        // The surface's stretch carries the volume stored, not the raw opening.
+                        fillCouplingCrackHydMecMatrix(element, parent, g, A, Nc, BuJ, dA, apStart + opened, Sgg, nrm,
+                                                      NuJ);
                         A.each_col() %= -cornerSn;
                         addBlock(C, fxPos, s.uPos, A);
                     } else {
