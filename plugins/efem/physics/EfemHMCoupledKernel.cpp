@@ -979,7 +979,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             // v the aperture the flow takes (a crack pressed past closure
             // regains its gap, so no corner holds a negative volume), v0 the
             // accepted opening's: its change since the step's start over
-            // h theta in Fi, the surface's stretch Sn of C's. Lumped per
+            // h theta in Fi, that of the surface's stretch C's. Lumped per
             // corner as the bulk's per node: each corner stores at its own
             // value.
             double apStart = 0.0, opened = 0.0, dOpened = 0.0;
@@ -994,7 +994,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 const double* values = mp->savedAc(OvpMechanicPoint::oldStrain)->valueAt(element, g, &parent);
                 v = arma::vec(const_cast<double*>(values), arma::uword(ns));
                 mapFractureComponents(v, w0, true);
-                const double gap = mats.coupled->initialGapOpening(element, &parent, g), alpha = biot(mats, element, parent, g);
+                const double gap = mats.coupled->initialGapOpening(element, &parent, g);
+                const double alpha = biot(mats, element, parent, g);
                 apStart = EfemHydroMechanicalMaterial::flowingAperture(gap, w0(arma::uword(d - 1)));
                 opened = alpha * (EfemHydroMechanicalMaterial::flowingAperture(gap, an, &dOpened) - apStart);
                 dOpened *= alpha;
