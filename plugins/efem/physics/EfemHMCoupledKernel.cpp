@@ -975,12 +975,14 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             if (multi && !retention(element, parent, g, pcf, ret))
                 return false;
             const double Swf = ret.Sw;
-            // The non-wetting phase's stored volume Sn ap: its change since
-            // the step's start, (1 - Sw) of the opening's change being C's,
-            // the rest over h theta in Fi (ap of the accepted opening).
-            // Lumped per corner as the bulk's per node: each corner stores at
-            // its own value.
-            double apStart = 0.0, opened = 0.0;
+            // The non-wetting phase's stored volume Sn (v0 + alpha (v - v0)),
+            // v the aperture the flow takes (a crack pressed past closure
+            // regains its gap, so no corner holds a negative volume), v0 the
+            // accepted opening's: its change since the step's start over
+            // h theta in Fi, that of the surface's stretch C's. Lumped per
+            // corner as the bulk's per node: each corner stores at its own
+            // value.
+            double apStart = 0.0, opened = 0.0, dOpened = 0.0;
             if (s.exact) {
                 for (arma::uword c = 0; c < arma::uword(nc); ++c)
                     if (!storedChange(element, parent, g, s, xf(c), xfStart(c),
@@ -992,9 +994,11 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 const double* values = mp->savedAc(OvpMechanicPoint::oldStrain)->valueAt(element, g, &parent);
                 v = arma::vec(const_cast<double*>(values), arma::uword(ns));
                 mapFractureComponents(v, w0, true);
-                if (!aperture(element, mats, parent, g, w0(arma::uword(d - 1)), apStart))
-                    return false;
-                opened = biot(mats, element, parent, g) * (an - w0(arma::uword(d - 1)));
+                const double gap = mats.coupled->initialGapOpening(element, &parent, g);
+                const double alpha = biot(mats, element, parent, g);
+                apStart = EfemHydroMechanicalMaterial::flowingAperture(gap, w0(arma::uword(d - 1)));
+                opened = alpha * (EfemHydroMechanicalMaterial::flowingAperture(gap, an, &dOpened) - apStart);
+                dOpened *= alpha;
             }
             if (s.wantC) {
                 fillCouplingCrackHydMecMatrix(element, parent, g, A, Nc, BuJ, dA, an, B, nrm, NuJ);
@@ -1006,8 +1010,10 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                     // single-phase kernel's does, and trades saturation for
                     // capillary pressure.
                     if (s.exact) {
-                        A = B;
-                        A.each_col() %= cornerSn;
+                        // The surface's stretch carries the volume stored, not the raw opening.
+                        fillCouplingCrackHydMecMatrix(element, parent, g, A, Nc, BuJ, dA, apStart + opened, Sgg, nrm,
+                                                      NuJ);
+                        A.each_col() %= -cornerSn;
                         addBlock(C, fxPos, s.uPos, A);
                     } else {
                         addBlock(C, fxPos, s.uPos, B, 1.0 - Swf);
@@ -1149,6 +1155,9 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                         Sgg = arma::diagmat(Nc % (cornerSlope * (apStart + opened) + cornerExtension * apStart)) *
                               (-dA / _storageStep);
                         addBlock(K, fxPos, fxPos, Sgg);
+                        rf = Nc % cornerSn;
+                        outer(A, dA * dOpened / _storageStep, rf, dan);
+                        addBlock(K, fxPos, s.uPos, A);
                     }
                 } else {
                     addBlock(K, s.pPos, fPos, Lpc, -1.0);
@@ -1194,8 +1203,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 if (multi) {
                     addProduct(Fcu, -(1.0 - Swf), L, xf);
                     if (s.exact) {
-                        rf = Nc % cornerChange;
-                        addVector(R, fxPos, rf, dA * apStart / _storageStep);
+                        rf = Nc % (cornerChange * apStart + cornerSn * opened);
+                        addVector(R, fxPos, rf, dA / _storageStep);
                     }
                 } else {
                     rp.zeros();

@@ -764,25 +764,44 @@ namespace {
 // (both laws, central differences); imbibed to the entry pressure
 // everywhere (the crack saturated at the start), the capillary rows are
 // not held, since the start held the phase: each gives back what its node
-// stored (R < 0).
+// stored (R < 0). The crack (gap 1e-3) open through the step (opening
+// 4e-5), pressed shut in it (from 4e-5 to -1.005e-3, where the flow
+// regains the gap), and pressed on past closure (-1.2e-3 to -1.4e-3): there
+// it holds its gap, so its non-wetting rows are those of its start's
+// opening (with the opening's change counted, its volume went negative
+// and the phase it held was pushed out of nothing).
 TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
 {
-    for (const int vanGenuchten : {0, 1}) {
-        SCOPED_TRACE(vanGenuchten);
+    const struct {
+        int vanGenuchten;
+        double start, dx;
+    } cases[] = {{0, 2e-5, 2e-5}, {1, 2e-5, 2e-5}, {0, 2e-5, -5.025e-4},
+                 {1, 2e-5, -5.025e-4}, {0, -6e-4, -7e-4}, {1, -6e-4, -7e-4}};
+    for (const auto& c : cases) {
+        const int vanGenuchten = c.vanGenuchten;
+        SCOPED_TRACE(std::to_string(vanGenuchten) + " " + std::to_string(c.start) + " " + std::to_string(c.dx));
         ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
+        if (c.dx < 0.0)
+            data->setSidePair(0, 1, 0);
         auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) { twoPhaseCall(x, K, R); };
-        arma::vec xs = state(2e-5, 1e-5, 8), x0;
+        arma::vec xs = state(c.start, 1e-5, 8), x0;
         for (int i = 0; i < 4; ++i) {
             xs(8 * i + 4) += 0.7 * i;
             xs(8 * i + 6) = 25.0 - 2.0 * i;
             xs(8 * i + 7) = 0.0;
         }
-        // The crack starts saturated.
+        // The crack starts saturated, its start's opening accepted.
         const double entry = vanGenuchten ? 0.0 : 10.0;
         xs(33) = xs(35) = entry;
+        arma::mat K;
+        arma::vec R;
+        ASSERT_NO_FATAL_FAILURE(call(xs, K, R));
+        accept();
         setState(xs, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
         p->beginStep(100.0);
-        x0 = xs;
+        x0 = state(c.dx, 1e-5, 8);
+        for (int i = 0; i < 4; ++i)
+            x0(8 * i + 4) += 0.7 * i;
         x0(33) = 28.0;
         x0(35) = 18.0;
         // Above the chord, inside it and at the entry itself, where the
@@ -793,8 +812,6 @@ TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
             x0(8 * i + 6) = entry + above[i];
             x0(8 * i + 7) = 0.2;
         }
-        arma::mat K;
-        arma::vec R;
         ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
         // The rock's accepted strain the iterate's: the element's forces leave
         // out C's Sn alpha d eps_v, whose slope K holds (the solver adds C
@@ -812,6 +829,19 @@ TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
         double worst = 0.0, rowWorst = 0.0;
         ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst));
         EXPECT_LE(rowWorst, 1e-5) << rowWorst;
+        if (c.start < -5.05e-4) {
+            arma::vec xa = x0;
+            for (int i = 0; i < 4; ++i)
+                xa(8 * i + 2) = c.start;
+            arma::mat Ka;
+            arma::vec Ra;
+            ASSERT_NO_FATAL_FAILURE(call(xa, Ka, Ra));
+            ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
+            const arma::uvec crack{33, 35};
+            EXPECT_GT(arma::abs(R(crack)).max(), 0.0);
+            EXPECT_LE(arma::abs(R(crack) - Ra(crack)).max(), 1e-12 * arma::abs(R(crack)).max())
+                << R(crack).t() << Ra(crack).t();
+        }
         arma::vec x1 = xs;
         for (int i = 0; i < 4; ++i) {
             x1(8 * i + 6) = entry;
