@@ -276,8 +276,9 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
             EXPECT_LE(std::abs(now - start), 1e-10 * pores) << "step " << k << ": " << now << " against " << start;
         }
         // The phase has moved: the top nodes have lost some.
-        if (c.top > 10.0)
+        if (c.top > 10.0) {
             EXPECT_LT(v.back()[size_t(2 * 60)], c.top - 1e-3);
+        }
     }
 }
 

@@ -1828,8 +1828,9 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         ASSERT_TRUE(dir.isValid());
         CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(),
                                       QByteArray(tolerance) + ", iterationsMax = " + QByteArray::number(c.bound));
-        if (c.stiffness)
+        if (c.stiffness) {
             ASSERT_TRUE(run.text.replace("E = 1000, nu", QByteArray(c.stiffness) + ", nu").contains(c.stiffness));
+        }
         OvModelHarness one(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(run.text, run.script(1, false)))) << one.log();
         ASSERT_TRUE(one.run()) << one.log();
