@@ -38,6 +38,18 @@
 
 namespace {
 
+// The numbers after the marker on every line of a log that holds it.
+std::vector<double> loggedNumbers(const std::string& log, const char* marker)
+{
+    const QString m = QString::fromLatin1(marker);
+    std::vector<double> numbers;
+    for (const QString& line : QString::fromStdString(log).split('\n'))
+        if (line.contains(m))
+            for (const QString& w : line.mid(line.indexOf(m) + m.size()).split(' ', Qt::SkipEmptyParts))
+                numbers.push_back(w.toDouble());
+    return numbers;
+}
+
 // K, C and both force vectors of one element, up to 128 dofs.
 struct CoupledSets : EfemElementSets {
     explicit CoupledSets(int n) : EfemElementSets(n, true, 128) {}
@@ -2025,15 +2037,9 @@ print('script done')
         ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
         ASSERT_TRUE(one.run()) << one.log();
         ASSERT_TRUE(one.logged("script done")) << one.log();
-        std::vector<double> v;
-        double off = -1.0;
-        for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
-            if (line.contains(QStringLiteral("held off ")))
-                off = line.mid(line.indexOf(QStringLiteral("held off ")) + 9).trimmed().toDouble();
-            if (line.contains(QStringLiteral("final:")))
-                for (const QString& w : line.mid(line.indexOf(QStringLiteral("final:")) + 6).split(' ', Qt::SkipEmptyParts))
-                    v.push_back(w.toDouble());
-        }
+        const std::vector<double> v = loggedNumbers(one.log(), "final:");
+        const std::vector<double> heldOff = loggedNumbers(one.log(), "held off");
+        const double off = heldOff.empty() ? -1.0 : heldOff.front();
         if (held) {
             EXPECT_GE(off, 0.0) << one.log();
             EXPECT_LE(off, 1e-9);
@@ -2142,11 +2148,7 @@ print('script done')
         ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
         ASSERT_TRUE(one.run()) << one.log();
         ASSERT_TRUE(one.logged("script done")) << one.log();
-        std::vector<double> v;
-        for (const QString& line : QString::fromStdString(one.log()).split('\n'))
-            if (line.contains(QStringLiteral("levels:")))
-                for (const QString& w : line.mid(line.indexOf(QStringLiteral("levels:")) + 7).split(' ', Qt::SkipEmptyParts))
-                    v.push_back(w.toDouble());
+        const std::vector<double> v = loggedNumbers(one.log(), "levels:");
         ASSERT_EQ(v.size() % 4, 0u) << one.log();
         ASSERT_GT(v.size(), 0u) << one.log();
         for (size_t k = 0; k < v.size(); k += 4) {
