@@ -439,15 +439,14 @@ bool OvpFemSolver::solveLinearSystem(bool assembledElsewhere)
     return true;
 }
 
-OvpFemSolver::EquationPlace OvpFemSolver::equationPlace(int equation) const
+void OvpFemSolver::forEachElementEquation(
+    const std::function<bool(int, const OvElement*, const OvElementDof*, int, int)>& visit) const
 {
-    // The element dof that holds the equation names the physics, node and dof.
-    EquationPlace place;
-    place.node = QStringLiteral("?");
-    place.dof = QStringLiteral("?");
-    int node = -1;
-    std::vector<int> indices(std::max(_assembler ? _assembler->maxElementDof() : 0, 1));
-    for (int p = 0; _assembler && p < _physics.size() && node < 0; ++p)
+    if (!_assembler)
+        return;
+    std::vector<int> indices(std::max(_assembler->maxElementDof(), 1));
+    bool more = true;
+    for (int p = 0; more && p < _physics.size(); ++p)
         forEachActiveElement(_physics[p], [&](const OvElement* element) {
             const OvElementDof* map = nullptr;
             int n = 0;
@@ -458,23 +457,33 @@ OvpFemSolver::EquationPlace OvpFemSolver::equationPlace(int equation) const
             } catch (const std::out_of_range&) {
                 return true;
             }
-            for (int i = 0; i < n; ++i)
-                if (indices[i] == equation) {
-                    place.physics = _physics[p]->id();
-                    node = element->nodeIndex(map->node(i));
-                    place.node = QString::number(node + 1);
-                    const int dof = map->dof(i);
-                    place.dof = QString::number(dof);
-                    for (const auto& sv : _assembler->stateVars())
-                        if (dof >= sv.first->baseDof() && dof < sv.first->baseDof() + sv.first->dim())
-                            place.dof = tr("%1 (component %2 of '%3')")
-                                            .arg(dof)
-                                            .arg(dof - sv.first->baseDof() + 1)
-                                            .arg(sv.first->id());
-                    return false;
-                }
-            return true;
+            for (int k = 0; k < n && more; ++k)
+                more = visit(p, element, map, k, indices[k]);
+            return more;
         });
+}
+
+OvpFemSolver::EquationPlace OvpFemSolver::equationPlace(int equation) const
+{
+    // The element dof that holds the equation names the physics, node and dof.
+    EquationPlace place;
+    place.node = QStringLiteral("?");
+    place.dof = QStringLiteral("?");
+    forEachElementEquation([&](int p, const OvElement* element, const OvElementDof* map, int k, int e) {
+        if (e != equation)
+            return true;
+        place.physics = _physics[p]->id();
+        place.node = QString::number(element->nodeIndex(map->node(k)) + 1);
+        const int dof = map->dof(k);
+        place.dof = QString::number(dof);
+        for (const auto& sv : _assembler->stateVars())
+            if (dof >= sv.first->baseDof() && dof < sv.first->baseDof() + sv.first->dim())
+                place.dof = tr("%1 (component %2 of '%3')")
+                                .arg(dof)
+                                .arg(dof - sv.first->baseDof() + 1)
+                                .arg(sv.first->id());
+        return false;
+    });
     if (place.physics.isEmpty() && !_physics.isEmpty())
         place.physics = _physics.first()->id();
     return place;
@@ -537,27 +546,13 @@ bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix
     // The physics of the first element dof that holds a row says whether it
     // holds that row by the unit diagonal.
     std::vector<char> held(size, 0), found(size, 0);
-    std::vector<int> indices(std::max(_assembler ? _assembler->maxElementDof() : 0, 1));
-    for (int p = 0; _assembler && p < _physics.size(); ++p)
-        forEachActiveElement(_physics[p], [&](const OvElement* element) {
-            const OvElementDof* map = nullptr;
-            int count = 0;
-            try {
-                if (_assembler->numElementDof(element, p) > int(indices.size()))
-                    return true;
-                count = _assembler->fillIndexMap(element, p, indices.data(), map);
-            } catch (const std::out_of_range&) {
-                return true;
-            }
-            for (int k = 0; k < count; ++k) {
-                const int e = indices[k];
-                if (e < 0 || e >= n || !empty[size_t(e)] || found[size_t(e)])
-                    continue;
-                found[size_t(e)] = 1;
-                held[size_t(e)] = _physics[p]->holdsEmptyEquation(element->nodeIndex(map->node(k)), map->dof(k));
-            }
-            return true;
-        });
+    forEachElementEquation([&](int p, const OvElement* element, const OvElementDof* map, int k, int e) {
+        if (e >= 0 && e < n && empty[size_t(e)] && !found[size_t(e)]) {
+            found[size_t(e)] = 1;
+            held[size_t(e)] = _physics[p]->holdsEmptyEquation(element->nodeIndex(map->node(k)), map->dof(k));
+        }
+        return true;
+    });
     for (int i : rows)
         if (!held[size_t(i)]) {
             const EquationPlace place = equationPlace(i);

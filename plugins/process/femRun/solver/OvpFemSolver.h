@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 
 struct lua_State;
@@ -140,6 +141,11 @@ protected:
         QString physics, node, dof;
     };
     EquationPlace equationPlace(int equation) const;
+    // Visits every element dof of every physics with its equation number,
+    // in element order, until visit answers false.
+    void forEachElementEquation(
+        const std::function<bool(int physics, const OvElement* element, const OvElementDof* map, int k,
+                                 int equation)>& visit) const;
     // The solution x on the info level when the print options ask for it.
     void printSolution();
     double timeConvert(double time) const;
