@@ -40,6 +40,29 @@ double cornerShear(const EfemFractureProperties& p, const Shear& s)
 
 double shearStiffness(const EfemFractureProperties& p, int component) { return component == 0 ? p.ks : p.kt; }
 
+// The hyperbolic closure t = t0 + A^2 Kn (w - w0) / ((Gap + w)(Gap + w0))
+// stiffens without bound as w nears -Gap and turns tensile past it: a
+// Newton iterate pressed through the whole gap would be pulled on through.
+// Within a thousandth of the gap of full closure it goes on along its
+// tangent, so the traction keeps pressing back. closureChange is the
+// factor of A^2 Kn, closureSlope its slope in w.
+double closureLimit(const EfemFractureProperties& p) { return -p.gap * (1.0 - 1e-3); }
+
+double closureChange(const EfemFractureProperties& p, double w, double w0)
+{
+    if (!(p.gap > 0.0))
+        return (w - w0) / ((p.gap + w) * (p.gap + w0));
+    const double limit = closureLimit(p), room = p.gap + limit;
+    const double a = std::max(w, limit), b = std::max(w0, limit);
+    return (a - b) / ((p.gap + a) * (p.gap + b)) + ((w - a) - (w0 - b)) / (room * room);
+}
+
+double closureSlope(const EfemFractureProperties& p, double w)
+{
+    const double room = p.gap + (p.gap > 0.0 ? std::max(w, closureLimit(p)) : w);
+    return 1.0 / (room * room);
+}
+
 // The closure tangent while the gap closes, the contact tangent of a closed
 // compressed point, else zero.
 void closureTangent(const EfemFractureProperties& p, bool open, const arma::vec& w, const arma::vec& t,
@@ -55,7 +78,7 @@ void closureTangent(const EfemFractureProperties& p, bool open, const arma::vec&
         return;
     for (arma::uword s = 0; s < n; ++s)
         Dl(s, s) = shearStiffness(p, int(s));
-    Dl(n, n) = closing ? A * A * p.kn / ((p.gap + w(n)) * (p.gap + w(n))) : p.kn;
+    Dl(n, n) = closing ? A * A * p.kn * closureSlope(p, w(n)) : p.kn;
 }
 
 // The closure (secant) or contact update of t from the converged state;
@@ -70,7 +93,7 @@ bool closureUpdate(const EfemFractureProperties& p, bool open, const arma::vec& 
     if (EfemFractureLaw::aperture(p, t0(n), A) && w(n) < A - p.gap) {
         for (arma::uword s = 0; s < n; ++s)
             t(s) = t0(s) + shearStiffness(p, int(s)) * (w(s) - w0(s));
-        t(n) = t0(n) + A * A * p.kn * (w(n) - w0(n)) / ((p.gap + w(n)) * (p.gap + w0(n)));
+        t(n) = t0(n) + A * A * p.kn * closureChange(p, w(n), w0(n));
         return true;
     }
     if (t0(n) <= 0.0 && w(n) <= 0.0) {

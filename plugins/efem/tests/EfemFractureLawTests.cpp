@@ -120,6 +120,39 @@ TEST(EfemFractureLaw, ClosureApertureAndTangents)
     EXPECT_FALSE(Law::aperture(p, 300.0, A));
 }
 
+// A converged compressed point (t0 = -100 kPa, A = 1.0916080e-3) closing
+// further: the hyperbolic closure t0 + A^2 Kn (w - w0) / ((Gap + w)(Gap +
+// w0)) until a thousandth of the gap is left, then on along its tangent, so
+// that a point pressed through the whole gap is pushed back, not pulled on
+// (the hyperbola turns tensile past w = -Gap).
+TEST(EfemFractureLaw, ClosurePressedThroughTheGapKeepsPressingBack)
+{
+    const EfemFractureProperties p = props(2);
+    const double gap = p.gap, A = 1.0916080e-3, w0 = -1e-4;
+    const Update f = natural(p, vec({0, -100}), vec({0, w0}));
+    const auto hyperbola = [&](double w) { return -100.0 + A * A * p.kn * (w - w0) / ((gap + w) * (gap + w0)); };
+    for (double w : {-2e-4, -5e-4, -0.99 * gap}) {
+        SCOPED_TRACE(w);
+        EXPECT_NEAR(f(vec({0, w}))(1), hyperbola(w), 1e-6 * std::fabs(hyperbola(w)));
+    }
+    const double limit = -0.999 * gap, atLimit = hyperbola(limit);
+    double last = atLimit;
+    for (double w : {limit - 1e-9 * gap, -gap, -1.5 * gap, -20 * gap}) {
+        SCOPED_TRACE(w);
+        const arma::vec t = f(vec({0, w}));
+        EXPECT_LT(t(1), last);
+        last = t(1);
+        if (w > -gap)
+            continue;  // beside the limit the differences straddle the hyperbola's curve
+        const arma::vec at = vec({0, w});
+        arma::mat Dl(2, 2), Dg(2, 2);
+        ASSERT_TRUE(Law::naturalTangent(p, false, at, vec({0, -100}), arma::eye(2, 2), Dl, Dg));
+        expectRelative(differences(f, at, 1e-3 * (gap + limit)), Dl, 1e-6);
+    }
+    // On across the limit without a jump.
+    EXPECT_NEAR(f(vec({0, limit - 1e-9 * gap}))(1), atLimit, 1e-6 * std::fabs(atLimit));
+}
+
 // Gf = 0.1, ft = 100, Kn = 1e6: elastic up to w_e = ft / Kn = 1e-4, then
 // ft exp(-(w - w_e) / c) with c = Gf / ft - w_e / 2 = 9.5e-4.
 TEST(EfemFractureLaw, CohesiveLawBranches)
