@@ -540,6 +540,64 @@ protected:
     EfemEnrichedElementData* data = nullptr;
 };
 
+// The crack holding the non-wetting phase (pcf 30 kPa at both corners, at
+// the step's start and end; Pf uniform, so nothing flows along it): its
+// rows change with the opening by Sn alpha A (v - v0) / h alone, v the
+// stored aperture, Gap + opening, none past closure. Brooks-Corey
+// (lambda 3) at 30 kPa: Sn = 0.8 (1 - (10 / 30)^3); alpha 1, A = 1 x 0.5,
+// h 100 s. Started open (opening 4e-5) or shut (-1.2e-3, storing nothing),
+// it ends open, just shut (-1.005e-3, where the flow has regained half its
+// gap) and far past closure.
+TEST_F(EfemHMCutModel, TwoPhaseCrackStoresNothingPastClosure)
+{
+    const struct {
+        double opening, stored;
+    } starts[] = {{4e-5, 1.04e-3}, {-1.2e-3, 0.0}}, ends[] = {{0.0, 1e-3}, {-5e-4, 5e-4}, {-1.005e-3, 0.0},
+                                                              {-1.4e-3, 0.0}};
+    const double brooksCorey = 0.5 * 0.8 * (1.0 - 1.0 / 27.0) / 100.0;
+    for (const int vanGenuchten : {0, 1}) {
+        double k = 0.0;
+        for (const auto& start : starts) {
+            SCOPED_TRACE(std::to_string(vanGenuchten) + " " + std::to_string(start.opening));
+            ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
+            const auto at = [&](double opening) {
+                arma::vec x = state(0.5 * opening, 1e-5, 8);
+                for (int i = 0; i < 4; ++i) {
+                    x(8 * i + 6) = 30.0;
+                    x(8 * i + 7) = 0.0;
+                }
+                x(32) = x(34) = 50.0;
+                x(33) = x(35) = 30.0;
+                return x;
+            };
+            const arma::uvec crack{33, 35};
+            arma::mat K;
+            arma::vec R;
+            ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(start.opening), K, R));
+            accept();
+            p->beginStep(100.0);
+            // At the start's opening the rows hold the leak-off alone.
+            ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(start.opening), K, R));
+            const double leak = arma::accu(R(crack));
+            std::vector<double> change;
+            for (const auto& end : ends) {
+                ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(end.opening), K, R));
+                change.push_back(arma::accu(R(crack)) - leak);
+            }
+            // Sn alpha A / h from the open side, where both ends store.
+            if (k == 0.0)
+                k = (change[0] - change[1]) / 5e-4;
+            if (!vanGenuchten) {
+                EXPECT_NEAR(k, brooksCorey, 1e-9 * brooksCorey);
+            }
+            ASSERT_GT(k, 0.0);
+            for (size_t i = 0; i < change.size(); ++i)
+                EXPECT_NEAR(change[i], k * (ends[i].stored - start.stored), 1e-9 * k * 1e-3) << ends[i].opening;
+            p->endStep();
+        }
+    }
+}
+
 // noCubicLaw, no leak-off: the flow along the piece is w^3 / (12 mu) dp / L
 // per unit width, w = Gap = 1e-3 m, mu = 1e-6 kPa s, L = 1 m, width h = 0.5.
 TEST_F(EfemHMCutModel, FractureFlowIsTheCubicLaw)
@@ -779,7 +837,7 @@ namespace {
 // stored (R < 0). The crack (gap 1e-3) open through the step (opening
 // 4e-5), pressed shut in it (from 4e-5 to -1.005e-3, where the flow
 // regains the gap), and pressed on past closure (-1.2e-3 to -1.4e-3): there
-// it holds its gap, so its non-wetting rows are those of its start's
+// it stores nothing, so its non-wetting rows are those of its start's
 // opening (with the opening's change counted, its volume went negative
 // and the phase it held was pushed out of nothing).
 TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
