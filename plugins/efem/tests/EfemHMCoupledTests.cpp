@@ -1854,12 +1854,16 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
 // The oblique cut's suction presses its open crack past closure, where the
 // flow regains the gap: a point there once left the steps cycling about a
-// jump of the cubic law. From 200 kPa on the oblique cut runs also in a
-// block ten times stiffer (E = 1e4 kPa), 200 kPa and 1000 kPa only
-// there: in the soft one the suction closes the pores
-// (phi + alpha eps_v < 0), and with its top held on both sides of the
-// crack the soft block's first step at 100 or 200 kPa (either law) does
-// not converge in 80 iterations. Newton's last iterations are fast: solved
+// jump of the cubic law. From 200 kPa on the oblique cut runs in a block
+// ten times stiffer (E = 1e4 kPa) only: in the soft one at 1000 kPa the
+// suction closes the pores (phi + alpha eps_v < 0); at 100 and 200 kPa
+// (either law), its top held on both sides of the crack, the soft block's
+// first step takes 29 to 72 iterations or none converges in 80, as the
+// BLAS kernel rounds. Its crack holds no non-wetting phase there, but its
+// faces pass each other by up to 49 gaps and open by up to 13 (100 kPa),
+// and the cubic law across those openings leaves Newton no steady path
+// (with the gap's transmissivity throughout, at most 14 iterations a
+// step). Newton's last iterations are fast: solved
 // to 1e-10, the first step (the same start) takes at most one iteration
 // more than to 1e-8 (a linear tail at 0.3 per iteration would take four;
 // x = 1.5 at 1000 kPa Brooks-Corey, its top held on both sides, three).
