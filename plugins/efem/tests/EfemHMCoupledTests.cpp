@@ -584,8 +584,8 @@ TEST_F(EfemHMCutModel, TwoPhaseCrackStoresNothingPastClosure)
                 ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(end.opening), K, R));
                 change.push_back(arma::accu(R(crack)) - leak);
             }
-            // Sn alpha A / h from the open side, where both ends store.
-            if (k == 0.0)
+            // Sn alpha A / h from the open start's open ends, where both store.
+            if (&start == &starts[0])
                 k = (change[0] - change[1]) / 5e-4;
             if (!vanGenuchten) {
                 EXPECT_NEAR(k, brooksCorey, 1e-9 * brooksCorey);
