@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -238,6 +239,14 @@ double EfemHydroMechanicalMaterial::flowingAperture(double gap, double openingIn
     if (slope)
         *slope = regaining ? -1.0 / regain : w < 0.0 ? 0.0 : 1.0;
     return regaining ? -w / regain : w < 0.0 ? gap : w;
+}
+
+double EfemHydroMechanicalMaterial::storedAperture(double gap, double openingIncrement, double* slope)
+{
+    const double w = gap + openingIncrement;
+    if (slope)
+        *slope = w > 0.0 ? 1.0 : 0.0;
+    return std::max(w, 0.0);
 }
 
 double EfemHydroMechanicalMaterial::fractureTransmissivity(const OvElement* e, const arma::Col<double>* c, int ip,

@@ -58,6 +58,11 @@ public:
     // in the opening (a jump leaves Newton no root). slope: d aperture / d
     // increment.
     static double flowingAperture(double gap, double openingIncrement, double* slope = nullptr);
+    // The aperture the fracture stores a fluid in: the gap plus the opening
+    // increment, none once pressed shut. Monotone in the increment, so a
+    // point pressed across closure only gives its fluid up (the flowing
+    // aperture's regain would fill it again within a hundredth of the gap).
+    static double storedAperture(double gap, double openingIncrement, double* slope = nullptr);
 
     static OvpFemPhysicsCommonMaterial* instance(OvSimulationData*, int typeIndex, const QString& typeName,
                                                  const OvLogCategory& logger);

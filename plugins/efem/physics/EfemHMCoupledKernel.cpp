@@ -976,9 +976,10 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 return false;
             const double Swf = ret.Sw;
             // The non-wetting phase's stored volume Sn (v0 + alpha (v - v0)),
-            // v the aperture the flow takes (a crack pressed past closure
-            // regains its gap, so no corner holds a negative volume), v0 the
-            // accepted opening's: its change since the step's start over
+            // v the stored aperture (none past closure, so no corner holds a
+            // negative volume, and one pressed across closure does not fill
+            // again as the flow regains its gap), v0 the accepted
+            // opening's: its change since the step's start over
             // h theta in Fi, that of the surface's stretch C's. Lumped per
             // corner as the bulk's per node: each corner stores at its own
             // value.
@@ -996,8 +997,8 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 mapFractureComponents(v, w0, true);
                 const double gap = mats.coupled->initialGapOpening(element, &parent, g);
                 const double alpha = biot(mats, element, parent, g);
-                apStart = EfemHydroMechanicalMaterial::flowingAperture(gap, w0(arma::uword(d - 1)));
-                opened = alpha * (EfemHydroMechanicalMaterial::flowingAperture(gap, an, &dOpened) - apStart);
+                apStart = EfemHydroMechanicalMaterial::storedAperture(gap, w0(arma::uword(d - 1)));
+                opened = alpha * (EfemHydroMechanicalMaterial::storedAperture(gap, an, &dOpened) - apStart);
                 dOpened *= alpha;
             }
             if (s.wantC) {

@@ -476,3 +476,19 @@ TEST(EfemHydroMechanicalMaterial, CubicLawTransmissivity)
         EXPECT_DOUBLE_EQ(slope, c.slope) << c.increment;
     }
 }
+
+// The stored aperture falls with the opening to none at closure and stays
+// there, where the flowing one regains the gap (half of it at 1.005 gaps).
+TEST(EfemHydroMechanicalMaterial, StoredApertureHoldsNothingPastClosure)
+{
+    struct Case {
+        double increment, aperture, slope;
+    } const cases[] = {
+        {0.0005, 1.5e-3, 1.0}, {-0.0005, 5e-4, 1.0}, {-0.001, 0.0, 0.0}, {-0.001005, 0.0, 0.0}, {-0.002, 0.0, 0.0}};
+    for (const Case& c : cases) {
+        double slope = -1.0;
+        EXPECT_NEAR(EfemHydroMechanicalMaterial::storedAperture(1e-3, c.increment, &slope), c.aperture, 1e-15)
+            << c.increment;
+        EXPECT_DOUBLE_EQ(slope, c.slope) << c.increment;
+    }
+}

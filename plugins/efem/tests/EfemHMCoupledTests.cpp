@@ -540,6 +540,64 @@ protected:
     EfemEnrichedElementData* data = nullptr;
 };
 
+// The crack holding the non-wetting phase (pcf 30 kPa at both corners, at
+// the step's start and end; Pf uniform, so nothing flows along it): its
+// rows change with the opening by Sn alpha A (v - v0) / h alone, v the
+// stored aperture, Gap + opening, none past closure. Brooks-Corey
+// (lambda 3) at 30 kPa: Sn = 0.8 (1 - (10 / 30)^3); alpha 1, A = 1 x 0.5,
+// h 100 s. Started open (opening 4e-5) or shut (-1.2e-3, storing nothing),
+// it ends open, just shut (-1.005e-3, where the flow has regained half its
+// gap) and far past closure.
+TEST_F(EfemHMCutModel, TwoPhaseCrackStoresNothingPastClosure)
+{
+    const struct {
+        double opening, stored;
+    } starts[] = {{4e-5, 1.04e-3}, {-1.2e-3, 0.0}}, ends[] = {{0.0, 1e-3}, {-5e-4, 5e-4}, {-1.005e-3, 0.0},
+                                                              {-1.4e-3, 0.0}};
+    const double brooksCorey = 0.5 * 0.8 * (1.0 - 1.0 / 27.0) / 100.0;
+    for (const int vanGenuchten : {0, 1}) {
+        double k = 0.0;
+        for (const auto& start : starts) {
+            SCOPED_TRACE(std::to_string(vanGenuchten) + " " + std::to_string(start.opening));
+            ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
+            const auto at = [&](double opening) {
+                arma::vec x = state(0.5 * opening, 1e-5, 8);
+                for (int i = 0; i < 4; ++i) {
+                    x(8 * i + 6) = 30.0;
+                    x(8 * i + 7) = 0.0;
+                }
+                x(32) = x(34) = 50.0;
+                x(33) = x(35) = 30.0;
+                return x;
+            };
+            const arma::uvec crack{33, 35};
+            arma::mat K;
+            arma::vec R;
+            ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(start.opening), K, R));
+            accept();
+            p->beginStep(100.0);
+            // At the start's opening the rows hold the leak-off alone.
+            ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(start.opening), K, R));
+            const double leak = arma::accu(R(crack));
+            std::vector<double> change;
+            for (const auto& end : ends) {
+                ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(end.opening), K, R));
+                change.push_back(arma::accu(R(crack)) - leak);
+            }
+            // Sn alpha A / h from the open start's open ends, where both store.
+            if (&start == &starts[0])
+                k = (change[0] - change[1]) / 5e-4;
+            if (!vanGenuchten) {
+                EXPECT_NEAR(k, brooksCorey, 1e-9 * brooksCorey);
+            }
+            ASSERT_GT(k, 0.0);
+            for (size_t i = 0; i < change.size(); ++i)
+                EXPECT_NEAR(change[i], k * (ends[i].stored - start.stored), 1e-9 * k * 1e-3) << ends[i].opening;
+            p->endStep();
+        }
+    }
+}
+
 // noCubicLaw, no leak-off: the flow along the piece is w^3 / (12 mu) dp / L
 // per unit width, w = Gap = 1e-3 m, mu = 1e-6 kPa s, L = 1 m, width h = 0.5.
 TEST_F(EfemHMCutModel, FractureFlowIsTheCubicLaw)
@@ -779,7 +837,7 @@ namespace {
 // stored (R < 0). The crack (gap 1e-3) open through the step (opening
 // 4e-5), pressed shut in it (from 4e-5 to -1.005e-3, where the flow
 // regains the gap), and pressed on past closure (-1.2e-3 to -1.4e-3): there
-// it holds its gap, so its non-wetting rows are those of its start's
+// it stores nothing, so its non-wetting rows are those of its start's
 // opening (with the opening's change counted, its volume went negative
 // and the phase it held was pushed out of nothing).
 TEST_F(EfemHMCutModel, TwoPhaseStepTangentAndImbibedRows)
@@ -1796,12 +1854,16 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
 // The oblique cut's suction presses its open crack past closure, where the
 // flow regains the gap: a point there once left the steps cycling about a
-// jump of the cubic law. From 200 kPa on the oblique cut runs also in a
-// block ten times stiffer (E = 1e4 kPa), 200 kPa and 1000 kPa only
-// there: in the soft one the suction closes the pores
-// (phi + alpha eps_v < 0), and with its top held on both sides of the
-// crack the soft block's first step at 100 or 200 kPa (either law) does
-// not converge in 80 iterations. Newton's last iterations are fast: solved
+// jump of the cubic law. From 200 kPa on the oblique cut runs in a block
+// ten times stiffer (E = 1e4 kPa) only: in the soft one at 1000 kPa the
+// suction closes the pores (phi + alpha eps_v < 0); at 100 and 200 kPa
+// (either law), its top held on both sides of the crack, the soft block's
+// first step takes 29 to 72 iterations or none converges in 80, as the
+// BLAS kernel rounds. Its crack holds no non-wetting phase there, but its
+// faces pass each other by up to 49 gaps and open by up to 13 (100 kPa),
+// and the cubic law across those openings leaves Newton no steady path
+// (with the gap's transmissivity throughout, at most 14 iterations a
+// step). Newton's last iterations are fast: solved
 // to 1e-10, the first step (the same start) takes at most one iteration
 // more than to 1e-8 (a linear tail at 0.3 per iteration would take four;
 // x = 1.5 at 1000 kPa Brooks-Corey, its top held on both sides, three).
