@@ -160,17 +160,17 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
     if (n == 0 || groups == 0 || int(ratios.n_elem) != groups)
         return converged;
     std::vector<char> fixed;
-    bool balanced = true, twoPhase = false;
+    bool balanced = true, coupled = false;
     QStringList misses;
     // What the phases' balances raise the groups' ratios to.
     arma::Col<double> raised(groups, arma::fill::zeros);
     std::vector<EfemHMCoupled::PhaseRows> rows;
     for (OvpFemPhysics* p : _physicsCopy) {
         auto* c = dynamic_cast<EfemHMCoupled*>(p);
+        coupled = coupled || c;
         double pores = 0.0;
         if (!c || !c->phaseRows(rows, pores) || !(pores > 0.0))
             continue;
-        twoPhase = true;
         if (fixed.empty()) {
             fixed.assign(size_t(n), 0);
             for (int e : fixedDofs())
@@ -217,8 +217,8 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
     // no load to refer to is absolute, so the displacement rows' rounding
     // (h eps |sigma|) outgrows any tolerance at long steps. Those rows are
     // measured per unit time, as forces; the flow rows stay volumes, which
-    // the phases' balances above bound too.
-    const bool perTime = twoPhase && _stepLength > 0.0 && options().convergenceCriterion == 0;
+    // the phases' balances above bound too in the two-phase kernel.
+    const bool perTime = coupled && _stepLength > 0.0 && options().convergenceCriterion == 0;
     std::map<const OvStateVar*, bool> displacement;
     const auto residual = [&](int e) {
         const OvStateVar* sv = _assembler->stateVar(e);

@@ -53,9 +53,9 @@ protected:
     // tolerance, summed in absolute value within the rock's pore volume
     // (the non-wetting rows, and those of both phases less them), whatever
     // the other groups' loads. A phase beyond it raises its groups' ratios.
-    // In such a transient step the load test takes the displacement rows
-    // per unit time. What an iteration misses is kept for the warning of a
-    // step that does not converge.
+    // In a transient nonlinear step of the coupled physics the load test
+    // takes the displacement rows per unit time. What an iteration misses
+    // is kept for the warning of a step that does not converge.
     bool convergenceN(arma::Col<double>& ratios, arma::Col<double>& second) override;
     // The step of pos that renumbers after new nodes and dofs: carries
     // every vector that must survive a renumbering over to it.

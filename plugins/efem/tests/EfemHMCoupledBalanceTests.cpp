@@ -1,7 +1,8 @@
 // Each phase's balance in the two-phase kernel where two materials meet, in
 // rock and crack: closed rigid blocks whose stored volumes the test
 // computes from the nodes' capillary pressures through the retention law,
-// and a step's loss against the flow computed apart, at theta 1 and 0.5.
+// and a step's loss against the flow computed apart, at theta 1 and 0.5;
+// drained blocks run to rest in long steps.
 
 #include "tests/EfemCutBlock.h"
 #include "tests/EfemModelFixture.h"
@@ -458,6 +459,50 @@ TEST_F(EfemHMBalance, AStepThatDoesNotConvergeSaysWhy)
                            "residual is"))
         << run.log();
     EXPECT_TRUE(run.logged("against its tolerance 1e-08, largest in a 'u' row")) << run.log();
+}
+
+}  // namespace efem_balance
+namespace efem_balance {
+
+// The single-phase kernel shares the load test: the uncut block (P held at
+// 50 kPa on its top, 0 elsewhere at the start, the water compressible)
+// consolidates in steps growing threefold from 100 s to 5e8 s, each one
+// converging, to P = 50 kPa at every node.
+TEST_F(EfemHMBalance, PlainKernelLongStepsConverge)
+{
+    const Rock rock;
+    QByteArray held;
+    for (int n = 48; n < 64; ++n)
+        held += "{" + QByteArray::number(n + 1) + ", 50},";
+    QByteArray model = blockModel(nullptr, rock, rock, held, 0.0);
+    model.replace("Kww = 1e20", "Kww = 1e5");
+    const QByteArray script =
+        "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 }, "
+        "{ noPostProcessing = true })\n"
+        R"(
+local mesh = modelData:mesh('e')
+local p = mesh:nodeValueAccessor('P')
+local dt = 100
+while dt < 1e9 do
+  local _, _, converged = efem.step(s, dt, true)
+  if converged ~= 1 then error('the step of ' .. dt .. ' s did not converge') end
+  dt = 3 * dt
+end
+local line = 'rest:'
+for i = 1, mesh:numNodes() do line = line .. string.format(' %.17g', p:value(i)) end
+print(line)
+)";
+    OvModelHarness run(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(model, script))) << run.log();
+    ASSERT_TRUE(run.run()) << run.log();
+    std::vector<double> v;
+    for (const QString& line : QString::fromStdString(run.log()).split('\n'))
+        if (line.contains(QStringLiteral("rest:")))
+            for (const QString& w : line.mid(line.indexOf(':') + 1).split(' ', Qt::SkipEmptyParts))
+                v.push_back(w.toDouble());
+    ASSERT_EQ(v.size(), size_t((kCells + 1) * (kCells + 1) * (kCells + 1))) << run.log();
+    for (size_t n = 0; n < v.size(); ++n)
+        EXPECT_NEAR(v[n], 50.0, 1e-6 * 50.0) << "node " << n + 1;
 }
 
 }  // namespace efem_balance
