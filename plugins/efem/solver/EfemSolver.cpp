@@ -236,9 +236,9 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
             const int g = groupOf(e);
             if (g >= groups)
                 continue;
-            const double r = residual(e);
+            const double r = residual(e), f = arma::uword(e) < _stepForce.n_elem ? _stepForce(arma::uword(e)) : 0.0;
             num(g) += r * r;
-            den(g) += _stepForce(arma::uword(e)) * _stepForce(arma::uword(e));
+            den(g) += f * f;
         }
         converged = true;
         for (int g = 0; g < groups; ++g) {
