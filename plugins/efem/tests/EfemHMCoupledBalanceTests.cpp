@@ -355,10 +355,12 @@ namespace efem_balance {
 
 // A block drained from saturation through its top (P = 0 and pc = 20 kPa
 // held on the 16 top nodes; the base's displacements held, the rest free)
-// in steps growing threefold from 100 s to 1e7 s, at the tutorials'
-// tolerance. The physics' flow carries no gravity, so the rest state it
-// comes to is pc = 20 kPa at every point, Sw the law's there. The "rest:"
-// line holds every node's Pa2 and Pa3, then every rock point's "Sw".
+// in steps growing threefold from 100 s (the last of 6.6e6 s, to t =
+// 9.8e6 s), at the tutorials' tolerance. The physics' flow carries no
+// gravity, so the rest state it comes to is pc = 20 kPa at every point, Sw
+// the law's there: uniform, which the shapes hold exactly, so the bound is
+// the rest's approach. The "rest:" line holds every node's Pa2 and Pa3,
+// then every rock point's "Sw".
 TEST_F(EfemHMBalance, DrainedBlockComesToRestAtTheTopsSuction)
 {
     const Plane x15{"x = 1.5", {1, 0, 0}, 1.5};
@@ -418,10 +420,9 @@ print('script done')
                     v.push_back(w.toDouble());
         const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
         ASSERT_GE(v.size(), size_t(2 * nodes + 8 * kCells * kCells * kCells));
-        // The law's saturation at the top's suction, computed here; the
-        // rest reached to 1e-6 of the suction, and Sw to that times the
-        // law's slope there (0.015 / kPa for Brooks-Corey, 0.016 for van
-        // Genuchten).
+        // The law's saturation at the top's suction, computed here; pc at
+        // rest to 1e-6 of the suction, Sw to that times the law's slope
+        // there (0.015 / kPa for Brooks-Corey, 0.016 for van Genuchten).
         const double Sw = 1.0 - storedSn(rock, vg, top);
         for (int n = 0; n < nodes; ++n) {
             EXPECT_NEAR(v[size_t(2 * n)], top, 1e-6 * top) << "node " << n + 1;
