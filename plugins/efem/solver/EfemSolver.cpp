@@ -11,15 +11,18 @@
 #include "log/OvLog.h"
 #include "log/OvTimeMsg.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvStateVar.h"
 #include "model/OvValueAccessor.h"
 #include "unit/Unit.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <new>
 
 EfemSolver::EfemSolver(OvElementMesh* mesh, OvSimulationData* simulationData, const QList<OvpFemPhysics*>& physics,
@@ -113,11 +116,17 @@ bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, do
         options().solverType == TransientNonlinear ? timeConvert(increment) * options().integrationWeight : 0.0;
     for (EfemHMCoupled* c : coupled)
         c->beginStep(hTheta, options().integrationWeight);
+    _stepLength = options().solverType == TransientNonlinear ? timeConvert(increment) : 0.0;
+    _miss.clear();
     const bool stepped = runStep(increment, value, converged, error, iterations, details);
     for (EfemHMCoupled* c : coupled)
         c->endStep();
+    _stepLength = 0.0;
     if (!stepped)
         return false;
+    if (!*converged && !_miss.isEmpty())
+        OV_LOG(*_logger, WarningLevel,
+               tr("The step of %1 did not converge: at its last iteration %2.").arg(increment).arg(_miss));
     // These step types leave the flag unwritten: a successful step of
     // theirs is a converged one.
     const int type = options().solverType;
@@ -128,18 +137,37 @@ bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, do
     return true;
 }
 
+namespace {
+
+// The displacement fields of the coupled physics: "u" and its enriched
+// levels "a" + n.
+bool displacementField(const QString& id)
+{
+    if (id == QLatin1String("u"))
+        return true;
+    bool numbered = false;
+    return id.startsWith(QLatin1Char('a')) && (id.mid(1).toInt(&numbered), numbered);
+}
+
+}  // namespace
+
 bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& second)
 {
-    const bool converged = OvpFemNLSolver::convergenceN(ratios, second);
+    bool converged = OvpFemNLSolver::convergenceN(ratios, second);
     const QVector<double>& tolerance = options().tolerance;
     const int n = int(_r.n_elem), groups = tolerance.size();
+    _miss.clear();
     if (n == 0 || groups == 0 || int(ratios.n_elem) != groups)
         return converged;
     std::vector<char> fixed;
-    bool balanced = true;
+    bool balanced = true, coupled = false;
+    QStringList misses;
+    // What the phases' balances raise the groups' ratios to.
+    arma::Col<double> raised(groups, arma::fill::zeros);
     std::vector<EfemHMCoupled::PhaseRows> rows;
     for (OvpFemPhysics* p : _physicsCopy) {
         auto* c = dynamic_cast<EfemHMCoupled*>(p);
+        coupled = coupled || c;
         double pores = 0.0;
         if (!c || !c->phaseRows(rows, pores) || !(pores > 0.0))
             continue;
@@ -177,10 +205,75 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
             if (ratio < 1.0)
                 continue;
             balanced = false;
+            misses << tr("the %1 phase's mass residual is %2 times its tolerance of the pore volume")
+                          .arg(k == 0 ? tr("non-wetting") : tr("wetting"))
+                          .arg(ratio, 0, 'g', 3);
             for (int g = 0; g < groups; ++g)
                 if (touched[k][size_t(g)])
-                    ratios(g) = std::max(ratios(g), ratio * tolerance[g]);
+                    raised(g) = std::max(raised(g), ratio * tolerance[g]);
         }
+    }
+    // The transient residual is h times the rows' forces: a load test with
+    // no load to refer to is absolute, so the displacement rows' rounding
+    // (h eps |sigma|) outgrows any tolerance at long steps. Those rows are
+    // measured per unit time, as forces, in steps longer than one unit (a
+    // shorter one keeps the base's measure, so that no step it accepted is
+    // refused); the flow rows stay volumes, which the phases' balances
+    // above bound too in the two-phase kernel.
+    const bool perTime = coupled && _stepLength > 0.0 && options().convergenceCriterion == 0;
+    std::map<const OvStateVar*, bool> displacement;
+    const auto residual = [&](int e) {
+        const OvStateVar* sv = _assembler->stateVar(e);
+        if (!perTime)
+            return _r(arma::uword(e));
+        auto it = displacement.find(sv);
+        if (it == displacement.end())
+            it = displacement.emplace(sv, sv && displacementField(sv->id())).first;
+        return _r(arma::uword(e)) / (it->second ? std::max(_stepLength, 1.0) : 1.0);
+    };
+    const auto groupOf = [&](int e) { return std::max(0, _assembler->svGroupId(e)); };
+    if (perTime) {
+        arma::Col<double> num(groups, arma::fill::zeros), den(groups, arma::fill::zeros);
+        for (int e = 0; e < n; ++e) {
+            const int g = groupOf(e);
+            if (g >= groups)
+                continue;
+            const double r = residual(e), f = arma::uword(e) < _stepForce.n_elem ? _stepForce(arma::uword(e)) : 0.0;
+            num(g) += r * r;
+            den(g) += f * f;
+        }
+        converged = true;
+        for (int g = 0; g < groups; ++g) {
+            const double ratio = std::sqrt(num(g)) / (den(g) == 0.0 ? 1.0 : std::sqrt(den(g)));
+            OV_LOG(*_logger, ExtInfoLevel,
+                   QStringLiteral("group  : %1 erro_force : %2").arg(g, 2, 10, QLatin1Char('0')).arg(ratio, 0, 'e', 2));
+            ratios(g) = ratio;
+            converged = converged && std::isfinite(ratio) && ratio < tolerance[g];
+        }
+    }
+    for (int g = 0; g < groups; ++g)
+        ratios(g) = std::max(ratios(g), raised(g));
+    if (!(converged && balanced)) {
+        // Which rows stall: each group beyond its tolerance, with the field
+        // of its largest residual as measured.
+        for (int g = 0; g < groups; ++g) {
+            if (ratios(g) < tolerance[g] && std::isfinite(ratios(g)))
+                continue;
+            int largest = -1;
+            double most = -1.0;
+            for (int e = 0; e < n; ++e)
+                if (groupOf(e) == g && std::abs(residual(e)) > most) {
+                    most = std::abs(residual(e));
+                    largest = e;
+                }
+            const OvStateVar* sv = largest >= 0 ? _assembler->stateVar(largest) : nullptr;
+            misses << tr("the residual of group %1 is %2 against its tolerance %3, largest in a '%4' row")
+                          .arg(g)
+                          .arg(ratios(g), 0, 'g', 3)
+                          .arg(tolerance[g])
+                          .arg(sv ? sv->id() : QStringLiteral("?"));
+        }
+        _miss = misses.join(QStringLiteral("; "));
     }
     return converged && balanced;
 }

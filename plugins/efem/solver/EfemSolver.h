@@ -12,6 +12,7 @@
 #include "nonlinear/OvpFemNLSolver.h"
 
 #include <QList>
+#include <QString>
 
 class EfemMesh;
 class OvValueAccessor;
@@ -52,6 +53,9 @@ protected:
     // tolerance, summed in absolute value within the rock's pore volume
     // (the non-wetting rows, and those of both phases less them), whatever
     // the other groups' loads. A phase beyond it raises its groups' ratios.
+    // In a transient nonlinear step of the coupled physics the load test
+    // takes the displacement rows per unit time. What an iteration misses
+    // is kept for the warning of a step that does not converge.
     bool convergenceN(arma::Col<double>& ratios, arma::Col<double>& second) override;
     // The step of pos that renumbers after new nodes and dofs: carries
     // every vector that must survive a renumbering over to it.
@@ -64,4 +68,8 @@ private:
     EfemSolverOptions _efemOptions;
     OvSimulationData* _simData;
     QList<OvpFemPhysics*> _physicsCopy;
+    // The step's length in the physics' time unit (0 outside a transient
+    // nonlinear step) and what its last iteration missed.
+    double _stepLength = 0.0;
+    QString _miss;
 };

@@ -1,7 +1,8 @@
 // Each phase's balance in the two-phase kernel where two materials meet, in
 // rock and crack: closed rigid blocks whose stored volumes the test
 // computes from the nodes' capillary pressures through the retention law,
-// and a step's loss against the flow computed apart, at theta 1 and 0.5.
+// and a step's loss against the flow computed apart, at theta 1 and 0.5;
+// drained blocks run to rest in long steps.
 
 #include "tests/EfemCutBlock.h"
 #include "tests/EfemModelFixture.h"
@@ -28,9 +29,9 @@ namespace efem_balance {
 
 using namespace efem_cut_block;
 
-// One material's retention data: Pbb, Srw, porosity.
+// One material's retention data: Pbb, Srw, porosity; its permeability.
 struct Rock {
-    double Pbb = 10.0, Srw = 0.2, phi = 0.2;
+    double Pbb = 10.0, Srw = 0.2, phi = 0.2, Kim = 1e-12;
 };
 
 // The stored saturation of the two-phase kernel: the law (Brooks-Corey,
@@ -54,13 +55,15 @@ QByteArray values(const char* id, const Rock& r)
     return QByteArray("{ id = '") + id + "', E = 1000, nu = 0.25, K = 1e-5, gw = 10, Pht = " + number(r.phi) +
            ", Kww = 1e20, SPMax = 100, Kn = 1e6, Ks = 1e5, Kt = 1e5, Gf = 0.1, Gap = 1e-3, Ufw = 1e-6, "
            "Lkt = 1e-6, Lkb = 1e-6, Srw = " + number(r.Srw) + ", Pbb = " + number(r.Pbb) +
-           ", Ufnw = 2e-5, gnw = 8, Kim = 1e-12 }";
+           ", Ufnw = 2e-5, gnw = 8, Kim = " + number(r.Kim) + " }";
 }
 
 // The 3 x 3 x 3 block, its top cell layer of rock 'two', the rest 'one';
-// every displacement held (the enriched ones of the cut cells' nodes too),
-// P held at heldP ("{1, 0}": one corner; else every node).
-QByteArray blockModel(const Cuts* cuts, const Rock& one, const Rock& two, const QByteArray& heldP)
+// the displacements of the nodes below zHeld held (the enriched ones of the
+// cut cells' nodes too; by default every node), the pressures of held
+// ("{1, 0}": P at one corner) through a condition of those properties.
+QByteArray blockModel(const Cuts* cuts, const Rock& one, const Rock& two, const QByteArray& held,
+                      double zHeld = 1e9, const QByteArray& pressures = "{ id = 'P' }")
 {
     QByteArray lower, upper, all, cut;
     const QByteArray cells = blockCells();
@@ -72,6 +75,8 @@ QByteArray blockModel(const Cuts* cuts, const Rock& one, const Rock& two, const 
     }
     const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
     for (int n = 0; n < nodes; ++n) {
+        if (nodeAt(n)[2] > zHeld)
+            continue;
         all += "{" + QByteArray::number(n + 1) + ", 0, 0, 0},";
         if (cuts && cuts->cutNode[size_t(n)])
             cut += "{" + QByteArray::number(n + 1) + ", 0, 0, 0},";
@@ -105,8 +110,8 @@ QByteArray blockModel(const Cuts* cuts, const Rock& one, const Rock& two, const 
            "BoundaryCondition{ id = 'a', type = 'node enriched displacements', mesh = 'e', properties = {{ id = "
            "'ax', defVal = 1e20 }, { id = 'ay', defVal = 1e20 }, { id = 'az', defVal = 1e20 }}, nodeValues = {" +
            (cut.isEmpty() ? QByteArray("{1, 0, 0, 0}") : cut) + "} }\n"
-           "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P' }}, "
-           "nodeValues = {" + heldP + "} }\n"
+           "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {" + pressures +
+           "}, nodeValues = {" + held + "} }\n"
            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n"
            "PhysicalMethod{ id = 'p', typeName = 'Efem.HydroMechanic3D', type = 'fem', mesh = 'e', "
            "materials = 'poroElastic', gaussAttributes = { Sw = 'Sw' }, boundaryConditions = { 'q', 'a', 'f' } }\n";
@@ -342,6 +347,163 @@ TEST_F(EfemHMBalance, StepLossIsTheFlowComputedApart)
         }
         EXPECT_NEAR(lost, expected, 1e-3 * expected);
     }
+}
+
+}  // namespace efem_balance
+
+namespace efem_balance {
+
+// A block drained from saturation through its top (P = 0 and pc = 20 kPa
+// held on the 16 top nodes; the base's displacements held, the rest free)
+// in steps growing threefold from 100 s (the last of 6.6e6 s, to t =
+// 9.8e6 s), at the tutorials' tolerance. The physics' flow carries no
+// gravity, so the rest state it comes to is pc = 20 kPa at every point, Sw
+// the law's there: uniform, which the shapes hold exactly, so the bound is
+// the rest's approach. The "rest:" line holds every node's Pa2 and Pa3,
+// then every rock point's "Sw".
+TEST_F(EfemHMBalance, DrainedBlockComesToRestAtTheTopsSuction)
+{
+    const Plane x15{"x = 1.5", {1, 0, 0}, 1.5};
+    const struct {
+        const char* name;
+        const Plane* plane;
+        const char* law;
+    } cases[] = {
+        {"Brooks-Corey uncut", nullptr, "BrooksAndCorey"},
+        {"van Genuchten uncut", nullptr, "vanGenuchtenMualem"},
+        {"Brooks-Corey x = 1.5", &x15, "BrooksAndCorey"},
+        {"van Genuchten x = 1.5", &x15, "vanGenuchtenMualem"},
+    };
+    const Rock rock{10.0, 0.2, 0.2, 1e-9};
+    const double top = 20.0;
+    QByteArray held;
+    for (int n = 48; n < 64; ++n)
+        held += "{" + QByteArray::number(n + 1) + ", 0, " + number(top) + "},";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool vg = c.law[0] == 'v';
+        std::unique_ptr<Cuts> cuts(c.plane ? new Cuts(*c.plane) : nullptr);
+        const QByteArray script =
+            "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 }, "
+            "{ noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = '" +
+            QByteArray(c.law) + "' })\n" + R"(
+local mesh = modelData:mesh('e')
+local pc, pa = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pa3')
+local Sw = mesh:enrichedGaussAttributeAccessor('Sw')
+local dt = 100
+while dt < 1.1e7 do
+  local _, _, converged, n = efem.step(s, dt, true)
+  if converged ~= 1 then error('the step of ' .. dt .. ' s did not converge') end
+  dt = 3 * dt
+end
+local line = 'rest:'
+for i = 1, mesh:numNodes() do line = line .. string.format(' %.17g %.17g', pc:value(i), pa:value(i)) end
+for c = 1, mesh:numCells() do
+  local cell, e = mesh:cell(c), mesh:element(c)
+  for q = 1, mesh:enrichedElementRegularIntegrationRule(e):numPoints() do
+    line = line .. string.format(' %.17g', Sw:value(cell, q))
+  end
+end
+print(line)
+print('script done')
+)";
+        OvModelHarness run(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
+            blockModel(cuts.get(), rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }"), script)))
+            << run.log();
+        ASSERT_TRUE(run.run()) << run.log();
+        ASSERT_TRUE(run.logged("script done")) << run.log();
+        std::vector<double> v;
+        for (const QString& line : QString::fromStdString(run.log()).split('\n'))
+            if (line.contains(QStringLiteral("rest:")))
+                for (const QString& w : line.mid(line.indexOf(':') + 1).split(' ', Qt::SkipEmptyParts))
+                    v.push_back(w.toDouble());
+        const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
+        ASSERT_GE(v.size(), size_t(2 * nodes + 8 * kCells * kCells * kCells));
+        // The law's saturation at the top's suction, computed here; pc at
+        // rest to 1e-6 of the suction, Sw to that times the law's slope
+        // there (0.015 / kPa for Brooks-Corey, 0.016 for van Genuchten).
+        const double Sw = 1.0 - storedSn(rock, vg, top);
+        for (int n = 0; n < nodes; ++n) {
+            EXPECT_NEAR(v[size_t(2 * n)], top, 1e-6 * top) << "node " << n + 1;
+            EXPECT_NEAR(v[size_t(2 * n + 1)], 0.0, 1e-6 * top) << "node " << n + 1;
+        }
+        for (size_t k = size_t(2 * nodes); k < v.size(); ++k)
+            EXPECT_NEAR(v[k], Sw, 0.016 * 1e-6 * top) << "point " << k - size_t(2 * nodes);
+    }
+}
+
+}  // namespace efem_balance
+
+namespace efem_balance {
+
+// A step that runs out of iterations says which measure it missed: the
+// drained block's first step with one iteration, the phases' balances
+// named, and the rows of the largest residual.
+TEST_F(EfemHMBalance, AStepThatDoesNotConvergeSaysWhy)
+{
+    QByteArray held;
+    for (int n = 48; n < 64; ++n)
+        held += "{" + QByteArray::number(n + 1) + ", 0, 20},";
+    const Rock rock;
+    OvModelHarness run(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
+        blockModel(nullptr, rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }"),
+        "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 1 }, "
+        "{ noPostProcessing = true, multiPhasic = true })\n"
+        "local _, _, converged = efem.step(s, 100, true)\n"
+        "print('converged ' .. converged)\n")))
+        << run.log();
+    ASSERT_TRUE(run.run()) << run.log();
+    EXPECT_TRUE(run.logged("converged 0")) << run.log();
+    EXPECT_TRUE(run.logged("The step of 100 did not converge: at its last iteration the non-wetting phase's mass "
+                           "residual is"))
+        << run.log();
+    EXPECT_TRUE(run.logged("against its tolerance 1e-08, largest in a 'u' row")) << run.log();
+}
+
+}  // namespace efem_balance
+namespace efem_balance {
+
+// The single-phase kernel shares the load test: the uncut block (P held at
+// 50 kPa on its top, 0 elsewhere at the start, the water compressible)
+// consolidates in steps growing threefold from 100 s to 5e8 s, each one
+// converging, to P = 50 kPa at every node.
+TEST_F(EfemHMBalance, PlainKernelLongStepsConverge)
+{
+    const Rock rock;
+    QByteArray held;
+    for (int n = 48; n < 64; ++n)
+        held += "{" + QByteArray::number(n + 1) + ", 50},";
+    QByteArray model = blockModel(nullptr, rock, rock, held, 0.0);
+    model.replace("Kww = 1e20", "Kww = 1e5");
+    const QByteArray script =
+        "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 }, "
+        "{ noPostProcessing = true })\n"
+        R"(
+local mesh = modelData:mesh('e')
+local p = mesh:nodeValueAccessor('P')
+local dt = 100
+while dt < 1e9 do
+  local _, _, converged = efem.step(s, dt, true)
+  if converged ~= 1 then error('the step of ' .. dt .. ' s did not converge') end
+  dt = 3 * dt
+end
+local line = 'rest:'
+for i = 1, mesh:numNodes() do line = line .. string.format(' %.17g', p:value(i)) end
+print(line)
+)";
+    OvModelHarness run(ORVA_PLUGIN_DIR);
+    ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(model, script))) << run.log();
+    ASSERT_TRUE(run.run()) << run.log();
+    std::vector<double> v;
+    for (const QString& line : QString::fromStdString(run.log()).split('\n'))
+        if (line.contains(QStringLiteral("rest:")))
+            for (const QString& w : line.mid(line.indexOf(':') + 1).split(' ', Qt::SkipEmptyParts))
+                v.push_back(w.toDouble());
+    ASSERT_EQ(v.size(), size_t((kCells + 1) * (kCells + 1) * (kCells + 1))) << run.log();
+    for (size_t n = 0; n < v.size(); ++n)
+        EXPECT_NEAR(v[n], 50.0, 1e-6 * 50.0) << "node " << n + 1;
 }
 
 }  // namespace efem_balance
