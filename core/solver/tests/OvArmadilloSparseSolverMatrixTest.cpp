@@ -111,8 +111,9 @@ TEST(OvArmadilloSparseSolverMatrix, ClearLineAndColumnSetRebuildsInOnePass)
         for (int j = 0; j < 3; ++j) {
             const bool gone = i == 1 || j == 1 || (i == 4 && j == 0);
             EXPECT_EQ(tall.inLayout(i, j), !gone || (i == 1 && j == 1)) << i << ", " << j;
-            if (!gone)
+            if (!gone) {
                 EXPECT_EQ(tall.at(i, j), dense(i, j)) << i << ", " << j;
+            }
         }
     // The unit the clearing writes on the cleared diagonal: a constant
     // stored, not computed, so exact.

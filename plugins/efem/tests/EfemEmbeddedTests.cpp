@@ -754,8 +754,9 @@ TEST(EfemEmbeddedModel, ATipBesideANodeEndsThere)
                 crackJump({a, {2, 1}}, slip, normal, w);
                 EXPECT_LT(arma::norm(u - (arma::vec{kSigma * 4 / kE, 0.0} - w)), 2e-9);
             }
-            if (rows == 2)
+            if (rows == 2) {
                 EXPECT_LT(arma::norm(ends[0] - ends[1]), 1e-12 * arma::norm(ends[0]));
+            }
         }
 }
 
