@@ -139,6 +139,11 @@ bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, do
 
 namespace {
 
+// Steps from this length on (in the model's time unit) measure their
+// displacement rows per unit time: the drainage tutorial's rounding floor
+// reached the tolerance 1e-8 near 1e6 s.
+constexpr double kLongStep = 1e4;
+
 // The displacement fields of the coupled physics: "u" and its enriched
 // levels "a" + n.
 bool displacementField(const QString& id)
@@ -216,11 +221,12 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
     // The transient residual is h times the rows' forces: a load test with
     // no load to refer to is absolute, so the displacement rows' rounding
     // (h eps |sigma|) outgrows any tolerance at long steps. Those rows are
-    // measured per unit time, as forces, in steps longer than one unit (a
-    // shorter one keeps the base's measure, so that no step it accepted is
-    // refused); the flow rows stay volumes, which the phases' balances
-    // above bound too in the two-phase kernel.
-    const bool perTime = coupled && _stepLength > 0.0 && options().convergenceCriterion == 0;
+    // measured per unit time, as forces, in steps longer than kLongStep (a
+    // shorter one keeps the base's measure and the path it takes, where
+    // that rounding stays far below any tolerance); the flow rows stay
+    // volumes, which the phases' balances above bound too in the two-phase
+    // kernel.
+    const bool perTime = coupled && _stepLength > kLongStep && options().convergenceCriterion == 0;
     std::map<const OvStateVar*, bool> displacement;
     const auto residual = [&](int e) {
         const OvStateVar* sv = _assembler->stateVar(e);
@@ -229,7 +235,7 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
         auto it = displacement.find(sv);
         if (it == displacement.end())
             it = displacement.emplace(sv, sv && displacementField(sv->id())).first;
-        return _r(arma::uword(e)) / (it->second ? std::max(_stepLength, 1.0) : 1.0);
+        return _r(arma::uword(e)) / (it->second ? _stepLength : 1.0);
     };
     const auto groupOf = [&](int e) { return std::max(0, _assembler->svGroupId(e)); };
     if (perTime) {
