@@ -1848,7 +1848,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // the top for two steps of 100 s, then at -20 for two more): every step
 // converges to 1e-8 within thirty iterations (the solver's iterationsMax;
 // forty for the stiffer block at 1000 kPa Brooks-Corey, whose first step
-// takes 21 to 28 as the BLAS kernel rounds; fifty for the oblique cut's
+// takes 7 with each BLAS kernel; fifty for the oblique cut's
 // imbibition at 20 kPa van Genuchten, 42 since its top holds both sides),
 // the non-wetting phase enters (the lowest Sw of the points drops below 1
 // where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
