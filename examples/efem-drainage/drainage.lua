@@ -26,22 +26,23 @@
 -- A balance is the difference over the larger of the step's stored change
 -- and its inflow (at least a millionth of the pore volume): a step's miss
 -- against what that step moved. The water is taken incompressible
--- (Kww = 1e12 kPa) and the rock stiff (E = 1e8 kPa): the pressures' share
--- of the storage, linearised and not in the sums, then stays below 4e-6 of
--- a step's change (the wetting phase's). The log shows each step's crack
--- saturation (mean and lowest of its points). The run fails when a step
--- does not converge, misses a balance by more than the tolerance
--- (userParams.tolerance, default 1e-5) or keeps more than 1 % of the most
--- non-wetting phase it held. Left out of the sums (crackStorage = false),
--- the crack's storage is a real loss: the water its opening takes in as
--- the suction changes misses the wetting balance by 1e-5 to 8e-3 of a
--- step, and the run must fail.
+-- (Kww = 1e12 kPa) and the rock near rigid (E = 1e12 kPa): the pressures'
+-- share of the storage, linearised and not in the sums, then stays below
+-- 2e-8 of a step's change. The log shows each step's crack saturation
+-- (mean and lowest of its points): the crack drains beside the rock and
+-- imbibes again. The run fails when a step does not converge, misses a
+-- balance by more than the tolerance (userParams.tolerance, default 1e-6)
+-- or keeps more than 1 % of the most non-wetting phase it held. Left out
+-- of the sums (crackStorage = false), the crack's storage is a real loss:
+-- the non-wetting phase the crack takes in from the draining rock misses
+-- that phase's balance by 2e-4 of the first drained step, and the run must
+-- fail.
 --
 --   orva -o <output folder> drainage.lua
 --   orva -o <output folder> -u "{crackStorage = false}" drainage.lua    (fails)
 
 local params = userParams or {}
-local tolerance = params.tolerance or 1e-5
+local tolerance = params.tolerance or 1e-6
 local pc = params.pc or 20.0          -- capillary pressure on the top while draining (kPa)
 local imbibe = params.imbibe or -20.0 -- and while imbibing (kPa)
 local start = params.start or 0.0     -- capillary pressure everywhere at the start (kPa)
@@ -78,7 +79,7 @@ PropertySet{
     { id = 'Psif', unit = 'rad' }, { id = 'Tcut', unit = 'kPa' }, { id = 'Srw' }, { id = 'Pbb', unit = 'kPa' },
     { id = 'Ufnw', unit = 'kPa*s' }, { id = 'gnw', unit = 'kN/m3' }, { id = 'Kim', unit = 'm2' },
   },
-  values = { { id = 'rock', E = 1e8, nu = 0.25, K = 1e-5, gw = 10, Pht = phi, Kww = 1e12, SPMax = 100,
+  values = { { id = 'rock', E = 1e12, nu = 0.25, K = 1e-5, gw = 10, Pht = phi, Kww = 1e12, SPMax = 100,
                Kn = 1e6, Ks = 1e5, Kt = 1e5, Gf = 0.1, Gap = gap, Ufw = 1e-6, Lkt = 1e-6, Lkb = 1e-6, Cf = 10,
                Phif = 0.5235987755982988, Psif = 0, Tcut = 50, Srw = 0.2, Pbb = 10, Ufnw = 2e-5, gnw = 8,
                Kim = 1e-12 } },
@@ -247,7 +248,7 @@ function ProcessScript()
   local function miss(change, inflow)
     return math.abs(change - inflow) / math.max(math.abs(change), math.abs(inflow), 1e-6 * volume)
   end
-  local wetting, nonWetting, most = nil, nil, 0
+  local wetting, nonWetting, most, crackDrained = nil, nil, 0, 1
   for step, entry in ipairs(schedule) do
     topPc:setValue(1, entry[1])
     topBc:reloadNodeBoundaryData(1)
@@ -269,6 +270,7 @@ function ProcessScript()
       logMsg('info', line)
     end
     wetting, nonWetting, most = w, nw, math.max(most, nw)
+    crackDrained = math.min(crackDrained, crackLowest)
   end
 
   -- Imbibed back: the last of the non-wetting phase moves ever slower as
@@ -276,6 +278,11 @@ function ProcessScript()
   -- but 1 % of the most it held.
   logMsg('info', string.format('at the end: %.6e m3 non-wetting (at most %.6e), lowest saturation %.6f', nonWetting,
                                most, lowestSaturation(mesh, Sw)))
+  -- The crack drains with the rock beside it: its points take in the
+  -- non-wetting phase (their lowest Sw 0.93).
+  if crackDrained > 0.99 then
+    error(string.format('The crack took in no non-wetting phase (its lowest Sw %.6f)', crackDrained))
+  end
   if nonWetting > 0.01 * most then
     error(string.format('The block keeps %.6e m3 of the non-wetting phase', nonWetting))
   end

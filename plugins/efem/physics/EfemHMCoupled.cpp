@@ -475,11 +475,13 @@ void EfemHMCoupled::markSaturatedNodes()
         // pc, read by the cut ones; a ghost node's by the fracture. In a
         // step an enriched level is held only with its node's regular one:
         // held at the saturated zone's edge, it lets go as the front comes
-        // and Newton pays for the switch.
+        // and Newton pays for the switch. A ghost node is held only where
+        // the rock beside its fracture is saturated too: an unsaturated face
+        // gives the fracture its non-wetting phase.
         const char keep = bulk && fracture ? 3 : cut || _storageStep > 0.0 ? 0 : 2;
         for (int k = 0; k < total; ++k)
             if (all[k] >= 0 && all[k] < size)
-                _saturated[size_t(all[k])] &= k < n ? keep : fracture ? 3 : 0;
+                _saturated[size_t(all[k])] &= k < n ? keep : bulk && fracture ? 3 : 0;
     }
     // A prescribed value's row keeps its equations: its force is the inflow
     // a user reads, not the hold's.

@@ -1087,46 +1087,98 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             LpcT = Lpc.t();
             // Two phases: each leaks off and flows along the fracture under
             // its own pressure (the wetting p, pf; the non-wetting p + pc,
-            // pf + pcf); the first equations balance both, the second ones
-            // the non-wetting phase alone, so a uniform pressure of either
-            // phase exchanges nothing.
+            // pf + pcf, a pc below the entry pressure taken at it, as the
+            // bulk flow takes a node-side); the first equations balance
+            // both, the second ones the non-wetting phase alone, so a
+            // uniform pressure of either phase exchanges nothing. Each
+            // face's exchange moves with the kr of the side it leaves (the
+            // rock's face point or the crack point, whichever holds the
+            // phase at the higher pressure): a saturated side gives none of
+            // the non-wetting phase away, and a saturated crack takes it
+            // from draining rock.
             if (multi && (s.wantK || s.wantR)) {
                 gram(Hcn, dA, Bc);
+                const arma::vec* faces[2] = {&Nptop, &Npbot};
+                const double leak[2] = {lkTop * dA, lkBot * dA};
+                const bool crackAbove = pcf > s.entry;
+                Retention rock[2];
+                double pcRock[2];
+                bool rockAbove[2];
+                for (int f = 0; f < 2; ++f) {
+                    pcRock[f] = arma::dot(*faces[f], s.x);
+                    rockAbove[f] = pcRock[f] > s.entry;
+                    pcRock[f] = std::max(pcRock[f], s.entry);
+                    if (!retention(element, parent, g, pcRock[f], rock[f], false))
+                        return false;
+                }
+                const double wetting = arma::dot(Nc, pf), pcCrack = std::max(pcf, s.entry);
+                const double blend = 0.1 * std::abs(mats.coupled->bubblingPressure(element, &parent, g));
                 for (int ph = 0; ph < 2; ++ph) {
-                    arma::vec pr = s.p, pfr = pf;
-                    if (ph == 1) {
-                        pr += s.x;
-                        pfr += xf;
-                    }
-                    // Exchange and flow per unit weight, then weighted.
-                    rx = Lpp * pr - Lpc * pfr;
-                    rfx = Lcc * pfr - LpcT * pr;
-                    const arma::vec flow = Hcn * pfr;
-                    const double c = kr[ph] * mobility[ph], dc = dkr[ph] * mobility[ph];
-                    for (int eq = 0; eq <= ph; ++eq) {
-                        const QList<int>& rows = eq == 0 ? s.pPos : s.xPos;
-                        const QList<int>& frows = eq == 0 ? fPos : fxPos;
-                        if (s.wantR) {
-                            addVector(R, rows, rx, c);
-                            addVector(R, frows, rfx, c);
-                            addVector(R, frows, flow, kPhase[ph] * kr[ph]);
+                    const arma::vec flow = Hcn * (ph == 1 ? arma::vec(pf + xf) : pf);
+                    for (int f = 0; f < 2; ++f) {
+                        const arma::vec& a = *faces[f];
+                        const double difference =
+                            arma::dot(a, s.p) - wetting + (ph == 1 ? pcRock[f] - pcCrack : 0.0);
+                        const double krRock = ph == 0 ? rock[f].krw : rock[f].krn;
+                        const double dkrRock = ph == 0 ? rock[f].dkrw : rock[f].dkrn;
+                        const double krc = kr[ph], dkrc = dkr[ph];
+                        // The upstream kr is blended smoothly into the other
+                        // side's over the last blend of the difference as the
+                        // flow leaving the side of the larger kr comes to its
+                        // tie: a sharp switch leaves Newton cycling about the
+                        // balance both sides approach. A flow leaving the
+                        // side of the smaller kr takes that side's alone, so
+                        // a side without the phase never gives any away.
+                        const double lo = krRock >= krc ? 0.0 : -blend;
+                        const double u = blend > 0.0 ? std::clamp((difference - lo) / blend, 0.0, 1.0)
+                                         : difference > 0.0 || (difference == 0.0 && krRock >= krc) ? 1.0
+                                                                                                        : 0.0;
+                        const double share = u * u * (3.0 - 2.0 * u);
+                        const double dshare = blend > 0.0 ? 6.0 * u * (1.0 - u) / blend : 0.0;
+                        const double weight = mobility[ph] * leak[f];
+                        const double c = (share * krRock + (1.0 - share) * krc) * weight;
+                        // dq / d(difference), the blend's included, and dq / dpc
+                        // of each side (the pressure's share above the entry
+                        // and the kr's slope).
+                        const double cd = c + dshare * (krRock - krc) * weight * difference;
+                        const double dRock = (ph == 1 && rockAbove[f] ? cd : 0.0) +
+                                             (rockAbove[f] ? share * dkrRock * weight * difference : 0.0);
+                        const double dCrack =
+                            (ph == 1 && crackAbove ? -cd : 0.0) + (1.0 - share) * dkrc * weight * difference;
+                        for (int eq = 0; eq <= ph; ++eq) {
+                            const QList<int>& rows = eq == 0 ? s.pPos : s.xPos;
+                            const QList<int>& frows = eq == 0 ? fPos : fxPos;
+                            if (s.wantR) {
+                                addVector(R, rows, a, c * difference);
+                                addVector(R, frows, Nc, -c * difference);
+                            }
+                            if (!s.wantK)
+                                continue;
+                            const struct {
+                                const QList<int>& cols;
+                                const arma::vec& along;
+                                double by;
+                            } slopes[] = {{s.pPos, a, cd}, {fPos, Nc, -cd}, {s.xPos, a, dRock}, {fxPos, Nc, dCrack}};
+                            for (const auto& sl : slopes) {
+                                if (sl.by == 0.0)
+                                    continue;
+                                outer(W, sl.by, a, sl.along);
+                                addBlock(K, rows, sl.cols, W);
+                                outer(W, -sl.by, Nc, sl.along);
+                                addBlock(K, frows, sl.cols, W);
+                            }
                         }
+                    }
+                    for (int eq = 0; eq <= ph; ++eq) {
+                        const QList<int>& frows = eq == 0 ? fPos : fxPos;
+                        if (s.wantR)
+                            addVector(R, frows, flow, kPhase[ph] * kr[ph]);
                         if (!s.wantK)
                             continue;
-                        for (int var = 0; var <= ph; ++var) {
-                            const QList<int>& cols = var == 0 ? s.pPos : s.xPos;
-                            const QList<int>& fcols = var == 0 ? fPos : fxPos;
-                            addBlock(K, rows, cols, Lpp, c);
-                            addBlock(K, rows, fcols, Lpc, -c);
-                            addBlock(K, frows, cols, LpcT, -c);
-                            addBlock(K, frows, fcols, Lcc, c);
-                            addBlock(K, frows, fcols, Hcn, kPhase[ph] * kr[ph]);
-                        }
-                        // The weights' slopes in pcf = Nc^T pcf.
-                        outer(Vx, dc, rx, Nc);
-                        addBlock(K, rows, fxPos, Vx);
-                        outer(Sx, dc, rfx, Nc);
-                        addOuter(Sx, kPhase[ph] * dkr[ph], flow, Nc);
+                        for (int var = 0; var <= ph; ++var)
+                            addBlock(K, frows, var == 0 ? fPos : fxPos, Hcn, kPhase[ph] * kr[ph]);
+                        // The crack flow's slopes in pcf = Nc^T pcf and in the opening.
+                        outer(Sx, kPhase[ph] * dkr[ph], flow, Nc);
                         addBlock(K, frows, fxPos, Sx);
                         outer(A, cubicSlope * kPhase[ph] * kr[ph], flow, dan);
                         addBlock(K, frows, s.uPos, A);

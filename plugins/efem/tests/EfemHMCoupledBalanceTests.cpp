@@ -117,19 +117,21 @@ QByteArray blockModel(const Cuts* cuts, const Rock& one, const Rock& two, const 
            "materials = 'poroElastic', gaussAttributes = { Sw = 'Sw' }, boundaryConditions = { 'q', 'a', 'f' } }\n";
 }
 
-// The script: pc at top on the top nodes (z = 3), below elsewhere and on
+// The script: pc at top on the top nodes (z = 3), below elsewhere, crack on
 // the crack, then the steps; before and after each it prints "values k:"
 // with every node's Pa2 and Pa3 and every ghost node's Pfnw.
-QByteArray blockScript(const char* law, const char* scheme, double top, double below, const QByteArray& steps)
+QByteArray blockScript(const char* law, const char* scheme, double top, double below, const QByteArray& steps,
+                       double crack)
 {
     return "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-12, iterationsMax = 40, "
            "integrationScheme = '" + QByteArray(scheme) + "' }, { noPostProcessing = true, multiPhasic = true, "
            "saturationRelativePermeabilityModel = '" + law + "' })\n"
-           "local top, below, steps = " + number(top) + ", " + number(below) + ", {" + steps + "}\n" + R"(
+           "local top, below, crack, steps = " + number(top) + ", " + number(below) + ", " + number(crack) + ", {" +
+           steps + "}\n" + R"(
 local mesh = modelData:mesh('e')
 local pc, pa, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pa3'), mesh:nodeValueAccessor('Pfnw')
 for i = 1, mesh:numNodes() do pc:setValue(i, i > 48 and top or below) end
-for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, below) end
+for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, crack) end
 local function show(k)
   local line = 'values ' .. k .. ':'
   for i = 1, mesh:numNodes() do line = line .. string.format(' %.17g %.17g', pc:value(i), pa:value(i)) end
@@ -266,7 +268,7 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         OvModelHarness run(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
             blockModel(cuts.get(), one, c.two, "{1, 0}"),
-            blockScript(c.law, c.scheme, c.top, 5.0, c.steps))))
+            blockScript(c.law, c.scheme, c.top, 5.0, c.steps, 5.0))))
             << run.log();
         ASSERT_TRUE(run.run()) << run.log();
         ASSERT_TRUE(run.logged("script done")) << run.log();
@@ -332,8 +334,8 @@ TEST_F(EfemHMBalance, StepLossIsTheFlowComputedApart)
     for (const char* scheme : {"implicit", "crank_nicolson"}) {
         SCOPED_TRACE(scheme);
         OvModelHarness run(ORVA_PLUGIN_DIR);
-        ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(blockModel(nullptr, one, two, held),
-                                                             blockScript("BrooksAndCorey", scheme, 45.0, 10.0, "10"))))
+        ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
+            blockModel(nullptr, one, two, held), blockScript("BrooksAndCorey", scheme, 45.0, 10.0, "10", 10.0))))
             << run.log();
         ASSERT_TRUE(run.run()) << run.log();
         const auto v = printedValues(run.log());
@@ -349,13 +351,66 @@ TEST_F(EfemHMBalance, StepLossIsTheFlowComputedApart)
     }
 }
 
+// The closed rigid block cut at x = 1.5, one rock (Brooks-Corey, Pbb 10):
+// saturated rock (pc 5) beside an unsaturated crack (30 kPa), and drained
+// rock (30) beside a saturated crack (5). One step of 1e-6 s and six of
+// 1e6 s keep the non-wetting volume to 1e-10 of the pores; the crack gives
+// its phase to the saturated rock (its corners end within 0.3 kPa of the
+// entry pressure, from 30: measured 10.281, the rock beside it 10.005), or
+// takes it in from the draining rock while its water leaves (from 5 to
+// within 1 kPa of the rock beside it: 28.870 and 29.597). Neither reaches
+// one pc within these steps (steps of 1e8 s do not converge): the last of the phase
+// leaves a side with that side's mobility, which vanishes as it empties
+// (the crack's krn at the entry, its krw near Srw).
+TEST_F(EfemHMBalance, CrackAndRockTradeBothPhases)
+{
+    const Rock one;
+    const Cuts cuts(Plane{"x = 1.5", {1, 0, 0}, 1.5});
+    for (const auto& [rock, crack] : {std::make_pair(5.0, 30.0), std::make_pair(30.0, 5.0)}) {
+        SCOPED_TRACE("rock " + std::to_string(rock) + " crack " + std::to_string(crack));
+        OvModelHarness run(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
+            blockModel(&cuts, one, one, "{1, 0}"),
+            blockScript("BrooksAndCorey", "implicit", rock, rock, "1e-6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6", crack))))
+            << run.log();
+        ASSERT_TRUE(run.run()) << run.log();
+        const auto v = printedValues(run.log());
+        ASSERT_EQ(v.size(), 8u);
+        double pores = 0.0;
+        const double start = stored(run, v[0], one, one, false, pores);
+        for (size_t k = 1; k < v.size(); ++k)
+            EXPECT_LE(std::abs(stored(run, v[k], one, one, false, pores) - start), 1e-10 * pores) << "step " << k;
+        const std::vector<double>& end = v.back();
+        const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
+        ASSERT_GT(end.size(), size_t(2 * nodes));
+        double low = 1e300, high = -1e300, rockLow = 1e300, rockHigh = -1e300;
+        for (size_t g = size_t(2 * nodes); g < end.size(); ++g) {
+            low = std::min(low, end[g]);
+            high = std::max(high, end[g]);
+        }
+        for (int n = 0; n < nodes; ++n)
+            if (cuts.cutNode[size_t(n)]) {
+                rockLow = std::min(rockLow, end[size_t(2 * n)]);
+                rockHigh = std::max(rockHigh, end[size_t(2 * n)]);
+            }
+        if (rock < crack) {
+            EXPECT_GE(low, 10.0);
+            EXPECT_LE(high, 10.3);
+        } else {
+            EXPECT_GE(low, rockHigh - 1.0);
+            EXPECT_LE(high, rockHigh);
+        }
+    }
+}
 }  // namespace efem_balance
 
 namespace efem_balance {
 
 // A block drained from saturation through its top (P = 0 and pc = 20 kPa
-// held on the 16 top nodes; the base's displacements held, the rest free)
-// in steps growing threefold from 100 s (the last of 6.6e6 s, to t =
+// held on the 16 top nodes; the base's displacements held, the rest free;
+// rock of 1 GPa, E = 1e6 kPa: a crack whose gas at 20 kPa pushes the faces
+// of rock of 1 MPa apart opens it by many gaps, and under the cubic law
+// the first step then does not converge) in steps growing threefold from 100 s (the last of 6.6e6 s, to t =
 // 9.8e6 s), at the tutorials' tolerance. The physics' flow carries no
 // gravity, so the rest state it comes to is pc = 20 kPa at every point, Sw
 // the law's there: uniform, which the shapes hold exactly, so the bound is
@@ -407,10 +462,10 @@ end
 print(line)
 print('script done')
 )";
+        QByteArray model = blockModel(cuts.get(), rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }");
+        ASSERT_TRUE(model.replace("E = 1000,", "E = 1e6,").contains("E = 1e6,"));
         OvModelHarness run(ORVA_PLUGIN_DIR);
-        ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
-            blockModel(cuts.get(), rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }"), script)))
-            << run.log();
+        ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(model, script))) << run.log();
         ASSERT_TRUE(run.run()) << run.log();
         ASSERT_TRUE(run.logged("script done")) << run.log();
         std::vector<double> v;

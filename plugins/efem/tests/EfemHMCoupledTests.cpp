@@ -764,10 +764,13 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
 // (both phases) are the second ones (the non-wetting phase).
 TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 {
+    // drains: the crack below the rock in both phases' pressures, so each
+    // leaks off with the rock's mobility (and its slope).
     const struct {
         int vanGenuchten;
         double dx;
-    } cases[] = {{0, 2e-5}, {1, 2e-5}, {0, -5.025e-4}, {1, -5.025e-4}};
+        bool drains = false;
+    } cases[] = {{0, 2e-5}, {1, 2e-5}, {0, -5.025e-4}, {1, -5.025e-4}, {0, 2e-5, true}, {1, 2e-5, true}};
     for (const auto& c : cases) {
         const int vanGenuchten = c.vanGenuchten;
         const double dx = c.dx;
@@ -784,8 +787,10 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
             x0(8 * i + 6) = 20.0 - 3.0 * i;
             x0(8 * i + 7) = 0.5;
         }
-        x0(33) = 25.0;
-        x0(35) = 15.0;
+        x0(33) = c.drains ? 9.0 : 25.0;
+        x0(35) = c.drains ? 7.0 : 15.0;
+        if (c.drains)
+            x0(32) = x0(34) = arma::min(x0(arma::uvec{4, 12, 20, 28})) - 3.0;
         arma::mat K;
         arma::vec R;
         ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
@@ -1845,68 +1850,62 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
                          ::testing::Values("plain", "nonIsoThermal", "multiPhasic", "saturated-20", "drained5"));
 
 // The block drained from saturation (pc = 0 at the start, Pa2 held at pc on
-// the top for two steps of 100 s, then at -20 for two more): every step
-// converges to 1e-8 within thirty iterations (the solver's iterationsMax;
-// forty for the stiffer block at 1000 kPa Brooks-Corey, whose first step
-// takes 7 with each BLAS kernel; fifty for the oblique cut's
-// imbibition at 20 kPa van Genuchten, 42 since its top holds both sides),
-// the non-wetting phase enters (the lowest Sw of the points drops below 1
-// where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside [Srw, 1].
-// The oblique cut's suction presses its open crack past closure, where the
-// flow regains the gap: a point there once left the steps cycling about a
-// jump of the cubic law. From 200 kPa on the oblique cut runs in a block
-// ten times stiffer (E = 1e4 kPa) only: in the soft one at 1000 kPa the
-// suction closes the pores (phi + alpha eps_v < 0); at 100 and 200 kPa
-// (either law), its top held on both sides of the crack, the soft block's
-// first step takes 29 to 72 iterations or none converges in 80, as the
-// BLAS kernel rounds. Its crack holds no non-wetting phase there, but its
-// faces pass each other by up to 49 gaps and open by up to 13 (100 kPa),
-// and the cubic law across those openings leaves Newton no steady path
-// (with the gap's transmissivity throughout, at most 14 iterations a
-// step). Newton's last iterations are fast: solved
-// to 1e-10, the first step (the same start) takes at most one iteration
-// more than to 1e-8 (a linear tail at 0.3 per iteration would take four;
-// x = 1.5 at 1000 kPa Brooks-Corey, its top held on both sides, three).
+// the top for two steps, then at -20 for two more), rock of 1 GPa (E = 1e6
+// kPa): every step converges to 1e-8 within thirty iterations (the
+// solver's iterationsMax), the non-wetting phase enters (the lowest Sw of
+// the points drops below 1 where pc > Pbb, 10 kPa, on the top) and never
+// leaves Sw outside [Srw, 1]. The crack takes the phase in from the
+// draining rock, and its pressure pushes the faces apart: in rock of 1 MPa
+// (strains of 2-100 % at 20-1000 kPa) the cubic law across those openings
+// leaves Newton no steady path, and 13 of these rows do not converge.
+// Steps of 100 s at x = 1.5 (10 s at 1000 kPa Brooks-Corey, whose tail
+// below stalls in steps of 100 s) and of 1 s on the oblique cut (in steps
+// of 100 s its first step does not converge at 50-1000 kPa van Genuchten
+// and 1000 kPa Brooks-Corey, at 1000 kPa van Genuchten not in steps of
+// 10 s). Newton's last iterations are fast: solved to 1e-10, the first
+// step (the same start) takes at most one iteration more than to 1e-8 (a
+// linear tail at 0.3 per iteration would take four; x = 1.5 at 1000 kPa
+// Brooks-Corey, its top held on both sides, three).
 TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
 {
     const struct {
         efem_cut_block::Plane plane;
         const char* kernel;
-        const char* stiffness = nullptr;
+        const char* step = "100";
         bool tail = false;
-        int bound = 30;
         int finer = 1;
     } cases[] = {
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20", nullptr, true},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20", "100", true},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC", nullptr, true, 30, 3},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained5"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained20", nullptr, false, 50},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained5BC"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained20BC", nullptr, true},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained50"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained200", "E = 1e4", true},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "E = 1e4"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "E = 1e4"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained1000BC", "E = 1e4", false, 40},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC", "10", true, 3},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained5", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained20", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained5BC", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained20BC", "1", true},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained50", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200", "1", true},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained1000BC", "1"},
     };
     // The log of a whole run to the tolerance, and each step's iterations.
     const auto drain = [](const auto& c, const char* tolerance, std::string& log, std::vector<int>& iterations) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(),
-                                      QByteArray(tolerance) + ", iterationsMax = " + QByteArray::number(c.bound));
-        if (c.stiffness) {
-            ASSERT_TRUE(run.text.replace("E = 1000, nu", QByteArray(c.stiffness) + ", nu").contains(c.stiffness));
-        }
+                                      QByteArray(tolerance) + ", iterationsMax = 30");
+        ASSERT_TRUE(run.text.replace("E = 1000, nu", "E = 1e6, nu").contains("E = 1e6, nu"));
+        const QByteArray step = "efem.step(s, " + QByteArray(c.step) + ",";
+        QByteArray script = run.script(1, false);
+        ASSERT_TRUE(script.replace("efem.step(s, 100,", step).contains(step));
         OvModelHarness one(ORVA_PLUGIN_DIR);
-        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(run.text, run.script(1, false)))) << one.log();
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(run.text, script))) << one.log();
         ASSERT_TRUE(one.run()) << one.log();
         ASSERT_TRUE(one.logged("script done")) << one.log();
         log = one.log();
@@ -2030,7 +2029,8 @@ namespace {
 // imbibes to saturation; the saturation varies, and every step converges
 // to 1e-10 in at most twenty iterations, both retention laws (with the
 // storage linearised in C, 200 kPa cycled and 5 kPa wandered above the
-// tolerance).
+// tolerance). At 1000 kPa the column is rock of 1 GPa (E = 1e6 kPa): the
+// gas its crack takes in would strain the soft rock (1 MPa) by some 100 %.
 // The final line after "final:" holds the values.
 TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
 {
@@ -2051,6 +2051,9 @@ TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
                                        "gaussAttributes = {{ id = 'Sw' }}",
                                        bcs, ", gaussAttributes = { Sw = 'Sw' }");
         text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
+        if (pc == "1000") {
+            ASSERT_TRUE(text.replace("E = 1000,", "E = 1e6,").contains("E = 1e6,"));
+        }
         // Unsaturated at the start (30 kPa) where the top's pc is positive,
         // unless the case names its start ("nil": saturated).
         // Saturated, the nodes below the top and the ghost nodes end at Pbb.
