@@ -410,12 +410,14 @@ namespace efem_balance {
 // held on the 16 top nodes; the base's displacements held, the rest free;
 // rock of 1 GPa, E = 1e6 kPa: a crack whose gas at 20 kPa pushes the faces
 // of rock of 1 MPa apart opens it by many gaps, and under the cubic law
-// the first step then does not converge) in steps growing threefold from 100 s (the last of 6.6e6 s, to t =
-// 9.8e6 s), at the tutorials' tolerance. The physics' flow carries no
-// gravity, so the rest state it comes to is pc = 20 kPa at every point, Sw
-// the law's there: uniform, which the shapes hold exactly, so the bound is
-// the rest's approach. The "rest:" line holds every node's Pa2 and Pa3,
-// then every rock point's "Sw".
+// the first step then does not converge) in steps growing threefold from
+// 100 s (the last of 6.6e6 s, to t = 9.8e6 s), at the tutorials'
+// tolerance. The physics' flow carries no gravity, so the rest state it
+// comes to is pc = 20 kPa at every point, rock and crack alike, Sw the
+// law's there: uniform, which the shapes hold exactly, so the bound is the
+// rest's approach. The "rest:" line holds every node's Pa2 and Pa3, then
+// every rock point's "Sw"; the "crack:" line every ghost node's Pfnw, then
+// every crack point's "Sw".
 TEST_F(EfemHMBalance, DrainedBlockComesToRestAtTheTopsSuction)
 {
     const Plane x15{"x = 1.5", {1, 0, 0}, 1.5};
@@ -460,6 +462,20 @@ for c = 1, mesh:numCells() do
   end
 end
 print(line)
+local pcf, crack = mesh:nodeValueAccessor('Pfnw'), 'crack:'
+for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do
+  crack = crack .. string.format(' %.17g', pcf:value(i))
+end
+for c = 1, mesh:numCells() do
+  local cell, e = mesh:cell(c), mesh:element(c)
+  for k = 1, mesh:numFractureSubElements(e) do
+    local piece = mesh:fractureSubElement(e, k)
+    for q = 1, piece:numGaussPoints() do
+      crack = crack .. string.format(' %.17g', Sw:value(cell, piece:firstGaussPoint() + q))
+    end
+  end
+end
+print(crack)
 print('script done')
 )";
         QByteArray model = blockModel(cuts.get(), rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }");
@@ -468,11 +484,12 @@ print('script done')
         ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(model, script))) << run.log();
         ASSERT_TRUE(run.run()) << run.log();
         ASSERT_TRUE(run.logged("script done")) << run.log();
-        std::vector<double> v;
+        std::vector<double> v, crack;
         for (const QString& line : QString::fromStdString(run.log()).split('\n'))
-            if (line.contains(QStringLiteral("rest:")))
-                for (const QString& w : line.mid(line.indexOf(':') + 1).split(' ', Qt::SkipEmptyParts))
-                    v.push_back(w.toDouble());
+            for (auto& [tag, into] : {std::make_pair("rest:", &v), std::make_pair("crack:", &crack)})
+                if (line.contains(QLatin1String(tag)))
+                    for (const QString& w : line.mid(line.indexOf(':') + 1).split(' ', Qt::SkipEmptyParts))
+                        into->push_back(w.toDouble());
         const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
         ASSERT_GE(v.size(), size_t(2 * nodes + 8 * kCells * kCells * kCells));
         // The law's saturation at the top's suction, computed here; pc at
@@ -485,6 +502,12 @@ print('script done')
         }
         for (size_t k = size_t(2 * nodes); k < v.size(); ++k)
             EXPECT_NEAR(v[k], Sw, 0.016 * 1e-6 * top) << "point " << k - size_t(2 * nodes);
+        // The crack's 16 ghost nodes (a 4 x 4 grid on x = 1.5), then its points.
+        const size_t ghosts = c.plane ? 16 : 0;
+        ASSERT_GE(crack.size(), ghosts);
+        EXPECT_EQ(crack.size() > ghosts, c.plane != nullptr);
+        for (size_t k = 0; k < crack.size(); ++k)
+            EXPECT_NEAR(crack[k], k < ghosts ? top : Sw, (k < ghosts ? 1.0 : 0.016) * 1e-6 * top) << "crack " << k;
     }
 }
 
