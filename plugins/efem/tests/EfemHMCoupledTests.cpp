@@ -764,17 +764,21 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
 // (both phases) are the second ones (the non-wetting phase).
 TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 {
-    // drains: the crack below the rock in both phases' pressures, so each
-    // leaks off with the rock's mobility (and its slope).
+    // saturated: the crack saturated (pcf 9 and 7, below the entry) with
+    // its wetting pressure Pf that far from the rock's nodes: 3 kPa below
+    // them, so each phase leaks off with the rock's mobility (and its
+    // slope); 0.5 kPa above, within the blend of the crack's kr into the
+    // rock's (0.1 Pbb) as the water leaves the crack.
     const struct {
         int vanGenuchten;
         double dx;
-        bool drains = false;
-    } cases[] = {{0, 2e-5}, {1, 2e-5}, {0, -5.025e-4}, {1, -5.025e-4}, {0, 2e-5, true}, {1, 2e-5, true}};
+        double saturated = 0.0;
+    } cases[] = {{0, 2e-5}, {1, 2e-5}, {0, -5.025e-4}, {1, -5.025e-4},
+                 {0, 2e-5, -3.0}, {1, 2e-5, -3.0}, {0, 2e-5, 0.5}, {1, 2e-5, 0.5}};
     for (const auto& c : cases) {
         const int vanGenuchten = c.vanGenuchten;
         const double dx = c.dx;
-        SCOPED_TRACE(std::to_string(vanGenuchten) + " " + std::to_string(dx));
+        SCOPED_TRACE(std::to_string(vanGenuchten) + " " + std::to_string(dx) + " " + std::to_string(c.saturated));
         ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
         if (dx < 0.0)
             data->setSidePair(0, 1, 0);
@@ -787,10 +791,11 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
             x0(8 * i + 6) = 20.0 - 3.0 * i;
             x0(8 * i + 7) = 0.5;
         }
-        x0(33) = c.drains ? 9.0 : 25.0;
-        x0(35) = c.drains ? 7.0 : 15.0;
-        if (c.drains)
-            x0(32) = x0(34) = arma::min(x0(arma::uvec{4, 12, 20, 28})) - 3.0;
+        x0(33) = c.saturated != 0.0 ? 9.0 : 25.0;
+        x0(35) = c.saturated != 0.0 ? 7.0 : 15.0;
+        const arma::vec nodes = x0(arma::uvec{4, 12, 20, 28});
+        if (c.saturated != 0.0)
+            x0(32) = x0(34) = (c.saturated < 0.0 ? nodes.min() : nodes.max()) + c.saturated;
         arma::mat K;
         arma::vec R;
         ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
