@@ -1061,11 +1061,15 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                               mats.coupled->nonWettingFluidViscosity(element, &parent, g);
             }
             gram(Hc, kf * dA, Bc);
-            outer(Lpp, dA * lkTop, Nptop, Nptop);
-            addOuter(Lpp, dA * lkBot, Npbot, Npbot);
-            outer(Lpc, dA * lkTop, Nptop, Nc);
-            addOuter(Lpc, dA * lkBot, Npbot, Nc);
-            outer(Lcc, dA * (lkTop + lkBot), Nc, Nc);
+            // The single phase's leak-off blocks; two phases weigh each face point apart.
+            if (!multi) {
+                outer(Lpp, dA * lkTop, Nptop, Nptop);
+                addOuter(Lpp, dA * lkBot, Npbot, Npbot);
+                outer(Lpc, dA * lkTop, Nptop, Nc);
+                addOuter(Lpc, dA * lkBot, Npbot, Nc);
+                outer(Lcc, dA * (lkTop + lkBot), Nc, Nc);
+                LpcT = Lpc.t();
+            }
             if (thermal) {
                 fillCrackConductivityMatrix(element, parent, g, KTc, Bc, dA, ap);
                 trace("fillFlowMatrix");
@@ -1084,7 +1088,6 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 v = arma::vec(const_cast<double*>(values), arma::uword(ns));
                 mapFractureComponents(v, out, true);
             };
-            LpcT = Lpc.t();
             // Two phases: each leaks off and flows along the fracture under
             // its own pressure (the wetting p, pf; the non-wetting p + pc,
             // pf + pcf, a pc below the entry pressure taken at it, as the
