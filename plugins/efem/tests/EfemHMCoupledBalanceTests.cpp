@@ -407,17 +407,19 @@ TEST_F(EfemHMBalance, CrackAndRockTradeBothPhases)
 namespace efem_balance {
 
 // A block drained from saturation through its top (P = 0 and pc = 20 kPa
-// held on the 16 top nodes; the base's displacements held, the rest free;
-// rock of 1 GPa, E = 1e6 kPa: a crack whose gas at 20 kPa pushes the faces
-// of rock of 1 MPa apart opens it by many gaps, and under the cubic law
-// the first step then does not converge) in steps growing threefold from
-// 100 s (the last of 6.6e6 s, to t = 9.8e6 s), at the tutorials'
-// tolerance. The physics' flow carries no gravity, so the rest state it
-// comes to is pc = 20 kPa at every point, rock and crack alike, Sw the
-// law's there: uniform, which the shapes hold exactly, so the bound is the
-// rest's approach. The "rest:" line holds every node's Pa2 and Pa3, then
-// every rock point's "Sw"; the "crack:" line every ghost node's Pfnw, then
-// every crack point's "Sw".
+// held on the 16 top nodes; the base's displacements held, the rest free)
+// in steps growing threefold from 100 s (the last of 6.6e6 s, to t =
+// 9.8e6 s), at the tutorials' tolerance. Uncut, the rock is of 1 MPa (E =
+// 1e3 kPa); cut, of 100 MPa (van Genuchten) and 1 GPa (Brooks-Corey): a
+// crack whose gas at 20 kPa pushes the faces of rock of 1 or 10 MPa apart
+// opens it by many gaps, and under the cubic law a step then does not
+// converge, and Brooks-Corey's crack in rock of 100 MPa is still 2e-6 of
+// the suction short of rest at the end. The physics' flow carries no
+// gravity, so the rest state it comes to is pc = 20 kPa at every point,
+// rock and crack alike, Sw the law's there: uniform, which the shapes
+// hold exactly, so the bound is the rest's approach. The "rest:" line
+// holds every node's Pa2 and Pa3, then every rock point's "Sw"; the
+// "crack:" line every ghost node's Pfnw, then every crack point's "Sw".
 TEST_F(EfemHMBalance, DrainedBlockComesToRestAtTheTopsSuction)
 {
     const Plane x15{"x = 1.5", {1, 0, 0}, 1.5};
@@ -425,11 +427,12 @@ TEST_F(EfemHMBalance, DrainedBlockComesToRestAtTheTopsSuction)
         const char* name;
         const Plane* plane;
         const char* law;
+        const char* E;  // the rock's Young's modulus (kPa)
     } cases[] = {
-        {"Brooks-Corey uncut", nullptr, "BrooksAndCorey"},
-        {"van Genuchten uncut", nullptr, "vanGenuchtenMualem"},
-        {"Brooks-Corey x = 1.5", &x15, "BrooksAndCorey"},
-        {"van Genuchten x = 1.5", &x15, "vanGenuchtenMualem"},
+        {"Brooks-Corey uncut", nullptr, "BrooksAndCorey", "1e3"},
+        {"van Genuchten uncut", nullptr, "vanGenuchtenMualem", "1e3"},
+        {"Brooks-Corey x = 1.5", &x15, "BrooksAndCorey", "1e6"},
+        {"van Genuchten x = 1.5", &x15, "vanGenuchtenMualem", "1e5"},
     };
     const Rock rock{10.0, 0.2, 0.2, 1e-9};
     const double top = 20.0;
@@ -479,7 +482,8 @@ print(crack)
 print('script done')
 )";
         QByteArray model = blockModel(cuts.get(), rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }");
-        ASSERT_TRUE(model.replace("E = 1000,", "E = 1e6,").contains("E = 1e6,"));
+        const QByteArray E = "E = " + QByteArray(c.E) + ",";
+        ASSERT_TRUE(model.replace("E = 1000,", E).contains(E));
         OvModelHarness run(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(model, script))) << run.log();
         ASSERT_TRUE(run.run()) << run.log();

@@ -1855,49 +1855,50 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
                          ::testing::Values("plain", "nonIsoThermal", "multiPhasic", "saturated-20", "drained5"));
 
 // The block drained from saturation (pc = 0 at the start, Pa2 held at pc on
-// the top for two steps, then at -20 for two more), rock of 1 GPa (E = 1e6
-// kPa): every step converges to 1e-8 within thirty iterations (the
-// solver's iterationsMax), the non-wetting phase enters (the lowest Sw of
-// the points drops below 1 where pc > Pbb, 10 kPa, on the top) and never
-// leaves Sw outside [Srw, 1]. The crack takes the phase in from the
-// draining rock, and its pressure pushes the faces apart: in rock of 1 MPa
-// (strains of 2-100 % at 20-1000 kPa) the cubic law across those openings
-// leaves Newton no steady path, and 13 of these rows do not converge.
-// Steps of 100 s at x = 1.5 (10 s at 1000 kPa Brooks-Corey, whose tail
-// below stalls in steps of 100 s) and of 1 s on the oblique cut (in steps
-// of 100 s its first step does not converge at 50-1000 kPa van Genuchten
-// and 1000 kPa Brooks-Corey, at 1000 kPa van Genuchten not in steps of
-// 10 s). Newton's last iterations are fast: solved to 1e-10, the first
-// step (the same start) takes at most one iteration more than to 1e-8 (a
-// linear tail at 0.3 per iteration would take four; x = 1.5 at 1000 kPa
-// Brooks-Corey, its top held on both sides, three).
+// the top for two steps, then at -20 for two more): every step converges
+// to 1e-8 within thirty iterations (the solver's iterationsMax), the
+// non-wetting phase enters (the lowest Sw of the points drops below 1
+// where pc > Pbb, 10 kPa, on the top) and never leaves Sw outside
+// [Srw, 1]. Each row's rock is the softest of 1 MPa, 10 MPa, 100 MPa and
+// 1 GPa in which it converges under every BLAS kernel: the crack takes
+// the phase in from the draining rock, its pressure pushes the faces
+// apart, and in softer rock (strains of 2-100 % at 20-1000 kPa) the cubic
+// law across those openings leaves Newton no steady path. Steps of 100 s
+// at x = 1.5 (10 s at 1000 kPa Brooks-Corey, whose tail below stalls in
+// steps of 100 s) and of 1 s on the oblique cut (in steps of 100 s its
+// first step does not converge at 50-1000 kPa van Genuchten and 1000 kPa
+// Brooks-Corey). Newton's last iterations are fast: solved to 1e-10, the
+// first step (the same start) takes at most one iteration more than to
+// 1e-8 (a linear tail at 0.3 per iteration would take four; x = 1.5 at
+// 1000 kPa Brooks-Corey, its top held on both sides, three).
 TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
 {
     const struct {
         efem_cut_block::Plane plane;
         const char* kernel;
+        const char* E;  // the rock's Young's modulus (kPa)
         const char* step = "100";
         bool tail = false;
         int finer = 1;
     } cases[] = {
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20", "100", true},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC", "10", true, 3},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained5", "1"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained20", "1"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained5BC", "1"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained20BC", "1", true},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC", "1"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained50", "1"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained200", "1", true},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "1"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "1"},
-        {{"oblique", {2, 3, 4}, 13.3}, "drained1000BC", "1"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5", "1e3"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20", "1e4", "100", true},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50", "1e4"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200", "1e6"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC", "1e3"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC", "1e4"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC", "1e4"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained1000BC", "1e5", "10", true, 3},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained5", "1e3", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained20", "1e3", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained5BC", "1e3", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained20BC", "1e3", "1", true},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained50BC", "1e4", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained50", "1e3", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200", "1e5", "1", true},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained200BC", "1e5", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained1000", "1e5", "1"},
+        {{"oblique", {2, 3, 4}, 13.3}, "drained1000BC", "1e5", "1"},
     };
     // The log of a whole run to the tolerance, and each step's iterations.
     const auto drain = [](const auto& c, const char* tolerance, std::string& log, std::vector<int>& iterations) {
@@ -1905,7 +1906,8 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         ASSERT_TRUE(dir.isValid());
         CutBlockRun run = cutBlockRun(c.plane, c.kernel, (dir.path() + "/d.dmp").toUtf8(),
                                       QByteArray(tolerance) + ", iterationsMax = 30");
-        ASSERT_TRUE(run.text.replace("E = 1000, nu", "E = 1e6, nu").contains("E = 1e6, nu"));
+        const QByteArray E = "E = " + QByteArray(c.E) + ", nu";
+        ASSERT_TRUE(run.text.replace("E = 1000, nu", E).contains(E));
         const QByteArray step = "efem.step(s, " + QByteArray(c.step) + ",";
         QByteArray script = run.script(1, false);
         ASSERT_TRUE(script.replace("efem.step(s, 100,", step).contains(step));
@@ -2034,8 +2036,9 @@ namespace {
 // imbibes to saturation; the saturation varies, and every step converges
 // to 1e-10 in at most twenty iterations, both retention laws (with the
 // storage linearised in C, 200 kPa cycled and 5 kPa wandered above the
-// tolerance). At 1000 kPa the column is rock of 1 GPa (E = 1e6 kPa): the
-// gas its crack takes in would strain the soft rock (1 MPa) by some 100 %.
+// tolerance). At 1000 kPa the column is rock of 100 MPa (E = 1e5 kPa):
+// the gas its crack takes in would strain the soft rock (1 MPa) by some
+// 100 %, and in rock of 10 MPa Brooks-Corey's first step stalls.
 // The final line after "final:" holds the values.
 TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
 {
@@ -2057,7 +2060,7 @@ TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
                                        bcs, ", gaussAttributes = { Sw = 'Sw' }");
         text.replace("Lkt = 0, Lkb = 0", "Lkt = 1e-6, Lkb = 1e-6");
         if (pc == "1000") {
-            ASSERT_TRUE(text.replace("E = 1000,", "E = 1e6,").contains("E = 1e6,"));
+            ASSERT_TRUE(text.replace("E = 1000,", "E = 1e5,").contains("E = 1e5,"));
         }
         // Unsaturated at the start (30 kPa) where the top's pc is positive,
         // unless the case names its start ("nil": saturated).
