@@ -768,13 +768,17 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
     // its wetting pressure Pf that far from the rock's nodes: 3 kPa below
     // them, so each phase leaks off with the rock's mobility (and its
     // slope); 0.5 kPa above, within the blend of the crack's kr into the
-    // rock's (0.1 Pbb) as the water leaves the crack.
+    // rock's (0.1 Pbb) as the water leaves the crack. saturatedRock: the
+    // rock's nodes below the entry pressure beside the unsaturated crack,
+    // which gives its gas to the rock against the rock's entry pressure.
     const struct {
         int vanGenuchten;
         double dx;
         double saturated = 0.0;
+        bool saturatedRock = false;
     } cases[] = {{0, 2e-5}, {1, 2e-5}, {0, -5.025e-4}, {1, -5.025e-4},
-                 {0, 2e-5, -3.0}, {1, 2e-5, -3.0}, {0, 2e-5, 0.5}, {1, 2e-5, 0.5}};
+                 {0, 2e-5, -3.0}, {1, 2e-5, -3.0}, {0, 2e-5, 0.5}, {1, 2e-5, 0.5},
+                 {0, 2e-5, 0.0, true}, {1, 2e-5, 0.0, true}};
     for (const auto& c : cases) {
         const int vanGenuchten = c.vanGenuchten;
         const double dx = c.dx;
@@ -788,7 +792,7 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
         // has a kink there.
         for (int i = 0; i < 4; ++i) {
             x0(8 * i + 4) += 0.7 * i;
-            x0(8 * i + 6) = 20.0 - 3.0 * i;
+            x0(8 * i + 6) = c.saturatedRock ? (vanGenuchten ? -3.0 : 7.0) - 1.1 * i : 20.0 - 3.0 * i;
             x0(8 * i + 7) = 0.5;
         }
         x0(33) = c.saturated != 0.0 ? 9.0 : 25.0;
@@ -802,12 +806,30 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
         accept();
         ASSERT_NO_FATAL_FAILURE(call(x0, K, R));
         const double Sw0 = p->gaussAttrAc(0)->valueAt(e, 0, nullptr)[0];
-        EXPECT_GT(Sw0, 0.2);
-        EXPECT_LT(Sw0, 0.99);
+        if (c.saturatedRock) {
+            EXPECT_NEAR(Sw0, 1.0, 1e-12);
+        } else {
+            EXPECT_GT(Sw0, 0.2);
+            EXPECT_LT(Sw0, 0.99);
+        }
         double worst = 0.0, rowWorst = 0.0;
         ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst));
         EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
         EXPECT_LE(rowWorst, 1e-5) << rowWorst;
+        if (c.saturatedRock) {
+            // Saturated rock shows the gas its entry pressure however far
+            // below it the rock's pc lies: 2 kPa lower, the crack's rows
+            // (its gas going into the rock) are the same.
+            arma::vec x2 = x0;
+            arma::mat K2;
+            arma::vec R2;
+            for (int i = 0; i < 4; ++i)
+                x2(8 * i + 6) -= 2.0;
+            ASSERT_NO_FATAL_FAILURE(call(x2, K2, R2));
+            const arma::uvec crack{32, 33, 34, 35};
+            EXPECT_GT(arma::abs(R(arma::uvec{33, 35})).max(), 0.0);
+            EXPECT_LE(arma::abs(R2(crack) - R(crack)).max(), 1e-12 * arma::abs(R(crack)).max());
+        }
         // Regular pressure rows and fracture rows of each phase.
         const arma::uvec both{4, 12, 20, 28, 32, 34}, nonWetting{6, 14, 22, 30, 33, 35};
         const double scale = arma::abs(R(both)).max() + arma::abs(R(nonWetting)).max();
