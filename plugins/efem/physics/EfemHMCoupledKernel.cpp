@@ -120,6 +120,13 @@ void lumpedBlock(const Lumped& l, const arma::vec& Np, double c, double cStart, 
 // pn is higher. A saturated node-side then gives no flow away, so the
 // phase does not leave where it is absent, and a row that receives it is
 // not empty.
+//
+// Near a tie the two kr are blended smoothly (smoothstep over |dpn| <
+// blend kr_small / kr_large): where the wetting phase's mobility is far
+// below the other's, pn is all but uniform and a sharp switch leaves
+// Newton cycling about the balance. The band shrinks with the smaller kr,
+// so a side without the phase still gives none away, and what the blend
+// moves beyond the upstream flow stays below blend L kr_small.
 class UpwindFlow
 {
 public:
@@ -154,8 +161,8 @@ public:
     // R (np) and its slopes Sp, Sx (np x np) in P and pc; kr(pc, kr, dkr).
     // A node-side below the entry pressure flows as at it.
     template <class Mobility>
-    bool flows(const arma::vec& p, const arma::vec& x, double entry, double band, const Mobility& kr, arma::vec& R,
-               arma::mat& Sp, arma::mat& Sx) const
+    bool flows(const arma::vec& p, const arma::vec& x, double entry, double band, double blend, const Mobility& kr,
+               arma::vec& R, arma::mat& Sp, arma::mat& Sx) const
     {
         const arma::uword np = p.n_elem, n = _regular.size();
         R.zeros(np);
@@ -182,13 +189,27 @@ public:
                 for (arma::uword b = 0; b < n; ++b) {
                     if (a == b || s.L(a, b) == 0.0)
                         continue;
-                    // Upstream: the higher pressure; a tie takes the larger kr.
-                    const arma::uword u = pn(a) > pn(b) ? a : pn(b) > pn(a) ? b : (k(a) >= k(b) ? a : b);
+                    // S: the larger kr's share, 1 upstream of the band, 0
+                    // downstream, with its slopes in dpn and in each kr.
+                    const arma::uword big = k(a) >= k(b) ? a : b, small = big == a ? b : a;
+                    const double kb = k(big), ks = k(small), D = pn(big) - pn(small);
+                    const double W = kb > 0.0 ? blend * ks / kb : 0.0;
+                    double S = D >= 0.0 ? 1.0 : 0.0, dSdD = 0.0, dSks = 0.0, dSkb = 0.0;
+                    if (W > 0.0) {
+                        const double y = std::clamp(0.5 + 0.5 * D / W, 0.0, 1.0);
+                        S = y * y * (3.0 - 2.0 * y);
+                        dSdD = 3.0 * y * (1.0 - y) / W;
+                        dSks = -dSdD * D / ks;
+                        dSkb = dSdD * D / kb;
+                    }
+                    const double km = ks + S * (kb - ks);
                     const double t = s.L(a, b) * (pn(b) - pn(a));
-                    r(a) += k(u) * t;
-                    J(a, b) += k(u) * s.L(a, b);
-                    J(a, a) -= k(u) * s.L(a, b);
-                    Jk(a, u) += dk(u) * t;
+                    const double g = (big == a ? 1.0 : -1.0) * dSdD * (kb - ks) * t;
+                    r(a) += km * t;
+                    J(a, b) += km * s.L(a, b) - g;
+                    J(a, a) -= km * s.L(a, b) - g;
+                    Jk(a, big) += (S + (kb - ks) * dSkb) * dk(big) * t;
+                    Jk(a, small) += (1.0 - S + (kb - ks) * dSks) * dk(small) * t;
                 }
             R += F.t() * r;
             Sp += F.t() * J * F;
@@ -669,7 +690,9 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
             dkr = r.dkrn;
             return true;
         };
-        if (!upwind.flows(s.p, s.x, s.entry, s.band, mobility, Fx, S, Hn))
+        // The same blend as the crack's exchange: a tenth of Pbb.
+        const double blend = 0.1 * std::abs(mats.coupled->bubblingPressure(element, nullptr, -1));
+        if (!upwind.flows(s.p, s.x, s.entry, s.band, blend, mobility, Fx, S, Hn))
             return false;
         if (s.wantR) {
             vsum(1, Fx, 1.0);

@@ -20,6 +20,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -586,6 +587,62 @@ print(line)
     ASSERT_EQ(v.size(), size_t((kCells + 1) * (kCells + 1) * (kCells + 1))) << run.log();
     for (size_t n = 0; n < v.size(); ++n)
         EXPECT_NEAR(v[n], 50.0, 1e-6 * 50.0) << "node " << n + 1;
+}
+
+}  // namespace efem_balance
+namespace efem_balance {
+
+// The closed rigid block cut by 2x + 3y + 4z = 13.3 (triangles,
+// quadrilaterals, pentagons), one rock, unsaturated: the nodes at pc = 15
+// + 48 (2x + 3y + 4z) / 27 kPa (15 to 63), the crack at 40. The water's
+// mobility is far below the gas's (krw 1e-2 to 1e-9 against krn near 1),
+// so the gas pressure is all but uniform and the upstream side of a node
+// pair flips at ties. A first step of 1e4, 1e5, 1e6 or 1e7 s, both laws,
+// solved to 1e-10, converges within six iterations (a sharp upstream
+// switch stalled Brooks-Corey's from 1e5 s at several times the
+// tolerance); water leaves the wet corner for the dry one, so the lowest pc
+// rises, and no node leaves the start's range (the diffusion makes no new
+// extremes).
+TEST_F(EfemHMBalance, ClosedObliqueBlockTakesLongSteps)
+{
+    const Rock one;
+    const Cuts cuts(Plane{"2x + 3y + 4z = 13.3", {2, 3, 4}, 13.3});
+    for (const char* law : {"BrooksAndCorey", "vanGenuchtenMualem"})
+        for (const char* dt : {"1e4", "1e5", "1e6", "1e7"}) {
+            SCOPED_TRACE(std::string(law) + " " + dt);
+            const QByteArray script =
+                "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-10, iterationsMax = 6 "
+                "}, { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = '" +
+                QByteArray(law) + "' })\nlocal dt = " + dt + "\n" + R"(
+local mesh = modelData:mesh('e')
+local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
+for i = 1, mesh:numNodes() do
+  local x, y, z = (i - 1) % 4, math.floor((i - 1) / 4) % 4, math.floor((i - 1) / 16)
+  pc:setValue(i, 15 + 48 * (2 * x + 3 * y + 4 * z) / 27)
+end
+for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, 40) end
+local _, _, converged = efem.step(s, dt, true)
+if converged ~= 1 then error('the step of ' .. dt .. ' s did not converge') end
+local line = 'values:'
+for i = 1, mesh:numNodes() do line = line .. string.format(' %.17g', pc:value(i)) end
+print(line)
+print('script done')
+)";
+            OvModelHarness run(ORVA_PLUGIN_DIR);
+            ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(blockModel(&cuts, one, one, "{1, 0}"), script)))
+                << run.log();
+            ASSERT_TRUE(run.run()) << run.log();
+            ASSERT_TRUE(run.logged("script done")) << run.log();
+            std::vector<double> v;
+            for (const QString& line : QString::fromStdString(run.log()).split('\n'))
+                if (line.contains(QLatin1String("values:")))
+                    for (const QString& w : line.mid(line.indexOf(':') + 1).split(' ', Qt::SkipEmptyParts))
+                        v.push_back(w.toDouble());
+            ASSERT_EQ(v.size(), size_t((kCells + 1) * (kCells + 1) * (kCells + 1)));
+            const auto [low, high] = std::minmax_element(v.begin(), v.end());
+            EXPECT_GT(*low, 15.0 + 1e-2);
+            EXPECT_LE(*high, 63.0 + 1e-9);
+        }
 }
 
 }  // namespace efem_balance

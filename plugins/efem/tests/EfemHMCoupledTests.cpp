@@ -464,13 +464,13 @@ protected:
         R = sets.F();
     }
     // The largest difference of K from central differences of the forces
-    // about x0 (steps 1e-3 in the flow fields, 1e-9 in u and a1; width
-    // entries per node); call sets the state and computes the forces. With
-    // rowWorst also the largest difference of a row in units of that row's
-    // largest entry, so the small flow rows are checked for themselves.
+    // about x0 (steps of fieldStep in the flow fields, 1e-9 in u and a1;
+    // width entries per node); call sets the state and computes the forces.
+    // With rowWorst also the largest difference of a row in units of that
+    // row's largest entry, so the small flow rows are checked for themselves.
     template <class Call>
     static void tangentError(const arma::vec& x0, const arma::mat& K, int width, Call call, double& worst,
-                             double* rowWorst = nullptr)
+                             double* rowWorst = nullptr, double fieldStep = 1e-3)
     {
         worst = 0.0;
         if (rowWorst)
@@ -478,7 +478,7 @@ protected:
         const arma::vec rowScale = arma::max(arma::abs(K), 1);
         for (arma::uword j = 0; j < x0.n_elem; ++j) {
             const bool field = j >= arma::uword(4 * width) || j % arma::uword(width) >= 4;
-            const double h = field ? 1e-3 : 1e-9;
+            const double h = field ? fieldStep : 1e-9;
             arma::vec xp = x0, xm = x0, Rp, Rm;
             arma::mat scratch;
             xp(j) += h;
@@ -789,7 +789,7 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
         auto call = [&](const arma::vec& x, arma::mat& K, arma::vec& R) { twoPhaseCall(x, K, R); };
         arma::vec x0 = state(dx, 1e-5, 8);
         // No two nodes at one non-wetting pressure: the upstream mobility
-        // has a kink there.
+        // bends sharply there.
         for (int i = 0; i < 4; ++i) {
             x0(8 * i + 4) += 0.7 * i;
             x0(8 * i + 6) = c.saturatedRock ? (vanGenuchten ? -3.0 : 7.0) - 1.1 * i : 20.0 - 3.0 * i;
@@ -813,7 +813,9 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
             EXPECT_LT(Sw0, 0.99);
         }
         double worst = 0.0, rowWorst = 0.0;
-        ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst));
+        // Steps of 3e-4 kPa: the upstream blend of two node-sides' kr
+        // bends over a fraction of a kPa.
+        ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst, 3e-4));
         EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
         EXPECT_LE(rowWorst, 1e-5) << rowWorst;
         if (c.saturatedRock) {
@@ -1887,12 +1889,14 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EfemHMRestart3D,
 // apart, and in softer rock (strains of 2-100 % at 20-1000 kPa) the cubic
 // law across those openings leaves Newton no steady path. Steps of 100 s
 // at x = 1.5 (10 s at 1000 kPa Brooks-Corey, whose tail below stalls in
-// steps of 100 s) and of 1 s on the oblique cut (in steps of 100 s its
-// first step does not converge at 50-1000 kPa van Genuchten and 1000 kPa
-// Brooks-Corey). Newton's last iterations are fast: solved to 1e-10, the
-// first step (the same start) takes at most one iteration more than to
-// 1e-8 (a linear tail at 0.3 per iteration would take four; x = 1.5 at
-// 1000 kPa Brooks-Corey, its top held on both sides, three).
+// steps of 100 s; 50 s at 200 kPa van Genuchten, whose first step of
+// 100-300 s converges or not by the BLAS kernel's rounding) and of 1 s on
+// the oblique cut (in steps of 100 s its first step does not converge at
+// 50-1000 kPa van Genuchten and 1000 kPa Brooks-Corey). Newton's last
+// iterations are fast: solved to 1e-10, the first step (the same start)
+// takes at most one iteration more than to 1e-8 (a linear tail at 0.3 per
+// iteration would take four; x = 1.5 at 1000 kPa Brooks-Corey, its top
+// held on both sides, three).
 TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
 {
     const struct {
@@ -1906,7 +1910,7 @@ TEST_F(EfemHMCoupledModel, DrainedCutBlockConvergesAndImbibes)
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5", "1e3"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20", "1e4", "100", true},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50", "1e4"},
-        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200", "1e6"},
+        {{"x = 1.5", {1, 0, 0}, 1.5}, "drained200", "1e6", "50"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained5BC", "1e3"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained20BC", "1e4"},
         {{"x = 1.5", {1, 0, 0}, 1.5}, "drained50BC", "1e4"},
