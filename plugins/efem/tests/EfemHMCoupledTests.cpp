@@ -2291,55 +2291,76 @@ print('script done')
     EXPECT_FALSE(one.logged("script done")) << one.log();
 }
 
-// A horizontal column of square quad4 cells, Brooks-Corey (Pbb = 5 kPa),
-// drained counter-currently from saturation: x = 0 held at P = 0 and
-// pc = 8 kPa (its nodes there from the start), the far end closed, the
-// rock held still, steps of 5 s to the tutorials' tolerance 1e-8. After
-// every step the non-wetting phase the column stored (phi (1 - Sw) dA over
-// the points) against what came in across its first cell, computed apart
-// from the nodes' pressures: the upstream held nodes' krn(8) times
-// (Kim / Ufnw) (H / dx) (pn(0) - pn(dx)) times the step; and the water
-// (phi Sw dA, incompressible here) against what leaves across the first
-// cell, its gradient of P with krw at the cell's 2 x 2 points. Each step's
-// balances are within the tolerance of the pore volume, and no step is
-// accepted on its predictor while the phases flow.
+// A horizontal column of square quad4 cells (Pbb = 5 kPa) drained
+// counter-currently from saturation: x = 0 held at P = 0 and pc = 8 kPa
+// (its nodes there from the start), the far end closed, the rock held
+// still, to the tutorials' tolerance 1e-8: Brooks-Corey, 40 cells, 24
+// steps of 5 s; van Genuchten, 150 cells, 6 steps of 8 s (its first step
+// from saturation once stalled). After every step the non-wetting phase
+// the column stored (phi (1 - Sw) dA over the points) against what came
+// in across its first cell, computed apart from the nodes' pressures: the
+// upstream held nodes' krn(8) times (Kim / Ufnw) (H / dx) (pn(0) -
+// pn(dx)) times the step; and the water (phi Sw dA, incompressible here)
+// against what leaves across the first cell, its gradient of P with krw
+// at the cell's 2 x 2 points. Each step's balances are within the
+// tolerance of the pore volume, and no step is accepted on its predictor
+// while the phases flow.
 TEST_F(EfemHMCoupledModel, DrainedColumnBalancesEachPhaseInEveryStep)
 {
-    const int cells = 40, steps = 24;
-    const double dx = 5e-3;
-    QByteArray nodes, list, supports;
-    for (int row = 0; row < 2; ++row)
-        for (int i = 0; i <= cells; ++i)
-            nodes += (nodes.isEmpty() ? "" : ",") + QByteArray("{") + QByteArray::number(i * dx, 'g', 17) + "," +
-                     QByteArray::number(row * dx, 'g', 17) + "}";
-    for (int i = 0; i < cells; ++i)
-        list += (list.isEmpty() ? "" : ",") + QByteArray("{") + QByteArray::number(i + 1) + "," +
-                QByteArray::number(i + 2) + "," + QByteArray::number(cells + i + 3) + "," +
-                QByteArray::number(cells + i + 2) + "}";
-    for (int k = 1; k <= 2 * (cells + 1); ++k)
-        supports += (supports.isEmpty() ? "" : ", ") + QByteArray("{") + QByteArray::number(k) + ", 0, 0}";
-    const QByteArray held = "{{1, 0, 8}, {" + QByteArray::number(cells + 2) + ", 0, 8}}";
-    const QByteArray bcs =
-        "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', unit = 'm', "
-        "defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {" + supports + "} }\n"
-        "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
-        "'kPa' }, { id = 'Pa2', unit = 'kPa' }}, nodeValues = " + held + " }\n"
-        "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
-    QByteArray text = coupledModel(nodes, list, "quad4", ", gaussAttributes = {{ id = 'Sw' }}", bcs,
-                                   ", gaussAttributes = { Sw = 'Sw' }");
-    ASSERT_TRUE(text.contains("Pbb = 10") && text.contains("Kww = 2.2e6"));
-    text.replace("Pbb = 10", "Pbb = 5");
-    text.replace("Kww = 2.2e6", "Kww = 1e12");
-    const QByteArray script = "local cells, steps, dx = " + QByteArray::number(cells) + ", " +
-                              QByteArray::number(steps) + ", " + QByteArray::number(dx, 'g', 17) + "\n" + R"(
+    const struct {
+        const char* law;
+        int cells, steps;
+        const char* dt;
+    } cases[] = {{"BrooksAndCorey", 40, 24, "5"}, {"vanGenuchtenMualem", 150, 6, "8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.law);
+        const int cells = c.cells, steps = c.steps;
+        const double dx = 5e-3;
+        QByteArray nodes, list, supports;
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i <= cells; ++i)
+                nodes += (nodes.isEmpty() ? "" : ",") + QByteArray("{") + QByteArray::number(i * dx, 'g', 17) + "," +
+                         QByteArray::number(row * dx, 'g', 17) + "}";
+        for (int i = 0; i < cells; ++i)
+            list += (list.isEmpty() ? "" : ",") + QByteArray("{") + QByteArray::number(i + 1) + "," +
+                    QByteArray::number(i + 2) + "," + QByteArray::number(cells + i + 3) + "," +
+                    QByteArray::number(cells + i + 2) + "}";
+        for (int k = 1; k <= 2 * (cells + 1); ++k)
+            supports += (supports.isEmpty() ? "" : ", ") + QByteArray("{") + QByteArray::number(k) + ", 0, 0}";
+        const QByteArray held = "{{1, 0, 8}, {" + QByteArray::number(cells + 2) + ", 0, 8}}";
+        const QByteArray bcs =
+            "BoundaryCondition{ id = 'q', type = 'node displacements', mesh = 'e', properties = {{ id = 'ux', "
+            "unit = 'm', defVal = 1e20 }, { id = 'uy', unit = 'm', defVal = 1e20 }}, nodeValues = {" + supports +
+            "} }\n"
+            "BoundaryCondition{ id = 'f', type = 'node pore pressure', mesh = 'e', properties = {{ id = 'P', unit = "
+            "'kPa' }, { id = 'Pa2', unit = 'kPa' }}, nodeValues = " + held + " }\n"
+            "NumericalSolver{ id = 'ns', typeName = 'DirectSolver.ns' }\n";
+        QByteArray text = coupledModel(nodes, list, "quad4", ", gaussAttributes = {{ id = 'Sw' }}", bcs,
+                                       ", gaussAttributes = { Sw = 'Sw' }");
+        ASSERT_TRUE(text.contains("Pbb = 10") && text.contains("Kww = 2.2e6"));
+        text.replace("Pbb = 10", "Pbb = 5");
+        text.replace("Kww = 2.2e6", "Kww = 1e12");
+        const QByteArray script = "local cells, steps, dx, dt, law = " + QByteArray::number(cells) + ", " +
+                                  QByteArray::number(steps) + ", " + QByteArray::number(dx, 'g', 17) + ", " + c.dt +
+                                  ", '" + c.law + "'\n" + R"(
 local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },
-                    { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = 'BrooksAndCorey' })
+                    { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = law })
 local mesh = modelData:mesh('e')
 local P, Pa2, Sw = mesh:nodeValueAccessor('P'), mesh:nodeValueAccessor('Pa2'), mesh:gaussAttributeAccessor('Sw')
 Pa2:setValue(1, 8) Pa2:setValue(cells + 2, 8)
 local phi, Kim, Ufnw, Ufw, Pbb = 0.2, 1e-12, 2e-5, 1e-6, 5
-local Se = (Pbb / 8) ^ 3
-local krn = (1 - Se) ^ 2 * (1 - Se ^ (5 / 3))
+local vg = law == 'vanGenuchtenMualem'
+-- The law's effective saturation and both kr (Srw 0.2, m = 0.565).
+local function effective(pc)
+  if vg then return pc > 0 and (1 + (pc / Pbb) ^ (1 / 0.435)) ^ -0.565 or 1 end
+  return pc > Pbb and (Pbb / pc) ^ 3 or 1
+end
+local function krw(e)
+  if vg then return e ^ 0.5 * (1 - (1 - e ^ (1 / 0.565)) ^ 0.565) ^ 2 end
+  return e ^ (11 / 3)
+end
+local Se = effective(8)
+local krn = vg and (1 - Se) ^ 0.5 * (1 - Se ^ (1 / 0.565)) ^ 1.13 or (1 - Se) ^ 2 * (1 - Se ^ (5 / 3))
 local function stored()
   local v, w = 0, 0
   for c = 1, mesh:numCells() do
@@ -2357,20 +2378,18 @@ end
 local function outflow(pc1, P1)
   local kr = 0
   for _, s in ipairs({ (1 - 1 / math.sqrt(3)) / 2, (1 + 1 / math.sqrt(3)) / 2 }) do
-    local pc = 8 * (1 - s) + pc1 * s
-    local e = pc > Pbb and (Pbb / pc) ^ 3 or 1
-    kr = kr + e ^ (11 / 3) / 2
+    kr = kr + krw(effective(8 * (1 - s) + pc1 * s)) / 2
   end
-  return 5 * Kim / Ufw * kr * P1
+  return dt * Kim / Ufw * kr * P1
 end
 -- At the start only the held nodes store the phase: a quarter cell each.
 local before = phi * (1 - (0.2 + 0.8 * Se)) * 2 * dx * dx / 4
 local water = phi * cells * dx * dx - before
 for step = 1, steps do
-  local _, _, converged, n = efem.step(s, 5, true)
+  local _, _, converged, n = efem.step(s, dt, true)
   if converged ~= 1 then error('step ' .. step .. ' did not converge') end
   local pn = 0.5 * (P:value(2) + Pa2:value(2) + P:value(cells + 3) + Pa2:value(cells + 3))
-  local inflow = 5 * Kim / Ufnw * krn * (8 - pn)
+  local inflow = dt * Kim / Ufnw * krn * (8 - pn)
   local now, w = stored()
   local out = outflow(0.5 * (Pa2:value(2) + Pa2:value(cells + 3)), 0.5 * (P:value(2) + P:value(cells + 3)))
   print(string.format('balance %d %d %.17g %.17g %.17g %.17g', step, n, now - before, inflow, water - w, out))
@@ -2378,29 +2397,30 @@ for step = 1, steps do
 end
 print('script done')
 )";
-    OvModelHarness one(ORVA_PLUGIN_DIR);
-    ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
-    ASSERT_TRUE(one.run()) << one.log();
-    ASSERT_TRUE(one.logged("script done")) << one.log();
-    const double pores = 0.2 * cells * dx * dx;
-    int seen = 0;
-    for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
-        const int at = line.indexOf(QStringLiteral("balance "));
-        if (at < 0)
-            continue;
-        const QStringList w = line.mid(at + 8).split(' ', Qt::SkipEmptyParts);
-        ASSERT_EQ(w.size(), 6) << line.toStdString();
-        const double change = w[2].toDouble(), inflow = w[3].toDouble();
-        const double lost = w[4].toDouble(), outflow = w[5].toDouble();
-        ++seen;
-        SCOPED_TRACE(line.toStdString());
-        EXPECT_GT(inflow, 0.0);
-        EXPECT_LE(std::abs(change - inflow), 1e-8 * pores);
-        EXPECT_GT(outflow, 0.0);
-        EXPECT_LE(std::abs(lost - outflow), 1e-8 * pores);
-        EXPECT_GE(w[1].toInt(), 1);
+        OvModelHarness one(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(one.loadModel(OvModelHarness::withScript(text, script))) << one.log();
+        ASSERT_TRUE(one.run()) << one.log();
+        ASSERT_TRUE(one.logged("script done")) << one.log();
+        const double pores = 0.2 * cells * dx * dx;
+        int seen = 0;
+        for (const QString& line : QString::fromStdString(one.log()).split('\n')) {
+            const int at = line.indexOf(QStringLiteral("balance "));
+            if (at < 0)
+                continue;
+            const QStringList w = line.mid(at + 8).split(' ', Qt::SkipEmptyParts);
+            ASSERT_EQ(w.size(), 6) << line.toStdString();
+            const double change = w[2].toDouble(), inflow = w[3].toDouble();
+            const double lost = w[4].toDouble(), outflow = w[5].toDouble();
+            ++seen;
+            SCOPED_TRACE(line.toStdString());
+            EXPECT_GT(inflow, 0.0);
+            EXPECT_LE(std::abs(change - inflow), 1e-8 * pores);
+            EXPECT_GT(outflow, 0.0);
+            EXPECT_LE(std::abs(lost - outflow), 1e-8 * pores);
+            EXPECT_GE(w[1].toInt(), 1);
+        }
+        EXPECT_EQ(seen, steps) << one.log();
     }
-    EXPECT_EQ(seen, steps) << one.log();
 }
 
 namespace {
