@@ -410,8 +410,10 @@ namespace efem_balance {
 // A block drained from saturation through its top (P = 0 and pc = 20 kPa
 // held on the 16 top nodes; the base's displacements held, the rest free)
 // in steps growing threefold from 100 s (the last of 6.6e6 s, to t =
-// 9.8e6 s), at the tutorials' tolerance. Uncut, the rock is of 1 MPa (E =
-// 1e3 kPa); cut, of 100 MPa (van Genuchten) and 1 GPa (Brooks-Corey): a
+// 9.8e6 s), at the tutorials' tolerance; cut at x = 1.5 through the top,
+// and by a crack that ends one cell layer below it. Uncut, the rock is of
+// 1 MPa (E = 1e3 kPa); cut, of 100 MPa (van Genuchten) and 1 GPa
+// (Brooks-Corey): a
 // crack whose gas at 20 kPa pushes the faces of rock of 1 or 10 MPa apart
 // opens it by many gaps, and under the cubic law a step then does not
 // converge, and Brooks-Corey's crack in rock of 100 MPa is still 2e-6 of
@@ -429,11 +431,14 @@ TEST_F(EfemHMBalance, DrainedBlockComesToRestAtTheTopsSuction)
         const Plane* plane;
         const char* law;
         const char* E;  // the rock's Young's modulus (kPa)
+        bool shortOfTop = false;  // the crack ends one cell layer below the top
     } cases[] = {
         {"Brooks-Corey uncut", nullptr, "BrooksAndCorey", "1e3"},
         {"van Genuchten uncut", nullptr, "vanGenuchtenMualem", "1e3"},
         {"Brooks-Corey x = 1.5", &x15, "BrooksAndCorey", "1e6"},
         {"van Genuchten x = 1.5", &x15, "vanGenuchtenMualem", "1e5"},
+        {"Brooks-Corey x = 1.5 short of the top", &x15, "BrooksAndCorey", "1e6", true},
+        {"van Genuchten x = 1.5 short of the top", &x15, "vanGenuchtenMualem", "1e5", true},
     };
     const Rock rock{10.0, 0.2, 0.2, 1e-9};
     const double top = 20.0;
@@ -443,7 +448,9 @@ TEST_F(EfemHMBalance, DrainedBlockComesToRestAtTheTopsSuction)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool vg = c.law[0] == 'v';
-        std::unique_ptr<Cuts> cuts(c.plane ? new Cuts(*c.plane) : nullptr);
+        const auto below = [](int, int, int k) { return k < kCells - 1; };
+        std::unique_ptr<Cuts> cuts(
+            c.plane ? new Cuts(*c.plane, c.shortOfTop ? std::function<bool(int, int, int)>(below) : nullptr) : nullptr);
         const QByteArray script =
             "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 }, "
             "{ noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = '" +
@@ -507,8 +514,9 @@ print('script done')
         }
         for (size_t k = size_t(2 * nodes); k < v.size(); ++k)
             EXPECT_NEAR(v[k], Sw, 0.016 * 1e-6 * top) << "point " << k - size_t(2 * nodes);
-        // The crack's 16 ghost nodes (a 4 x 4 grid on x = 1.5), then its points.
-        const size_t ghosts = c.plane ? 16 : 0;
+        // The crack's ghost nodes (a 4 x 4 grid on x = 1.5, 4 x 3 short of
+        // the top), then its points.
+        const size_t ghosts = c.plane ? (c.shortOfTop ? 12 : 16) : 0;
         ASSERT_GE(crack.size(), ghosts);
         EXPECT_EQ(crack.size() > ghosts, c.plane != nullptr);
         for (size_t k = 0; k < crack.size(); ++k)
