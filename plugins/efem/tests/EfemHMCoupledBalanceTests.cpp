@@ -631,7 +631,7 @@ end
 for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, 40) end
 local _, _, converged = efem.step(s, dt, true)
 if converged ~= 1 then error('the step of ' .. dt .. ' s did not converge') end
-local line = 'values:'
+local line = 'values 1:'
 for i = 1, mesh:numNodes() do line = line .. string.format(' %.17g', pc:value(i)) end
 print(line)
 print('script done')
@@ -641,11 +641,9 @@ print('script done')
                 << run.log();
             ASSERT_TRUE(run.run()) << run.log();
             ASSERT_TRUE(run.logged("script done")) << run.log();
-            std::vector<double> v;
-            for (const QString& line : QString::fromStdString(run.log()).split('\n'))
-                if (line.contains(QLatin1String("values:")))
-                    for (const QString& w : line.mid(line.indexOf(':') + 1).split(' ', Qt::SkipEmptyParts))
-                        v.push_back(w.toDouble());
+            const auto printed = printedValues(run.log());
+            ASSERT_EQ(printed.size(), 1u);
+            const std::vector<double>& v = printed[0];
             ASSERT_EQ(v.size(), size_t((kCells + 1) * (kCells + 1) * (kCells + 1)));
             const auto [low, high] = std::minmax_element(v.begin(), v.end());
             EXPECT_GT(*low, 15.0 + 1e-2);
