@@ -275,8 +275,9 @@ int OvpFemRun::release(lua_State* L)
     if (solver && solver->inStateDump()) {
         solver->retire();
         _retired.append(proxy->ptr());
-    } else
+    } else {
         delete proxy->ptr();
+    }
     proxy->setPtr(nullptr);
     return 0;
 }
