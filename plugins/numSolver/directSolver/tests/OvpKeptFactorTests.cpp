@@ -318,7 +318,8 @@ TEST_F(KeptFactor, AKeptFactorGoesBeforeAFactorisationThatWouldNotFitBesideIt)
 // stay where the assembly fits beside them in 60 % of the machine; where it
 // does not, the oldest of the process goes first, whichever solver asks,
 // then the next, until it fits. Under a limit of the process's own, all it
-// takes counts; on the host, what it keeps.
+// takes counts; on the host, what it keeps. Cholesky's factors, and LU's of
+// the same systems flagged unsymmetric.
 TEST_F(KeptFactor, ANextAssemblyKeepsTheFactorsThatFitBesideItTheOldestGoingFirst)
 {
     int n = 0;
@@ -328,62 +329,72 @@ TEST_F(KeptFactor, ANextAssemblyKeepsTheFactorsThatFitBesideItTheOldestGoingFirs
     arma::vec rhs(size_t(n), arma::fill::zeros);
     for (const PoissonEntry& e : entries)
         rhs[e.row] += e.value * exact[e.column];
-    double machine = 1e15;
-    std::vector<std::unique_ptr<OvpDirectSolver>> solvers;
-    std::unique_ptr<OvSolverMatrix> A;
-    for (int k = 0; k < 3; ++k) {
-        solvers.emplace_back(new OvpDirectSolver(nullptr, "s", "", logger));
-        solvers.back()->setMemoryReader(machineOf(machine, true));
-        if (!A) {
-            A.reset(solvers.back()->newMatrix(n, n, nullptr, -1));
-            fillSolverMatrix(*A, entries);
-            A->setSymmetric(true);
+    for (bool symmetric : {true, false}) {
+        SCOPED_TRACE(symmetric ? "Cholesky" : "LU");
+        double machine = 1e15;
+        std::vector<std::unique_ptr<OvpDirectSolver>> solvers;
+        std::unique_ptr<OvSolverMatrix> A;
+        auto factorKept = [symmetric](const OvpDirectSolver& s) {
+            return symmetric ? s.cholesky().factorKept() : s.lu().keptBytes() > 0;
+        };
+        for (int k = 0; k < 3; ++k) {
+            solvers.emplace_back(new OvpDirectSolver(nullptr, "s", "", logger));
+            solvers.back()->setMemoryReader(machineOf(machine, true));
+            if (!A) {
+                A.reset(solvers.back()->newMatrix(n, n, nullptr, -1));
+                fillSolverMatrix(*A, entries);
+                A->setSymmetric(symmetric);
+            }
+            arma::vec x;
+            ASSERT_TRUE(solvers.back()->solve(A.get(), rhs, x));
+            EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+            ASSERT_TRUE(factorKept(*solvers.back()));
         }
-        arma::vec x;
-        ASSERT_TRUE(solvers.back()->solve(A.get(), rhs, x));
-        EXPECT_LT(maxRelativeError(x, exact), 1e-10);
-        ASSERT_TRUE(solvers.back()->cholesky().factorKept());
-    }
-    const double assembly = OvpDirectSolver::assemblyBytesPerEntry * double(solvers[0]->cholesky().keptEntries());
-    const double factor = double(solvers[0]->keptBytes());  // with the analysis: an upper bound
-    auto kept = [&] {
-        std::vector<bool> k;
-        for (const auto& s : solvers)
-            k.push_back(s->cholesky().factorKept());
-        return k;
-    };
-    solvers[2]->releaseKept(OvNumSolver::NextAssembly);
-    EXPECT_EQ(kept(), std::vector<bool>({true, true, true})) << "fits";
-    // Room for the assembly where one factor goes, then where two do.
-    machine = (double(OvKeptMemory::total()) - 0.5 * factor + assembly) / 0.6;
-    solvers[2]->releaseKept(OvNumSolver::NextAssembly);
-    EXPECT_EQ(kept(), std::vector<bool>({false, true, true}));
-    machine = (double(OvKeptMemory::total()) - 1.5 * factor + assembly) / 0.6;
-    solvers[1]->releaseKept(OvNumSolver::NextAssembly);
-    EXPECT_EQ(kept(), std::vector<bool>({false, false, false}));
-    EXPECT_GT(solvers[2]->keptBytes(), 0u) << "the analysis stays";
+        const quint64 keptEntries =
+            symmetric ? solvers[0]->cholesky().keptEntries() : solvers[0]->lu().keptEntries();
+        const double assembly = OvpDirectSolver::assemblyBytesPerEntry * double(keptEntries);
+        const double factor = double(solvers[0]->keptBytes());  // with the analysis: an upper bound
+        auto kept = [&] {
+            std::vector<bool> k;
+            for (const auto& s : solvers)
+                k.push_back(factorKept(*s));
+            return k;
+        };
+        solvers[2]->releaseKept(OvNumSolver::NextAssembly);
+        EXPECT_EQ(kept(), std::vector<bool>({true, true, true})) << "fits";
+        // Room for the assembly where one factor goes, then where two do.
+        machine = (double(OvKeptMemory::total()) - 0.5 * factor + assembly) / 0.6;
+        solvers[2]->releaseKept(OvNumSolver::NextAssembly);
+        EXPECT_EQ(kept(), std::vector<bool>({false, true, true}));
+        machine = (double(OvKeptMemory::total()) - 1.5 * factor + assembly) / 0.6;
+        solvers[1]->releaseKept(OvNumSolver::NextAssembly);
+        EXPECT_EQ(kept(), std::vector<bool>({false, false, false}));
+        EXPECT_EQ(solvers[2]->keptBytes() > 0, symmetric) << "only a Cholesky analysis stays";
 
-    // What the process takes beside its kept factor, 0.6 of the memory less
-    // half the assembly: under its address-space limit it counts, and the
-    // factor goes; on a host whose other processes take as much, it stays.
-    arma::vec x;
-    ASSERT_TRUE(solvers[0]->solve(A.get(), rhs, x));
-    const double limit = 1e9, size = 0.6 * limit - 0.5 * assembly;
-    for (bool own : {false, true}) {
-        SCOPED_TRACE(own ? "address-space limit" : "host");
-        solvers[0]->setMemoryReader([&](const std::string& path) {
-            auto kB = [](double b) { return std::to_string(static_cast<long long>(b / 1024.0)) + " kB\n"; };
-            if (path == "/proc/meminfo")
-                return own ? "MemTotal: " + kB(4 * limit) + "MemAvailable: " + kB(4 * limit)
-                           : "MemTotal: " + kB(limit) + "MemAvailable: " + kB(limit - size);
-            if (path == "/proc/self/limits" && own)
-                return "Max address space " + std::to_string(static_cast<long long>(limit)) + " unlimited bytes\n";
-            if (path == "/proc/self/status" && own)
-                return "VmSize: " + kB(size);
-            return std::string();
-        });
-        solvers[0]->releaseKept(OvNumSolver::NextAssembly);
-        EXPECT_EQ(solvers[0]->cholesky().factorKept(), !own);
+        // What the process takes beside its kept factor, 0.6 of the memory
+        // less half the assembly: under its address-space limit it counts,
+        // and the factor goes; on a host whose other processes take as
+        // much, it stays.
+        arma::vec x;
+        ASSERT_TRUE(solvers[0]->solve(A.get(), rhs, x));
+        const double limit = 1e9, size = 0.6 * limit - 0.5 * assembly;
+        for (bool own : {false, true}) {
+            SCOPED_TRACE(own ? "address-space limit" : "host");
+            solvers[0]->setMemoryReader([&](const std::string& path) {
+                auto kB = [](double b) { return std::to_string(static_cast<long long>(b / 1024.0)) + " kB\n"; };
+                if (path == "/proc/meminfo")
+                    return own ? "MemTotal: " + kB(4 * limit) + "MemAvailable: " + kB(4 * limit)
+                               : "MemTotal: " + kB(limit) + "MemAvailable: " + kB(limit - size);
+                if (path == "/proc/self/limits" && own)
+                    return "Max address space " + std::to_string(static_cast<long long>(limit)) +
+                           " unlimited bytes\n";
+                if (path == "/proc/self/status" && own)
+                    return "VmSize: " + kB(size);
+                return std::string();
+            });
+            solvers[0]->releaseKept(OvNumSolver::NextAssembly);
+            EXPECT_EQ(factorKept(*solvers[0]), !own);
+        }
     }
 }
 

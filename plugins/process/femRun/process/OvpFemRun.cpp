@@ -272,10 +272,12 @@ int OvpFemRun::release(lua_State* L)
         if (OvpFemSolver::liveSolvers(solver->numSolver()) - retired <= 1)
             solver->numSolver()->releaseKept(OvNumSolver::SolvesDone);
     }
-    if (solver && solver->inStateDump())
+    if (solver && solver->inStateDump()) {
+        solver->retire();
         _retired.append(proxy->ptr());
-    else
+    } else {
         delete proxy->ptr();
+    }
     proxy->setPtr(nullptr);
     return 0;
 }

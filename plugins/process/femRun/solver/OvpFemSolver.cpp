@@ -97,6 +97,14 @@ OvpFemSolver::~OvpFemSolver()
         liveCounts.remove(_numSolver);
 }
 
+void OvpFemSolver::retire()
+{
+    disconnect(_mesh, &OvMesh::meshChanged, this, &OvpFemSolver::meshChanged);
+    if (_simulationData->resultsData())
+        _simulationData->resultsData()->removeRegisteredAttributes(this);
+    _iterAttribute = _iterErrAttribute = -1;
+}
+
 int OvpFemSolver::liveSolvers(const OvNumSolver* numSolver)
 {
     const QMutexLocker lock(&liveMutex);

@@ -76,6 +76,10 @@ public:
     bool isInitialized() const { return _initialized; }
     // Whether a state dump holds items of this solver.
     bool inStateDump() const { return _inStateDump; }
+    // Released while a state dump still holds its items: gives up its result
+    // attributes and no longer follows the mesh, so that a next solver of
+    // the same prefix initialises; the dump's items stay as they are.
+    void retire();
     OvNumSolver* numSolver() const { return _numSolver; }
     // Solvers alive on the numerical solver (fem.release lets the kept
     // factor go only with the last).

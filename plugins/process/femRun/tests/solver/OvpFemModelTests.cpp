@@ -152,9 +152,10 @@ TEST(FemModel, HandleFunctionsRunAndReleaseTheLinearSolver)
 // What the direct solver keeps for its next solve, as the script sees it
 // through a global keptBytes(), and its factorisations, counted from its
 // trace between the script's marks: the same system solved again takes the
-// kept factor (fem.solve, a linear full Newton run in either nonlinear
-// solver, a second handle's step), fem.release of one of two handles on the
-// solver keeps the factor the other uses, and the release of the last, or
+// kept factor (fem.solve, fem.run, a linear full Newton run in either
+// nonlinear solver, a second handle's step), fem.release of one of two
+// handles on the solver keeps the factor the other uses, and the release of
+// the last live one (a released handle a state dump still holds is not), or
 // the end of the run, gives everything back.
 TEST(FemModel, AKeptFactorServesTheSameSystemUntilItsLastHandleIsReleased)
 {
@@ -191,6 +192,20 @@ TEST(FemModel, AKeptFactorServesTheSameSystemUntilItsLastHandleIsReleased)
             "fem.linearStep(b)\n"
             "fem.release(b)\n"
             "assert(keptBytes() == 0, 'after the last fem.release')\n"
+            "print('mark dumped')\n"
+            "local dump = StateDump({})\n"
+            "a = fem.initLinearSolver('heat', 'ns')\n"
+            "b = fem.initLinearSolver('heat', 'ns', { resultAttributePrefix = 'second' })\n"
+            "assert(dump:addGroupItem(a), 'a in the state dump')\n"
+            "fem.linearStep(a)\n"
+            "fem.linearStep(b)\n"
+            "fem.release(a)\n"
+            "assert(keptBytes() > 0, 'b keeps its factor')\n"
+            "fem.release(b)\n"
+            "assert(keptBytes() == 0, 'a released handle the dump holds is not live: ' .. keptBytes() ..\n"
+            "  ' bytes kept')\n"
+            "print('mark runs')\n"
+            "for k = 1, 3 do fem.run('heat', 'ns') end\n"
             "print('mark end')\n"
             "fem.solve('heat', 'ns')\n"))
             << model.log();
@@ -226,16 +241,40 @@ TEST(FemModel, AKeptFactorServesTheSameSystemUntilItsLastHandleIsReleased)
                 ++counts.last().second;
             }
         }
-        ASSERT_EQ(marks, QStringList({"solves", "newton", "newton", "handles", "end"})) << model.log();
+        ASSERT_EQ(marks, QStringList({"solves", "newton", "newton", "handles", "dumped", "runs", "end"}))
+            << model.log();
         EXPECT_EQ(counts[0], qMakePair(1, 2)) << "fem.solve";
         for (int k : {1, 2}) {
             EXPECT_EQ(counts[k].first, 1) << "full Newton, solver " << k;
             EXPECT_GE(counts[k].second, 3) << "full Newton, solver " << k;
         }
         EXPECT_EQ(counts[3], qMakePair(1, 2)) << "two handles";
+        EXPECT_EQ(counts[4], qMakePair(1, 1)) << "two handles, one of them in a state dump";
+        EXPECT_EQ(counts[5], qMakePair(1, 2)) << "fem.run";
         EXPECT_GT(OvKeptMemory::total(), keptBefore) << "the last fem.solve's factor, kept to the end of the run";
     }
     EXPECT_EQ(OvKeptMemory::total(), keptBefore) << "the end of the run";
+}
+
+// A released solver that a state dump still holds leaves its result
+// attributes (fem.iter, fem.iterErr) to the next solver of the same prefix,
+// also once the mesh has changed after its release.
+TEST(FemModel, AReleasedSolverADumpHoldsLeavesItsResultNamesToTheNext)
+{
+    Model model;
+    ASSERT_TRUE(model.load(barModel(4), "local dump = StateDump({})\n"
+                                        "local s = fem.initLinearSolver('heat', 'ns')\n"
+                                        "assert(dump:addGroupItem(s), 's in the state dump')\n"
+                                        "fem.linearStep(s)\n"
+                                        "fem.release(s)\n"
+                                        "fem.solve('heat', 'ns')\n"
+                                        "modelData:mesh('m'):emitMeshChanged()\n"
+                                        "local t = fem.initLinearSolver('heat', 'ns')\n"
+                                        "fem.linearStep(t)\n"
+                                        "fem.release(t)\n"))
+        << model.log();
+    ASSERT_TRUE(model.run()) << model.log();
+    EXPECT_NEAR(model.nodeValue("T", 2), 3.0 * 1.0 * 1.0 / 3.0, 1e-12);
 }
 
 TEST(FemModel, ArgumentErrorsNameTheCall)
