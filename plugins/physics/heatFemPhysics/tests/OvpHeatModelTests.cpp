@@ -532,6 +532,77 @@ TEST(HeatModel, StepsTakenBackOnARampAreRetriedFromWhereTheyStarted)
     EXPECT_TRUE(m.logged("is rejected by its local error")) << m.lines("[Error]").front();
 }
 
+#ifndef HEAT_RATE_FORM_DTOL
+#define HEAT_RATE_FORM_DTOL 3e-3
+#endif
+
+// The rate form on the ramp of a bar of 200 cells, its proposals followed
+// to t = 500 s from a first step of 10 s, the end moved by a node function
+// of time and by the script before each step (as the tutorials move a
+// condition; each step's value is then a move the initial rate did not
+// see): both reach the end with the discrete system of the steps taken,
+// the end at R t, and within 2 % of the closed form of a semi-infinite bar
+// 0.05 m in (0.1851 K; measured 0.05 % with DTOL = 1e-3, in 6,311 steps,
+// and 0.3 % with 3e-3, in 2,110). Fixed steps of 100 s that the local
+// error rejects end the run with the reason at the second call.
+TEST(HeatModel, TheRateFormStepsOnARampTheScriptSets)
+{
+    RampedBar bar;
+    bar.nx = 200;
+    const double end = 500.0, dtol = HEAT_RATE_FORM_DTOL;
+    EXPECT_NEAR(bar.closedForm(0.05, end), 0.1851, 5e-5);
+    const QByteArray init = "local s = fem.init('p', 'ns', { type = 'transient nonlinear dc', timeIncrementStrategy = "
+                            "'rate_based', DTOL = " + number(dtol) +
+                            ", timeMinIncrement = 1e-3, timeMaxIncrement = 1000, convergenceCriterion = 'load', "
+                            "tolerance = 1e-8 })\n";
+    for (bool byScript : {false, true}) {
+        SCOPED_TRACE(byScript ? "moved by the script" : "a function of time");
+        const QByteArray script = init + bar.mover(byScript) +
+                                  "local dt, calls = 10, 0\n"
+                                  "while currentTime() < 500 * (1 - 1e-12) do\n"
+                                  "  calls = calls + 1 assert(calls < 20000, 'no end')\n"
+                                  "  move(dt)\n"
+                                  "  local next, taken = fem.step(s, dt)\n"
+                                  "  if taken then print(string.format('taken %.17g', currentTime())) end\n"
+                                  "  dt = math.min(next, 500 - currentTime())\n"
+                                  "end\n"
+                                  "print(string.format('end %.17g', " + number(bar.R) + " * currentTime()))";
+        Model m;
+        ASSERT_TRUE(m.load(bar.strip(byScript), script)) << m.log();
+        if (!m.run()) {
+            ADD_FAILURE() << m.lines("[Error]").front();
+            continue;
+        }
+        std::vector<double> steps;
+        double t = 0.0;
+        for (const std::string& line : m.lines("taken ")) {
+            const double e = std::stod(line.substr(6));
+            steps.push_back(e - t);
+            t = e;
+        }
+        EXPECT_NEAR(t, end, 1e-9);
+        EXPECT_LT(steps.size(), 8.0 / dtol);
+        const arma::vec T = bottomRow(m, bar.nx);
+        EXPECT_EQ(T(0), std::stod(m.lines("end ").front().substr(4)));
+        EXPECT_LT(arma::abs(T - bar.discrete(steps, 1.0)).max(), 1e-9 * bar.R * end) << steps.size();
+        const int at = bar.nx / 4;  // x = 0.05 m
+        EXPECT_NEAR(T(at), bar.closedForm(0.05, end), 0.02 * bar.closedForm(0.05, end)) << steps.size();
+    }
+    // Fixed steps: the first call is rejected and proposes a quarter, the
+    // second asks for the same step again.
+    Model m;
+    ASSERT_TRUE(m.load(bar.strip(true), init + bar.mover(true) +
+                                             "for i = 1, 5 do move(100) local next, taken = fem.step(s, 100) "
+                                             "print(string.format('fixed %g %s', next, tostring(taken))) end"))
+        << m.log();
+    EXPECT_FALSE(m.run());
+    EXPECT_EQ(m.lines("fixed ").size(), 1u);
+    EXPECT_TRUE(m.logged("fixed 25 false")) << m.log();
+    EXPECT_TRUE(m.logged("The step of 100 from t = 0 is rejected by its local error")) << m.log();
+    EXPECT_TRUE(m.logged("as it was before from this start")) << m.log();
+    EXPECT_EQ(bottomRow(m, bar.nx).max(), 0.0);
+}
+
 // The bar's end jumped to T1 by the script before the first step (setValue,
 // reloadNodeBoundaryData, fem.update) and held, on the types whose initial
 // rate steers their steps: the rate form and the automatic types of both

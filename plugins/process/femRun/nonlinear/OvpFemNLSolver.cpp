@@ -229,20 +229,31 @@ void OvpFemNLSolver::takeFixedShare(const OvSolverMatrix* K, const OvSolverMatri
     const int n = int(_x.n_elem);
     if (!K || !C || int(_fixedStepStart.n_elem) != n)
         return;
-    const FixedShareWeights& w = _fixedShareWeights;
+    QVector<double> moves(_fixedDofs.size(), 0.0);
+    for (int i = 0; i < _fixedDofs.size(); ++i)
+        if (_fixedDofs[i] < n)
+            moves[i] = _fixedValues[i] - _fixedStepStart(_fixedDofs[i]);
+    _fixedShare.zeros(n);
+    addFixedColumns(*K, *C, _fixedShareWeights, _fixedStepStart, moves, _fixedShare);
+}
+
+void OvpFemNLSolver::addFixedColumns(const OvSolverMatrix& K, const OvSolverMatrix& C, const FixedShareWeights& w,
+                                     const arma::Col<double>& start, const QVector<double>& moves,
+                                     arma::Col<double>& out) const
+{
+    const int n = int(out.n_elem);
     QVector<bool> fixed(n, false);
     for (int e : _fixedDofs)
         fixed[e] = e < n;
-    _fixedShare.zeros(n);
     for (int i = 0; i < _fixedDofs.size(); ++i) {
         const int e = _fixedDofs[i];
         if (e >= n)
             continue;
-        const double x0 = _fixedStepStart(e), du = _fixedValues[i] - x0;
+        const double x0 = start(e), du = moves[i];
         if (w.k0 * x0 + w.k1 * du != 0.0)
-            K->columnMulAdd(e, _fixedShare, -(w.k0 * x0 + w.k1 * du), fixed.constData());
+            K.columnMulAdd(e, out, -(w.k0 * x0 + w.k1 * du), fixed.constData());
         if (w.c1 * du != 0.0)
-            C->columnMulAdd(e, _fixedShare, -w.c1 * du, fixed.constData());
+            C.columnMulAdd(e, out, -w.c1 * du, fixed.constData());
     }
 }
 
@@ -280,9 +291,13 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::initialRate(arma::Col<double>& rat
         for (int e : _fixedDofs)
             _r(e) = 0.0;
         if (solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
-                  tr("Error solving the Eq. system: Ke.dx = R")))
+                  tr("Error solving the Eq. system: Ke.dx = R"))) {
             rate = _iterationIncrement / tau;
-        else
+            _initialFixedRate.zeros(_x.n_elem);
+            for (int i = 0; i < _fixedDofs.size(); ++i)
+                if (_fixedDofs[i] < int(_x.n_elem))
+                    _initialFixedRate(_fixedDofs[i]) = (_fixedValues[i] - start(_fixedDofs[i])) / tau;
+        } else
             code = OvpFemPhysics::FemError;
     }
     _x = x0;
@@ -1582,6 +1597,41 @@ bool OvpFemNLSolver::applyNonzeroFixedBCsbyModification(int* count)
     return true;
 }
 
+bool OvpFemNLSolver::localErrorStartRate(double h, arma::Col<double>& rate)
+{
+    rate = _previousRate;
+    const int n = int(_x.n_elem);
+    if (int(_initialFixedRate.n_elem) != n || int(_fixedStepStart.n_elem) != n)
+        return true;
+    QVector<double> change(_fixedDofs.size(), 0.0);
+    bool changed = false;
+    for (int i = 0; i < _fixedDofs.size(); ++i) {
+        const int e = _fixedDofs[i];
+        if (e >= n)
+            continue;
+        const double own = (_fixedValues[i] - _fixedStepStart(e)) / h, initial = _initialFixedRate(e);
+        // Rounding apart, a node function of time moves at the initial rate's pace.
+        if (std::abs(own - initial) > 1e-12 * std::max(std::abs(own), std::abs(initial))) {
+            change[i] = own - initial;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return true;
+    const double tau = timeConvert(_options.timeMinIncrement);
+    OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    arma::Col<double> rhs(n, arma::fill::zeros), response(n, arma::fill::zeros);
+    addFixedColumns(*K, *C, {0.0, _options.integrationWeight * tau, 1.0}, _fixedStepStart, change, rhs);
+    K->clearLineAndColumnSet(_fixedDofs, true, true);
+    C->clearLineAndColumnSet(_fixedDofs, true, C->layoutSize() > 0);
+    setTransientSystem(tau);
+    if (!solve(C, rhs, response, tr("Error solving the Eq. system: Ke.dx = R")))
+        return false;
+    rate += response;
+    return true;
+}
+
 bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, double* error, int* iterations,
                                     bool wantDetails)
 {
@@ -1685,7 +1735,10 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
             ++_convergedInARow;
             _attempts = 0;
             if (rateBased) {
-                localError = evalLocalError(_x + _stepIncrement, 0.5 * h * (_previousRate - _rate));
+                arma::Col<double> startRate;
+                if (!localErrorStartRate(h, startRate))
+                    return rollBack();
+                localError = evalLocalError(_x + _stepIncrement, 0.5 * h * (startRate - _rate));
                 err = localError;
                 rejected = localError > _options.DTOL;
             } else {
@@ -1740,24 +1793,36 @@ bool OvpFemNLSolver::stepStandardDc(double dt, double* nextDt, bool* converged, 
     }
     *nextDt = next;
     *converged = done;
+    if (done)
+        _rejectedStep = {};
     const QString limit = tr("Convergence to minimum  increase is not possible!.... finished at time: = %1 \n");
     if (!done) {
         _attempts += 1;
         _convergedInARow = 0;
         rollBack();
+        const QString rejectedText = tr("The step of %1 from t = %2 is rejected by its local error %3 (DTOL = %4), ")
+                                         .arg(dt)
+                                         .arg(t0, 0, 'g', 15)
+                                         .arg(localError)
+                                         .arg(_options.DTOL);
         // At the floor a retry would be the same step, rejected again.
         if (rejected && next >= dt) {
             OV_LOG(*_logger, InfoLevel, limit.arg(t0));
             OV_LOG(*_logger, ErrorLevel,
-                   tr("The step of %1 from t = %2 is rejected by its local error %3 (DTOL = %4), and "
-                      "timeMinIncrement (%5) allows no smaller one.")
-                       .arg(dt)
-                       .arg(t0, 0, 'g', 15)
-                       .arg(localError)
-                       .arg(_options.DTOL)
-                       .arg(_options.timeMinIncrement));
+                   rejectedText + tr("and timeMinIncrement (%1) allows no smaller one.").arg(_options.timeMinIncrement));
             return false;
         }
+        // Fixed steps: asked again from the same start with the same
+        // increment, the step is the one rejected before.
+        if (rejected && t0 == _rejectedStep.t0 && dt == _rejectedStep.dt) {
+            OV_LOG(*_logger, ErrorLevel,
+                   rejectedText + tr("as it was before from this start: the step must be retried with the smaller "
+                                     "increment proposed (%1).")
+                                      .arg(next));
+            return false;
+        }
+        if (rejected)
+            _rejectedStep = {t0, dt};
         if (!retryPossible(dt, t0, _options.timeMinIncrement)) {
             OV_LOG(*_logger, InfoLevel, limit.arg(t0));
             OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0));

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QVector>
 
+#include <limits>
+
 class OvpFemNLSolver : public OvpFemSolver
 {
     Q_OBJECT
@@ -136,6 +138,10 @@ protected:
     };
     void startFixedShare(const arma::Col<double>& stepStart, const FixedShareWeights& weights);
     void takeFixedShare(const OvSolverMatrix* K, const OvSolverMatrix* C);
+    // out -= (k0 K x0 + k1 K du + c1 C du) on the free rows, x0 = start and
+    // du = moves[i] at the fixed dof _fixedDofs[i].
+    void addFixedColumns(const OvSolverMatrix& K, const OvSolverMatrix& C, const FixedShareWeights& w,
+                         const arma::Col<double>& start, const QVector<double>& moves, arma::Col<double>& out) const;
     // A step not taken leaves the prescribed values where it found them, so
     // that its retry moves them again.
     void restoreFixedStepStart();
@@ -144,6 +150,13 @@ protected:
     // current time) through C and theta tau K as in every transient step;
     // the clock and the prescribed values of x put back.
     FemResultType initialRate(arma::Col<double>& rate);
+    // The rate a rate-form step's local error compares its rate with: the
+    // initial rate, plus the response through C + theta tau K (as the
+    // initial rate has it) to the step's own prescribed rate where it
+    // differs from the one the initial rate was taken with. A prescribed
+    // move is given, not an error of the step. Reads K and C as the
+    // converged iterate assembled them and leaves C + theta tau K.
+    bool localErrorStartRate(double h, arma::Col<double>& rate);
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }
@@ -168,6 +181,14 @@ protected:
     double _subIncrement = 0.0;
     arma::Col<double> _rate;
     arma::Col<double> _previousRate;
+    // The prescribed values' rate the initial rate was taken with, per
+    // equation (0 where free).
+    arma::Col<double> _initialFixedRate;
+    // Where the last rate-form step that its local error rejected started,
+    // and its increment.
+    struct RejectedStep {
+        double t0 = std::numeric_limits<double>::quiet_NaN(), dt = 0.0;
+    } _rejectedStep;
     // Per group: the averaged flux magnitude and the largest |Fi| of the last measure.
     arma::Col<double> _fluxReference;
     arma::Col<double> _fluxScale;
