@@ -422,7 +422,8 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
 
 // A polyline kinked inside the second quad parts its nodes two ways, which
 // a jump per piece can not form; one that ends on another inside the quad
-// would run on across it.
+// would run on across it, and so would two that meet end to end there (a
+// V, in line, kinked): pieces of two polylines are two cracks.
 TEST(EfemEmbeddedModel, CutsThatCanNotBeFormedAreRefused)
 {
     QByteArray kinked = barModel({1.5, 0}, {1.5, 1}, "");
@@ -432,12 +433,25 @@ TEST(EfemEmbeddedModel, CutsThatCanNotBeFormedAreRefused)
     QByteArray branch = barModel({1.5, 0}, {1.5, 1}, "");
     const int last = branch.indexOf("}} }} }", branch.indexOf("polyline = {"));
     branch.insert(last + 4, ", { id = 'b', cellGroup = 'cracks', mat = 1, polyline = {{2.1, -0.5}, {1.5, 0.5}} }");
+    // Two polylines whose ends meet inside the quad, at (1.5, 0.5): each
+    // crack ends on the other, which no other piece of its own continues.
+    const auto meeting = [](const QByteArray& first, const QByteArray& second) {
+        QByteArray text = barModel({1.5, 0}, {1.5, 1}, "");
+        const int at = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", at);
+        return text.replace(at, to + 2 - at, "polyline = " + first + " }, { id = 'b', cellGroup = 'cracks', mat = 1,"
+                                             " polyline = " + second);
+    };
+    const QByteArray meets = "Efem: Crack piece 1 of element 2 ends on crack piece 2 inside the element, at (1.5, "
+                             "0.5): no cut of the element forms a crack that branches there.";
     const struct {
         QByteArray model, message;
     } cases[] = {{kinked, "Efem: Crack piece 2 of element 2 meets another piece that parts its nodes otherwise: a "
                           "kinked crack needs an element per piece."},
                  {branch, "Efem: Crack piece 2 of element 2 ends on crack piece 1 inside the element, at (1.5, 0.5): "
-                          "no cut of the element forms a crack that branches there."}};
+                          "no cut of the element forms a crack that branches there."},
+                 {meeting("{{1.2, -1}, {1.5, 0.5}}", "{{1.8, -1}, {1.5, 0.5}}"), meets},
+                 {meeting("{{1.5, -1}, {1.5, 0.5}}", "{{1.5, 0.5}, {1.5, 2}}"), meets},
+                 {meeting("{{1.5, -1}, {1.5, 0.5}}", "{{1.5, 0.5}, {1.8, 2}}"), meets}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.constData());
         OvModelHarness model(ORVA_PLUGIN_DIR);
