@@ -797,15 +797,26 @@ TEST(EfemEmbeddedModel, ATipBesideANodeEndsThere)
 // uncut cells around it, which lie on both: the end moves as the limit of
 // the tip coming up the edge x = 2, which tips off the tolerance (1e-3 and
 // 1e-4 below the node, 9.1e-6 and 9.1e-7 from the limit) give, in the
-// solid and in both modes. A crack on through the node, bent there, can
-// not part it and is refused.
+// solid and in both modes, also after a second step. A crack on through
+// the node, bent there, can not part it and is refused.
 TEST(EfemEmbeddedModel, ACrackEndsAtAnInnerNode)
 {
-    const auto solve = [](const arma::vec& from, const arma::vec& tip, int mode, double& end) {
+    // Two steps of the nonlinear solver under the full load: the second
+    // starts from the accepted first.
+    const QByteArray twoSteps = "local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = "
+                                "'load control', iterationsStrategy = 'load control', newtonRaphsonMode = 'full', "
+                                "loadPredictorIncrement = 1.0, loadMaxIncrement = 0.0, tolerance = 1e-10 },"
+                                " { noPreProcessing = true, noPostProcessing = true })\n"
+                                "for step = 1, 2 do\n"
+                                "  local _, _, converged = efem.step(s, step, true)\n"
+                                "  if converged ~= 1 then error('not converged') end\n"
+                                "end\n";
+    const auto solve = [](const arma::vec& from, const arma::vec& tip, int mode, double& end,
+                          const QByteArray& script = "fem.solve('p', 'ns')\n") {
         OvModelHarness model(ORVA_PLUGIN_DIR);
         const QByteArray keys = mode == 1 ? ", staticCondensation = false" : ", staticCondensation = true";
         const QByteArray text = tipBar(from, tip, 2, 0, keys, 1.0, mode == 2, from(1) < 0 ? 2 : 6);
-        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) << model.log();
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script))) << model.log();
         ASSERT_TRUE(model.run()) << model.log();
         end = endDisplacement(model, 2);
     };
@@ -831,6 +842,11 @@ TEST(EfemEmbeddedModel, ACrackEndsAtAnInnerNode)
                 double end = 0.0;
                 solve(from, {2, 1 + toward * past}, mode, end);
                 EXPECT_NEAR(end, reference, 1e-6 * reference);
+            }
+            if (mode < 2) {
+                double end = 0.0;
+                solve(from, {2, 1}, mode, end, twoSteps);
+                EXPECT_NEAR(end, reference, 1e-6 * reference) << "two steps";
             }
         }
     }
