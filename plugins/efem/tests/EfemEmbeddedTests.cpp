@@ -318,7 +318,9 @@ void crackJump(const Crack& c, double& slip, double& normal, arma::vec& w)
 // parts the nodes on its line with the uncut cells around them, and is
 // refused, naming the node, where they lie on both sides or there are none
 // (the triangles' node 8, also held by the upper triangle; an edge's node
-// whose other cell holds a piece too): which, the set's pieces decide.
+// whose other cell holds a piece too), all on the bar's border, where the
+// crack runs out of the mesh and may not end: which, the set's pieces
+// decide.
 TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
 {
     const char* const through8 = "Efem: Crack piece 1 of element 3 runs through node 8, which the uncut cells "

@@ -791,7 +791,8 @@ TEST(SolidFemPhysicsEmbeddedFracture, TrianglesAndPiecesMeetTheClosedForm)
     // less the jumps, condensed and with the jumps on ghost nodes. Two
     // cracks in one cell open in series. A crack through a node parts it
     // with the uncut cells around it, and is refused where they lie on both
-    // sides (the triangles' node 8, also held by the upper triangle).
+    // sides (the triangles' node 8, also held by the upper triangle) and
+    // the crack may not end there (on the bar's border).
     using namespace cutbar;
     useTestJoint();
     const char* const through8 = "SolidFemPhysics: Fracture 9 of element 3 runs through node 8, which the uncut "
