@@ -188,6 +188,18 @@ void fillSegmentGeometry(const OvCompact2DSegmentCellIntersection* segment, arma
     normal(1) = tangent(0);
 }
 
+arma::mat pieceEnds(const OvCompact2DSegmentCellIntersection* const* pieces, int count)
+{
+    arma::mat ends(2 * arma::uword(std::max(count, 0)), 2);
+    for (int k = 0; k < count; ++k)
+        for (int e = 0; e < 2; ++e) {
+            const double* x = pieces[k]->rawCartCoord(e);
+            ends(2 * k + e, 0) = x[0];
+            ends(2 * k + e, 1) = x[1];
+        }
+    return ends;
+}
+
 double heavisideValue(const arma::vec& x, const arma::vec& point, const arma::vec& normal)
 {
     return arma::dot(x - point, normal) >= 0.0 ? 1.0 : 0.0;

@@ -87,6 +87,9 @@ void fillLocalConstitutiveMatrix(double a, double b, const arma::vec& v, arma::v
 // Middle point, unit tangent (x1 - x0) / L and normal, t turned by +90 degrees.
 void fillSegmentGeometry(const OvCompact2DSegmentCellIntersection* segment, arma::vec& middle, arma::vec& tangent,
                          arma::vec& normal);
+// The end points (x, y) of the pieces, ends 0 and 1 of piece k in rows 2k
+// and 2k + 1.
+arma::mat pieceEnds(const OvCompact2DSegmentCellIntersection* const* pieces, int count);
 // 1 when (x - point) . normal >= 0, else 0 (also for a NaN).
 double heavisideValue(const arma::vec& x, const arma::vec& point, const arma::vec& normal);
 // H zeroed, then dim equal diagonal entries per row of nodeCoords.

@@ -158,15 +158,14 @@ bool EfemHydraulicEmbeddedFracture::loadPrivateData(LuaTable& table)
 bool EfemHydraulicEmbeddedFracture::nodeSides(const OvElement* element, const arma::mat& X, arma::umat& sides) const
 {
     const OvDiscontinuitySet* set = discontinuitySet();
-    const auto& pieces = set->cell2DPolylineIntersections(element);
-    arma::mat ends(2 * arma::uword(pieces.size()), 2);
-    for (int k = 0; k < pieces.size(); ++k)
-        for (int e = 0; e < 2; ++e)
-            ends.row(2 * k + e) = pieces[k]->cartCoord(e).head(2).t();
-    const auto uncut = [set](const OvCell* cell) { return set->cell2DPolylineIntersections(cell).isEmpty(); };
+    const auto pieceEnds = [set](const OvCell* cell) {
+        const auto& pieces = set->cell2DPolylineIntersections(cell);
+        return EfemEmbeddedOperations::pieceEnds(pieces.data(), pieces.size());
+    };
     int piece = -1, node = -1;
-    const int result = OvpEmbeddedFractureGeometry::crackNodeSides(element, X.cols(0, 1), ends, _cellsAround,
-                                                                   nodeAc(), uncut, sides, piece, node);
+    const int result = OvpEmbeddedFractureGeometry::crackNodeSides(element, X.cols(0, 1), pieceEnds(element),
+                                                                   _cellsAround, nodeAc(), pieceEnds, sides, piece,
+                                                                   node);
     if (result == 3)
         logger().log(ErrorLevel, QStringLiteral("%1: Fracture piece %2 of element %3 runs through node %4, which the "
                                                 "uncut cells around it do not put on one side of it: the fracture "

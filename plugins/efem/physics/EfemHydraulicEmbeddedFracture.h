@@ -124,8 +124,9 @@ private:
     // The line element of a piece, or null (logged) at a bad piece.
     const OvElement* fractureElement(const OvElement* element, const OvCompact2DSegmentCellIntersection* s) const;
     // The side of each node (rows of X) for each piece: a node on a piece's
-    // line takes the side of the uncut cells around it. False, logged with
-    // the node named, where those do not put it on one side.
+    // line takes the side of the uncut cells around it, or that of the
+    // larger part of its corner where the fracture ends at an inner node.
+    // False, logged with the node named, where neither gives one.
     bool nodeSides(const OvElement* element, const arma::mat& X, arma::umat& sides) const;
 
     OvpHydraulic* _aux = nullptr;

@@ -149,20 +149,21 @@ bool EfemMechanicEmbeddedFracture::loadPrivateData(LuaTable& table)
 bool EfemMechanicEmbeddedFracture::crackShares(const OvElement* element, arma::vec& shares, arma::umat& sides) const
 {
     const Pieces cuts = pieces(element);
-    arma::mat X, ends(2 * arma::uword(cuts.size()), 2);
+    arma::mat X;
     element->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
+    const arma::mat ends = Ops::pieceEnds(cuts.data(), cuts.size());
     // Pieces of different polylines are different cracks.
     std::vector<int> lines(size_t(cuts.size()));
-    for (int k = 0; k < cuts.size(); ++k) {
+    for (int k = 0; k < cuts.size(); ++k)
         lines[size_t(k)] = cuts[k]->segmentId().first;
-        for (int e = 0; e < 2; ++e)
-            ends.row(2 * k + e) = cuts[k]->cartCoord(e).head(2).t();
-    }
-    const auto uncut = [this](const OvCell* cell) { return pieces(cell).isEmpty(); };
+    const auto pieceEnds = [this](const OvCell* cell) {
+        const Pieces others = pieces(cell);
+        return Ops::pieceEnds(others.data(), others.size());
+    };
     int bad = -1, node = -1, other = -1;
     arma::vec at(2, arma::fill::zeros);
-    int result =
-        OvpEmbeddedFractureGeometry::crackNodeSides(element, X, ends, _cellsAround, nodeAc(), uncut, sides, bad, node);
+    int result = OvpEmbeddedFractureGeometry::crackNodeSides(element, X, ends, _cellsAround, nodeAc(), pieceEnds,
+                                                             sides, bad, node);
     if (result == 0)
         result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, sides, shares, bad, lines, &other, &at);
     // Why the cut can not be formed, by the answer.

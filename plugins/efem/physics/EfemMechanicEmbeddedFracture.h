@@ -8,7 +8,8 @@
 // by its share of the crack it forms with the pieces of its polyline that
 // continue it in the cell; every other crack, apart or meeting it on the
 // cell's border, with a jump of its own, in series; a node on a piece's
-// line on the side of the uncut cells around it; a piece no longer than
+// line on the side of the uncut cells around it, or, where the crack ends
+// at an inner node, with the larger part of its corner; a piece no longer than
 // a millionth of the cell only touching it), and a linear elastic traction (Ks, Kn of the
 // cell's fracture material) along the piece's line element. The jumps'
 // equations test the bulk stress with traction strains whose weights make
@@ -16,8 +17,8 @@
 // any element shape: the element system is unsymmetric. A piece that leaves
 // every node of its cell on one side, continues a piece that parts them
 // otherwise, ends on another crack inside the cell or runs through a node
-// that the uncut cells around it do not put on one side is refused at
-// load. The jumps are either
+// that the uncut cells around it do not put on one side and at which it may
+// not end is refused at load. The jumps are either
 // condensed in the element (local Newton iteration on the jump forces) or
 // global dofs of "w" on ghost copies of the line elements' nodes ("w" then
 // needs affectedNodes = 'both'). Uncut elements, the bulk materials, the

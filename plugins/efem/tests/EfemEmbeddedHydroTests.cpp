@@ -1,7 +1,8 @@
 // "embeddedHydro" on cut elements: a column of two materials with a
 // barrier fracture (perpendicular at two positions in its element, and
 // oblique) against the series resistances, condensed and with the jumps
-// on ghost nodes, a surface flow on a side the fracture crosses, and the condensed jumps through a state dump; the enriched operators of one cut element against hand
+// on ghost nodes, a barrier that ends at an inner node against the limit
+// of tips coming to it, a surface flow on a side the fracture crosses, and the condensed jumps through a state dump; the enriched operators of one cut element against hand
 // values; and the refusals.
 
 #include "tests/EfemElementSets.h"
@@ -137,6 +138,68 @@ TEST(EfemEmbeddedHydro, ABarrierAddsItsResistanceInSeries)
             for (int node = 22; node < 24; ++node)
                 EXPECT_NEAR(barrier::nodeValue(model, "Pd", node)(0), jump, 1e-9 * jump) << "node " << node;
         }
+}
+
+// The barrier from (1.167, -1) below a column of 4 x 2 unit quads over
+// [0, 4] x [0, 2] (material one, 100 kPa at x = 0, 0 at x = 4) to its tip
+// 1e-6 and 1e-7 below and at the inner node (2, 1): the node keeps no side
+// of the uncut cells around it, which lie on both, and the pressures are
+// the limit of the tip coming up the edge x = 2 that tips 1e-3 and 1e-4
+// below the node give (their distance from it shrinking tenfold), in both
+// modes.
+TEST(EfemEmbeddedHydro, ABarrierEndsAtAnInnerNode)
+{
+    const auto solve = [](double tip, bool condensed, arma::vec& P) {
+        QByteArray text = barrier::model({2.3, 0}, {2.3, 1}, condensed);
+        QByteArray nodes, quads;
+        for (int row = 0; row <= 2; ++row)
+            for (int i = 0; i <= 4; ++i)
+                nodes += "{" + QByteArray::number(i) + "," + QByteArray::number(row) + "},";
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i < 4; ++i) {
+                const int n = 5 * row + i + 1;
+                quads += "{" + QByteArray::number(n) + "," + QByteArray::number(n + 1) + "," +
+                         QByteArray::number(n + 6) + "," + QByteArray::number(n + 5) + "},";
+            }
+        const arma::vec a{1.167, -1}, end{2, tip}, start = 2 * a - end;
+        const auto n = [](double v) { return QByteArray::number(v, 'g', 17); };
+        const struct {
+            QByteArray from, to;
+        } edits[] = {
+            {text.mid(text.indexOf("nodeData = {"), text.indexOf("}, cellData") - text.indexOf("nodeData = {")),
+             "nodeData = {" + nodes},
+            {text.mid(text.indexOf("cellData = {"), text.indexOf("} }} }\n") + 6 - text.indexOf("cellData = {")),
+             "cellData = {{ cellType = 'quad4', cellGroup = 'bulk', mat = 1, cellList = {" + quads + "} }} }"},
+            {text.mid(text.indexOf("polyline = {"), text.indexOf("}} }} }") + 2 - text.indexOf("polyline = {")),
+             "polyline = {{" + n(start(0)) + "," + n(start(1)) + "}, {" + n(end(0)) + "," + n(end(1)) + "}}"},
+            {"nodeValues = {{1, 100}, {12, 100}, {11, 0}, {22, 0}}",
+             "nodeValues = {{1, 100}, {6, 100}, {11, 100}, {5, 0}, {10, 0}, {15, 0}}"}};
+        for (const auto& e : edits) {
+            ASSERT_TRUE(text.contains(e.from)) << e.from.constData();
+            text.replace(e.from, e.to);
+        }
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, "fem.solve('p', 'ns')\n"))) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        P.set_size(15);
+        for (int node = 0; node < 15; ++node)
+            P(node) = barrier::nodeValue(model, "P", node)(0);
+    };
+    for (const bool condensed : {true, false}) {
+        SCOPED_TRACE(condensed ? "condensed" : "global jumps");
+        arma::vec far, near, P;
+        solve(1 - 1e-3, condensed, far);
+        solve(1 - 1e-4, condensed, near);
+        const arma::vec limit = near - (far - near) / 9;
+        // The barrier holds back a share of the drop: the limit is not the
+        // uncut column's 75 kPa at (1, 1).
+        EXPECT_NEAR(limit(6), 77.5125578, 1e-6);
+        for (const double tip : {1 - 1e-6, 1 - 1e-7, 1.0}) {
+            SCOPED_TRACE(tip);
+            solve(tip, condensed, P);
+            EXPECT_LT(arma::norm(P - limit), 1e-6 * arma::norm(limit));
+        }
+    }
 }
 
 TEST(EfemEmbeddedHydro, GravityDrivesTheFlowAcrossABarrier)

@@ -318,7 +318,9 @@ void crackJump(const Crack& c, double& slip, double& normal, arma::vec& w)
 // parts the nodes on its line with the uncut cells around them, and is
 // refused, naming the node, where they lie on both sides or there are none
 // (the triangles' node 8, also held by the upper triangle; an edge's node
-// whose other cell holds a piece too): which, the set's pieces decide.
+// whose other cell holds a piece too), all on the bar's border, where the
+// crack runs out of the mesh and may not end: which, the set's pieces
+// decide.
 TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
 {
     const char* const through8 = "Efem: Crack piece 1 of element 3 runs through node 8, which the uncut cells "
@@ -422,7 +424,8 @@ TEST(EfemEmbeddedModel, TrianglesAndPiecesMeetTheClosedForm)
 
 // A polyline kinked inside the second quad parts its nodes two ways, which
 // a jump per piece can not form; one that ends on another inside the quad
-// would run on across it.
+// would run on across it, and so would two that meet end to end there (a
+// V, in line, kinked): pieces of two polylines are two cracks.
 TEST(EfemEmbeddedModel, CutsThatCanNotBeFormedAreRefused)
 {
     QByteArray kinked = barModel({1.5, 0}, {1.5, 1}, "");
@@ -432,12 +435,25 @@ TEST(EfemEmbeddedModel, CutsThatCanNotBeFormedAreRefused)
     QByteArray branch = barModel({1.5, 0}, {1.5, 1}, "");
     const int last = branch.indexOf("}} }} }", branch.indexOf("polyline = {"));
     branch.insert(last + 4, ", { id = 'b', cellGroup = 'cracks', mat = 1, polyline = {{2.1, -0.5}, {1.5, 0.5}} }");
+    // Two polylines whose ends meet inside the quad, at (1.5, 0.5): each
+    // crack ends on the other, which no other piece of its own continues.
+    const auto meeting = [](const QByteArray& first, const QByteArray& second) {
+        QByteArray text = barModel({1.5, 0}, {1.5, 1}, "");
+        const int at = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", at);
+        return text.replace(at, to + 2 - at, "polyline = " + first + " }, { id = 'b', cellGroup = 'cracks', mat = 1,"
+                                             " polyline = " + second);
+    };
+    const QByteArray meets = "Efem: Crack piece 1 of element 2 ends on crack piece 2 inside the element, at (1.5, "
+                             "0.5): no cut of the element forms a crack that branches there.";
     const struct {
         QByteArray model, message;
     } cases[] = {{kinked, "Efem: Crack piece 2 of element 2 meets another piece that parts its nodes otherwise: a "
                           "kinked crack needs an element per piece."},
                  {branch, "Efem: Crack piece 2 of element 2 ends on crack piece 1 inside the element, at (1.5, 0.5): "
-                          "no cut of the element forms a crack that branches there."}};
+                          "no cut of the element forms a crack that branches there."},
+                 {meeting("{{1.2, -1}, {1.5, 0.5}}", "{{1.8, -1}, {1.5, 0.5}}"), meets},
+                 {meeting("{{1.5, -1}, {1.5, 0.5}}", "{{1.5, 0.5}, {1.5, 2}}"), meets},
+                 {meeting("{{1.5, -1}, {1.5, 0.5}}", "{{1.5, 0.5}, {1.8, 2}}"), meets}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.constData());
         OvModelHarness model(ORVA_PLUGIN_DIR);
@@ -667,16 +683,20 @@ TEST(EfemEmbeddedModel, AnUncutHydraulicModelIsTheFlowPhysics)
 
 namespace {
 
-// Four by rows unit quads over [0, 4] x [-1, rows - 1] under sigma (the
-// right nodes' share of it), the crack the polyline from below the bar
-// through (1.167, -1) to its tip, beside the node (2, 1); all lengths times
-// scale, the fracture's stiffnesses over it (the solution scales alike).
-QByteArray tipBar(const arma::vec& tip, int rows, const QByteArray& keys, double scale = 1.0)
+// Four by rows unit quads over [0, 4] x [bottom, bottom + rows] under
+// sigma (the right nodes' share of it), the crack the polyline through
+// from to its tip, begun as far past from as the tip lies before it; all
+// lengths times scale, the fracture's stiffnesses over it (the solution
+// scales alike). In the solid plugin's "EmbeddedPE" (solid) the crack is
+// the fracture cell from where that line enters the bar to the tip, listed
+// for the bulk cell `cut` (1-based).
+QByteArray tipBar(const arma::vec& from, const arma::vec& tip, int rows, double bottom, const QByteArray& keys,
+                  double scale = 1.0, bool solid = false, int cut = 2)
 {
     QByteArray nodes, quads, fix, load;
     for (int r = 0; r <= rows; ++r) {
         for (int i = 0; i <= 4; ++i)
-            nodes += (nodes.isEmpty() ? "{" : ",{") + number(scale * i) + "," + number(scale * (r - 1)) + "}";
+            nodes += (nodes.isEmpty() ? "{" : ",{") + number(scale * i) + "," + number(scale * (bottom + r)) + "}";
         fix += (r ? ", {" : "{") + QByteArray::number(5 * r + 1) + (r ? ", 0, 1e20}" : ", 0, 0}");
         load += (r ? ", {" : "{") + QByteArray::number(5 * r + 5) + ", {" +
                 number(scale * (r == 0 || r == rows ? kSigma / 2 : kSigma)) + ", 0}}";
@@ -687,23 +707,49 @@ QByteArray tipBar(const arma::vec& tip, int rows, const QByteArray& keys, double
             quads += (quads.isEmpty() ? "{" : ",{") + QByteArray::number(n) + "," + QByteArray::number(n + 1) + "," +
                      QByteArray::number(n + 6) + "," + QByteArray::number(n + 5) + "}";
         }
-    QByteArray text = barModel({1.5, 0}, {1.5, 1}, keys);
-    const arma::vec a = scale * arma::vec{1.167, -1}, start = 2 * a - scale * tip, end = scale * tip;
-    const int from = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", from);
-    text.replace(from, to + 2 - from, "polyline = {{" + number(start(0)) + ", " + number(start(1)) + "}, {" +
+    const arma::vec a = scale * from, start = 2 * a - scale * tip, end = scale * tip;
+    // Where the line enters the bar: its edge on a's side.
+    const double edge = scale * (from(1) < tip(1) ? bottom : bottom + rows);
+    const arma::vec entry = a + (end - a) * (edge - a(1)) / (end(1) - a(1));
+    QByteArray text = solid ? solidBarModel(entry, end) : barModel({1.5, 0}, {1.5, 1}, keys);
+    if (!solid) {
+        const int at = text.indexOf("polyline = {"), to = text.indexOf("}} }} }", at);
+        text.replace(at, to + 2 - at, "polyline = {{" + number(start(0)) + ", " + number(start(1)) + "}, {" +
                                           number(end(0)) + ", " + number(end(1)) + "}}");
+    }
+    const int crackNodes = 5 * (rows + 1);
+    const QByteArray crackCell = "{" + QByteArray::number(crackNodes + 1) + "," +
+                                 QByteArray::number(crackNodes + 2) + "," + QByteArray::number(crackNodes + 2) +
+                                 "," + QByteArray::number(crackNodes + 1) + "}";
     const struct {
         QByteArray from, to;
-    } edits[] = {{"nodeData = {{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{2,1},{3,1},{4,1}}", "nodeData = {" + nodes + "}"},
-                 {"cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}}", "cellList = {" + quads + "}"},
-                 {"nodeValues = {{1, 0, 0}, {6, 0, 1e20}}", "nodeValues = {" + fix + "}"},
-                 {"nodeValues = {{5, {5, 0}}, {10, {5, 0}}}", "nodeValues = {" + load + "}"},
-                 {"Kn = 1000, Ks = 100", "Kn = " + number(kKn / scale) + ", Ks = " + number(kKs / scale)}};
+        bool solidOnly;
+    } edits[] = {{"nodeData = {{0,0},{1,0},{2,0},{3,0},{4,0},{0,1},{1,1},{2,1},{3,1},{4,1}", "nodeData = {" + nodes, false},
+                 {"cellList = {{1,2,7,6},{2,3,8,7},{3,4,9,8},{4,5,10,9}}", "cellList = {" + quads + "}", false},
+                 {"cellList = {{11,12,12,11}}", "cellList = {" + crackCell + "}", true},
+                 {"embeddedElementData = {{{2, 5}}}",
+                  "embeddedElementData = {{{" + QByteArray::number(cut) + ", " + QByteArray::number(4 * rows + 1) +
+                      "}}}",
+                  true},
+                 {"nodeValues = {{1, 0, 0}, {6, 0, 1e20}}", "nodeValues = {" + fix + "}", false},
+                 {"nodeValues = {{5, {5, 0}}, {10, {5, 0}}}", "nodeValues = {" + load + "}", false},
+                 {"Kn = 1000, Ks = 100", "Kn = " + number(kKn / scale) + ", Ks = " + number(kKs / scale), false}};
     for (const auto& e : edits) {
+        if (e.solidOnly && !solid)
+            continue;
         EXPECT_TRUE(text.contains(e.from)) << e.from.constData();
         text.replace(e.from, e.to);
     }
     return text;
+}
+
+// The mean x displacement of the bar's right end (nodes 5, 10, ...).
+double endDisplacement(const OvModelHarness& model, int rows)
+{
+    double sum = 0.0;
+    for (int r = 0; r <= rows; ++r)
+        sum += nodeValue(model, "u", 5 * r + 4)(0);
+    return sum / (rows + 1);
 }
 
 }  // namespace
@@ -711,53 +757,110 @@ QByteArray tipBar(const arma::vec& tip, int rows, const QByteArray& keys, double
 // A crack tip within a millionth of a cell of a node ends there: tips 1e-7
 // below, at and 1e-7 past the node (2, 1), and one 4e-8 beside it on the
 // top edge (the crack's last 1e-7 in the next cell only touches that),
-// give one answer in both modes. Two rows of cells: the crack crosses the
-// bar, its closed form (the jump of its direction) to 1e-12; three rows:
-// the node is inside the bar, where the uncut cells around it lie on both
-// sides of the crack, refused alike.
+// give one answer in both modes. The node on the bar's border: the crack
+// crosses the bar, its closed form (the jump of its direction) to 1e-12.
 TEST(EfemEmbeddedModel, ATipBesideANodeEndsThere)
 {
-    const char* const through13 = "Efem: Crack piece 1 of element 6 runs through node 13, which the uncut cells "
-                                  "around it do not put on one side of it: the crack can not part it.";
     const arma::vec a{1.167, -1};
-    for (const int rows : {2, 3})
-        for (const arma::vec& tip :
-             {arma::vec{2, 1 - 1e-7}, arma::vec{2, 1}, arma::vec{2, 1 + 1e-7}, arma::vec{2 + 4e-8, 1}}) {
-            if (rows == 3 && tip(0) > 2)
-                continue;
-            arma::vec ends[2];
-            for (const bool condensed : {true, false}) {
-                SCOPED_TRACE(std::to_string(rows) + " rows, tip at (" + QByteArray::number(tip(0), 'g', 10).toStdString() +
-                             ", " + QByteArray::number(tip(1), 'g', 10).toStdString() + ")" +
-                             (condensed ? ", condensed" : ", global jumps"));
-                OvModelHarness model(ORVA_PLUGIN_DIR);
-                const QByteArray keys = condensed ? ", staticCondensation = true" : ", staticCondensation = false";
-                const bool loaded =
-                    model.loadModel(OvModelHarness::withScript(tipBar(tip, rows, keys), "fem.solve('p', 'ns')\n"));
-                if (rows == 3) {
-                    EXPECT_FALSE(loaded);
-                    EXPECT_TRUE(model.logged(through13)) << model.log();
-                    continue;
-                }
-                ASSERT_TRUE(loaded) << model.log();
-                ASSERT_TRUE(model.run()) << model.log();
-                double slip = 0.0, normal = 0.0;
-                arma::vec w;
-                crackJump({a, tip}, slip, normal, w);
-                const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - w;
-                arma::vec& u = ends[condensed ? 0 : 1];
-                u = nodeValue(model, "u", 14);
-                EXPECT_LT(arma::norm(u - end), 1e-12 * arma::norm(end));
-                EXPECT_LT(arma::norm(nodeValue(model, "u", 4) - end), 1e-12 * arma::norm(end));
-                // The tip's 1e-7 turns the crack by 5e-8: its closed form
-                // moves by 1e-9 m.
-                crackJump({a, {2, 1}}, slip, normal, w);
-                EXPECT_LT(arma::norm(u - (arma::vec{kSigma * 4 / kE, 0.0} - w)), 2e-9);
+    for (const arma::vec& tip :
+         {arma::vec{2, 1 - 1e-7}, arma::vec{2, 1}, arma::vec{2, 1 + 1e-7}, arma::vec{2 + 4e-8, 1}}) {
+        arma::vec ends[2];
+        for (const bool condensed : {true, false}) {
+            SCOPED_TRACE("tip at (" + QByteArray::number(tip(0), 'g', 10).toStdString() + ", " +
+                         QByteArray::number(tip(1), 'g', 10).toStdString() + ")" +
+                         (condensed ? ", condensed" : ", global jumps"));
+            OvModelHarness model(ORVA_PLUGIN_DIR);
+            const QByteArray keys = condensed ? ", staticCondensation = true" : ", staticCondensation = false";
+            ASSERT_TRUE(
+                model.loadModel(OvModelHarness::withScript(tipBar(a, tip, 2, -1, keys), "fem.solve('p', 'ns')\n")))
+                << model.log();
+            ASSERT_TRUE(model.run()) << model.log();
+            double slip = 0.0, normal = 0.0;
+            arma::vec w;
+            crackJump({a, tip}, slip, normal, w);
+            const arma::vec end = arma::vec{kSigma * 4 / kE, 0.0} - w;
+            arma::vec& u = ends[condensed ? 0 : 1];
+            u = nodeValue(model, "u", 14);
+            EXPECT_LT(arma::norm(u - end), 1e-12 * arma::norm(end));
+            EXPECT_LT(arma::norm(nodeValue(model, "u", 4) - end), 1e-12 * arma::norm(end));
+            // The tip's 1e-7 turns the crack by 5e-8: its closed form
+            // moves by 1e-9 m.
+            crackJump({a, {2, 1}}, slip, normal, w);
+            EXPECT_LT(arma::norm(u - (arma::vec{kSigma * 4 / kE, 0.0} - w)), 2e-9);
+        }
+        EXPECT_LT(arma::norm(ends[0] - ends[1]), 1e-12 * arma::norm(ends[0]));
+    }
+}
+
+// A crack that ends at the inner node (2, 1) of the bar of 4 x 2 cells over
+// [0, 4] x [0, 2]: from (1.167, -1) below the bar, the tip 1e-6 and 1e-7
+// below, at and 1e-7 past the node, and the same from (1.167, 3) above it
+// (the bar's mirror image, the same end). The node keeps no side of the
+// uncut cells around it, which lie on both: the end moves as the limit of
+// the tip coming up the edge x = 2, which tips off the tolerance (1e-3 and
+// 1e-4 below the node, 9.1e-6 and 9.1e-7 from the limit) give, in the
+// solid and in both modes, also after a second step. A crack on through
+// the node, bent there, can not part it and is refused.
+TEST(EfemEmbeddedModel, ACrackEndsAtAnInnerNode)
+{
+    // Two steps of the nonlinear solver under the full load: the second
+    // starts from the accepted first.
+    const QByteArray twoSteps = "local s = efem.init('p', 'ns', { type = 'static nonlinear', incrementsStrategy = "
+                                "'load control', iterationsStrategy = 'load control', newtonRaphsonMode = 'full', "
+                                "loadPredictorIncrement = 1.0, loadMaxIncrement = 0.0, tolerance = 1e-10 },"
+                                " { noPreProcessing = true, noPostProcessing = true })\n"
+                                "for step = 1, 2 do\n"
+                                "  local _, _, converged = efem.step(s, step, true)\n"
+                                "  if converged ~= 1 then error('not converged') end\n"
+                                "end\n";
+    const auto solve = [](const arma::vec& from, const arma::vec& tip, int mode, double& end,
+                          const QByteArray& script = "fem.solve('p', 'ns')\n") {
+        OvModelHarness model(ORVA_PLUGIN_DIR);
+        const QByteArray keys = mode == 1 ? ", staticCondensation = false" : ", staticCondensation = true";
+        const QByteArray text = tipBar(from, tip, 2, 0, keys, 1.0, mode == 2, from(1) < 0 ? 2 : 6);
+        ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(text, script))) << model.log();
+        ASSERT_TRUE(model.run()) << model.log();
+        end = endDisplacement(model, 2);
+    };
+    const char* const modes[] = {"condensed", "global jumps", "solid"};
+    const arma::vec below{1.167, -1}, above{1.167, 3};
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(modes[mode]);
+        // The limit of the tips off the tolerance, their distance shrinking
+        // tenfold with it.
+        double far = 0.0, near = 0.0;
+        solve(below, {2, 1 - 1e-3}, mode, far);
+        solve(below, {2, 1 - 1e-4}, mode, near);
+        const double limit = near - (far - near) / 9;
+        EXPECT_NEAR(limit, 0.2048340, 1e-7);
+        for (const bool fromBelow : {true, false}) {
+            const arma::vec& from = fromBelow ? below : above;
+            const double toward = fromBelow ? 1.0 : -1.0;
+            double reference = 0.0;
+            solve(from, {2, 1 - toward * 1e-6}, mode, reference);
+            EXPECT_NEAR(reference, limit, 1e-6 * limit);
+            for (const double past : {-1e-7, 0.0, 1e-7}) {
+                SCOPED_TRACE((fromBelow ? "from below, " : "from above, ") + std::to_string(past));
+                double end = 0.0;
+                solve(from, {2, 1 + toward * past}, mode, end);
+                EXPECT_NEAR(end, reference, 1e-6 * reference);
             }
-            if (rows == 2) {
-                EXPECT_LT(arma::norm(ends[0] - ends[1]), 1e-12 * arma::norm(ends[0]));
+            if (mode < 2) {
+                double end = 0.0;
+                solve(from, {2, 1}, mode, end, twoSteps);
+                EXPECT_NEAR(end, reference, 1e-6 * reference) << "two steps";
             }
         }
+    }
+    // Bent at the node, on to (2.5, 2): both pieces end there.
+    QByteArray bent = tipBar(below, {2, 1}, 2, 0, ", staticCondensation = true");
+    ASSERT_TRUE(bent.contains("{2, 1}}"));
+    bent.replace("{2, 1}}", "{2, 1}, {2.5, 2.5}}");
+    OvModelHarness model(ORVA_PLUGIN_DIR);
+    EXPECT_FALSE(model.loadModel(OvModelHarness::withScript(bent, "fem.solve('p', 'ns')\n")));
+    EXPECT_TRUE(model.logged("Efem: Crack piece 1 of element 2 runs through node 8, which the uncut cells around it "
+                             "do not put on one side of it: the crack can not part it."))
+        << model.log();
 }
 
 // The side rule's tolerance is the cell's: the bar of cells of 1 mm and of
@@ -772,7 +875,7 @@ TEST(EfemEmbeddedModel, TheTolerancesScaleWithTheCells)
                          QByteArray::number(tip(0), 'g', 10).toStdString() + ", " +
                          QByteArray::number(tip(1), 'g', 10).toStdString() + ")");
             OvModelHarness model(ORVA_PLUGIN_DIR);
-            ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(tipBar(tip, 2, ", staticCondensation = true", scale),
+            ASSERT_TRUE(model.loadModel(OvModelHarness::withScript(tipBar(a, tip, 2, -1, ", staticCondensation = true", scale),
                                                                    "fem.solve('p', 'ns')\n")))
                 << model.log();
             ASSERT_TRUE(model.run()) << model.log();

@@ -170,8 +170,49 @@ double cellSize(const arma::mat& X)
     return size;
 }
 
+namespace {
+
+// The number of corners of a plane cell of n nodes (three- and six-node
+// triangles, quadrilaterals otherwise): its border runs through them.
+arma::uword cornerCount(arma::uword n) { return n == 3 || n == 6 ? 3 : 4; }
+
+// The nodes beside node j on the border of the cell X (corners first, a
+// mid-side node after them between corners j - corners and the next).
+std::pair<arma::uword, arma::uword> borderNeighbours(const arma::mat& X, arma::uword j)
+{
+    const arma::uword corners = std::min(cornerCount(X.n_rows), X.n_rows);
+    if (j >= corners)
+        return {(j - corners) % corners, (j - corners + 1) % corners};
+    return {(j + corners - 1) % corners, (j + 1) % corners};
+}
+
+// The side (1 positive, 0 negative) of the larger of the two parts a line
+// of direction (vx, vy) through node j cuts the cell's corner at j into:
+// the side of the border neighbour whose edge makes the larger angle with
+// the line; that of the one neighbour off it when the line runs along an
+// edge; -1 when both lie on it.
+int cornerSide(const arma::mat& X, arma::uword j, double vx, double vy,
+               const std::function<double(double, double)>& offset, double tolerance)
+{
+    const auto [a, b] = borderNeighbours(X, j);
+    const double oa = offset(X(a, 0), X(a, 1)), ob = offset(X(b, 0), X(b, 1));
+    const bool aOff = std::abs(oa) > tolerance, bOff = std::abs(ob) > tolerance;
+    if (!aOff && !bOff)
+        return -1;
+    if (!aOff || !bOff || (oa > 0.0) == (ob > 0.0))
+        return (aOff ? oa : ob) > 0.0;
+    const double ax = X(a, 0) - X(j, 0), ay = X(a, 1) - X(j, 1), bx = X(b, 0) - X(j, 0), by = X(b, 1) - X(j, 1);
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by), l = std::hypot(vx, vy);
+    // The line's half that runs into the corner.
+    const double into = (ax / la + bx / lb) * vx + (ay / la + by / lb) * vy > 0.0 ? 1.0 : -1.0;
+    const double cosA = into * (ax * vx + ay * vy) / (la * l), cosB = into * (bx * vx + by * vy) / (lb * l);
+    return (cosA < cosB ? oa : ob) > 0.0;
+}
+
+}  // namespace
+
 int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::function<arma::mat(arma::uword)>& around,
-                   arma::umat& sides, int& piece, int& node)
+                   arma::umat& sides, int& piece, int& node, const std::function<bool(arma::uword)>& mayEnd)
 {
     const arma::uword m = ends.n_rows / 2, nodes = X.n_rows;
     const double tolerance = kCrackTolerance * cellSize(X);
@@ -203,12 +244,23 @@ int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::functio
                 positive = positive || q > tolerance * length;
                 negative = negative || q < -tolerance * length;
             }
-            if (positive == negative) {
+            if (positive != negative) {
+                sides(j, k) = positive;
+                continue;
+            }
+            // A crack that ends at the node parts nothing beyond it: the node
+            // goes with the larger part of its corner, as a tip coming to it
+            // from inside the cell does.
+            const bool tip = std::hypot(X(j, 0) - ax, X(j, 1) - ay) <= tolerance ||
+                             std::hypot(X(j, 0) - bx, X(j, 1) - by) <= tolerance;
+            const int side = tip && mayEnd && mayEnd(j) ? cornerSide(X, j, bx - ax, by - ay, offset, tolerance * length)
+                                                        : -1;
+            if (side < 0) {
                 piece = int(k);
                 node = int(j);
                 return 3;
             }
-            sides(j, k) = positive;
+            sides(j, k) = arma::uword(side);
         }
     }
     return 0;
@@ -216,27 +268,54 @@ int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::functio
 
 int crackNodeSides(const OvCell* cell, const arma::mat& X, const arma::mat& ends,
                    const std::vector<std::vector<const OvCell*>>& cellsAround, const OvValueAccessor* coords,
-                   const std::function<bool(const OvCell*)>& uncut, arma::umat& sides, int& piece, int& node)
+                   const std::function<arma::mat(const OvCell*)>& pieceEnds, arma::umat& sides, int& piece, int& node)
 {
     static const std::vector<const OvCell*> none;
+    const auto cellsAt = [&](arma::uword j) -> const std::vector<const OvCell*>& {
+        const size_t n = size_t(cell->nodeIndex(int(j)));
+        return n < cellsAround.size() ? cellsAround[n] : none;
+    };
     const auto around = [&](arma::uword j) {
         arma::mat points(0, 2), Xc;
-        const size_t n = size_t(cell->nodeIndex(int(j)));
-        for (const OvCell* other : n < cellsAround.size() ? cellsAround[n] : none)
-            if (other != cell && uncut(other)) {
+        for (const OvCell* other : cellsAt(j))
+            if (other != cell && pieceEnds(other).n_rows == 0) {
                 other->fillNodeMatrix(coords, Xc, false, FILL_NODES);
                 points = arma::join_cols(points, Xc.cols(0, 1));
             }
         return points;
     };
-    return crackNodeSides(X, ends, around, sides, piece, node);
+    // A crack may end at an inner node (its cells' corners there close the
+    // full turn) that no piece of another cell goes on from.
+    const double tolerance = kCrackTolerance * cellSize(X);
+    const auto mayEnd = [&](arma::uword j) {
+        const double x = X(j, 0), y = X(j, 1);
+        double turn = 0.0;
+        arma::mat Xc;
+        for (const OvCell* other : cellsAt(j)) {
+            other->fillNodeMatrix(coords, Xc, false, FILL_NODES);
+            arma::uword at = Xc.n_rows;
+            for (arma::uword r = 0; r < Xc.n_rows; ++r)
+                if (other->nodeIndex(int(r)) == cell->nodeIndex(int(j)))
+                    at = r;
+            if (at == Xc.n_rows)
+                return false;
+            const auto [a, b] = borderNeighbours(Xc, at);
+            const double ax = Xc(a, 0) - x, ay = Xc(a, 1) - y, bx = Xc(b, 0) - x, by = Xc(b, 1) - y;
+            turn += std::acos(std::max(-1.0, std::min(1.0, (ax * bx + ay * by) /
+                                                               (std::hypot(ax, ay) * std::hypot(bx, by)))));
+            if (other == cell)
+                continue;
+            const arma::mat E = pieceEnds(other);
+            for (arma::uword r = 0; r < E.n_rows; ++r)
+                if (std::hypot(E(r, 0) - x, E(r, 1) - y) <= tolerance)
+                    return false;
+        }
+        return std::abs(turn - 2.0 * arma::datum::pi) <= 1e-6;
+    };
+    return crackNodeSides(X, ends, around, sides, piece, node, mayEnd);
 }
 
 namespace {
-
-// The number of corners of a plane cell of n nodes (three- and six-node
-// triangles, quadrilaterals otherwise): its border runs through them.
-arma::uword cornerCount(arma::uword n) { return n == 3 || n == 6 ? 3 : 4; }
 
 // Whether (x, y) lies within tolerance of the border of the cell X.
 bool onBorder(const arma::mat& X, double x, double y, double tolerance)

@@ -70,16 +70,25 @@ std::vector<std::vector<const OvCell*>> cellsAroundNodes(const OvCellGroupSet* g
 // sides(j, k) = 1 where the piece's normal (its direction turned by +90
 // degrees) points. A node on a piece's line (within kCrackTolerance of the
 // cell's size) takes the side of around(j), the nodes (rows) of the uncut cells
-// that hold it, off that line: the side it moves with. 0; 3, with piece
-// and node named, when those lie on both sides or there are none; 5, the
-// piece named, when it has no length (its ends apart by rounding only).
+// that hold it, off that line: the side it moves with. Where those lie on
+// both sides or there are none, a node at an end of the piece (within that
+// tolerance) for which mayEnd(j) holds is the crack's end: it goes with the
+// larger part of its corner that the line cuts, the side it has as the
+// limit of a tip coming to it from inside the cell along the nearer edge.
+// 0; 3, with piece and node named, when no side is found; 5, the piece
+// named, when it has no length (its ends apart by rounding only).
 int crackNodeSides(const arma::mat& X, const arma::mat& ends, const std::function<arma::mat(arma::uword)>& around,
-                   arma::umat& sides, int& piece, int& node);
-// The same for a cell of the mesh (nodes X), around(j) the nodes of the
-// cells around its node j (cellsAround, by node) that uncut accepts.
+                   arma::umat& sides, int& piece, int& node, const std::function<bool(arma::uword)>& mayEnd = {});
+// The same for a cell of the mesh (nodes X), the cells around its node j
+// those of cellsAround (by node), pieceEnds(c) the end points (rows) of the
+// pieces crossing cell c, none for an uncut one. A crack may end at a node
+// inside the mesh (its cells' corners there close the full turn) from which
+// no piece of another cell goes on: a crack through the node, or out of the
+// mesh there, would hold its two sides together at it.
 int crackNodeSides(const OvCell* cell, const arma::mat& X, const arma::mat& ends,
                    const std::vector<std::vector<const OvCell*>>& cellsAround, const OvValueAccessor* coords,
-                   const std::function<bool(const OvCell*)>& uncut, arma::umat& sides, int& piece, int& node);
+                   const std::function<arma::mat(const OvCell*)>& pieceEnds, arma::umat& sides, int& piece,
+                   int& node);
 // With the sides of crackNodeSides, weights gets each piece's share of the
 // jump the bulk sees: its length over the summed length of the pieces of
 // its crack, whose jump is their length-weighted mean. Pieces are one crack

@@ -322,17 +322,26 @@ bool OvpMechanicalEmbeddedFracture::numberEnhancedDofs(const QList<int>& fractur
 bool OvpMechanicalEmbeddedFracture::crackShares(const OvElement* bulk, const QList<int>& fractures,
                                                 arma::vec& weights, arma::umat& sides) const
 {
-    arma::mat X, Xf, ends(2 * arma::uword(fractures.size()), 2);
+    arma::mat X;
     bulk->fillNodeMatrix(nodeAc(), X, false, FILL_NODES);
-    for (int k = 0; k < fractures.size(); ++k) {
-        cellElement(mesh(), fractures[k])->fillNodeMatrix(nodeAc(), Xf, false, FILL_NODES);
-        ends.rows(2 * k, 2 * k + 1) = Xf.rows(0, 1);
-    }
-    const auto uncut = [this](const OvCell* cell) { return _embedded.elementData(cell->id()).isEmpty(); };
+    // The end points of the fractures listed for a cell (none when uncut).
+    const auto fractureEnds = [this](const QList<int>& cells) {
+        arma::mat ends(2 * arma::uword(cells.size()), 2), Xf;
+        for (int k = 0; k < cells.size(); ++k) {
+            const OvElement* f = cellElement(mesh(), cells[k]);
+            if (!f)
+                return arma::mat(0, 2);
+            f->fillNodeMatrix(nodeAc(), Xf, false, FILL_NODES);
+            ends.rows(2 * k, 2 * k + 1) = Xf(arma::span(0, 1), arma::span(0, 1));
+        }
+        return ends;
+    };
+    const auto pieceEnds = [&](const OvCell* cell) { return fractureEnds(_embedded.elementData(cell->id())); };
+    const arma::mat ends = fractureEnds(fractures);
     int bad = -1, node = -1, other = -1;
     arma::vec at(2, arma::fill::zeros);
-    int result =
-        OvpEmbeddedFractureGeometry::crackNodeSides(bulk, X, ends, _cellsAround, nodeAc(), uncut, sides, bad, node);
+    int result = OvpEmbeddedFractureGeometry::crackNodeSides(bulk, X, ends, _cellsAround, nodeAc(), pieceEnds,
+                                                             sides, bad, node);
     if (result == 0)
         result = OvpEmbeddedFractureGeometry::crackPieceWeights(X, ends, sides, weights, bad, {}, &other, &at);
     if (result == 0)

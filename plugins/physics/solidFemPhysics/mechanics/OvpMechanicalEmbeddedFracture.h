@@ -8,7 +8,8 @@
 // that several pieces continuing one another in the element form (other
 // cracks, apart or meeting on the element's border, have a jump each, in
 // series), H_k putting a node on the fracture's line on the side of the
-// uncut cells around it. The jumps' equations test the
+// uncut cells around it (where the crack ends at an inner node, with the
+// larger part of its corner). The jumps' equations test the
 // bulk stress with the traction strains T = [-g_k sym(n_k x I)]_k, whose
 // weights g_k make the bulk's traction sigma n on each piece its own (a
 // uniform stress field exactly, in any element shape); the element system
@@ -109,7 +110,7 @@ private:
     // uncut cells around it); false, logged with the element and why, when
     // the cut can not be formed (a fracture off the nodes' sides, a kink, a
     // branch inside the element, a node on the line that no uncut cell puts
-    // on one side, a fracture of no length).
+    // on one side and where the crack may not end, a fracture of no length).
     bool crackShares(const OvElement* bulk, const QList<int>& fractures, arma::vec& weights, arma::umat& sides) const;
     // The fracture's integration points (rows of Q) and their factors times
     // the end shape values (rows of V).

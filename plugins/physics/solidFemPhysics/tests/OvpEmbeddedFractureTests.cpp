@@ -92,6 +92,38 @@ TEST(SolidFemPhysicsEmbeddedFracture, NodesOnACrackTakeTheSideOfTheUncutCellsAro
         EXPECT_EQ(sides(2, 0), c.corner);
         EXPECT_EQ(sides(3, 0), 1u);
     }
+    // Where the crack ends at the corner and may end there, the corner goes
+    // with the larger part of its right angle: by (1, 1) for the crack from
+    // (1.5, 0), by (2, 0) for one from (1, 0.5) (its side 1 once the piece
+    // is turned round); the same 1e-7 short of it.
+    // A line that only runs on to the corner past the piece's end, or a
+    // node where the crack may not end, still takes no side.
+    const auto bothSides = [&](arma::uword) { return arma::join_cols(right, left); };
+    const auto yes = [](arma::uword) { return true; };
+    const struct {
+        const char* name;
+        arma::mat ends;
+        bool mayEnd;
+        int result;
+        arma::uword corner;
+    } tips[] = {{"from below", ends, true, 0, 1},
+                {"from below, short", {{1.5, 0}, {2, 1 - 1e-7}}, true, 0, 1},
+                {"from the left", {{1, 0.5}, {2, 1}}, true, 0, 0},
+                {"from the left, turned round", {{2, 1}, {1, 0.5}}, true, 0, 1},
+                {"ending before the corner", {{1.5, 0}, {1.75, 0.5}}, true, 3, 0},
+                {"may not end", ends, false, 3, 0}};
+    for (const auto& c : tips) {
+        SCOPED_TRACE(c.name);
+        arma::umat sides;
+        int piece = -1, node = -1;
+        ASSERT_EQ(crackNodeSides(X, c.ends, bothSides, sides, piece, node,
+                                 c.mayEnd ? std::function<bool(arma::uword)>(yes) : nullptr),
+                  c.result);
+        if (c.result == 0)
+            EXPECT_EQ(sides(2, 0), c.corner);
+        else
+            EXPECT_EQ(node, 2);
+    }
     // A node 1e-5 of the cell off the line keeps its own side: the points
     // around are not asked. One 1e-7 off lies on it and moves with the
     // points around (here on the left), at any scale of the cell: the
@@ -759,7 +791,8 @@ TEST(SolidFemPhysicsEmbeddedFracture, TrianglesAndPiecesMeetTheClosedForm)
     // less the jumps, condensed and with the jumps on ghost nodes. Two
     // cracks in one cell open in series. A crack through a node parts it
     // with the uncut cells around it, and is refused where they lie on both
-    // sides (the triangles' node 8, also held by the upper triangle).
+    // sides (the triangles' node 8, also held by the upper triangle) and
+    // the crack may not end there (on the bar's border).
     using namespace cutbar;
     useTestJoint();
     const char* const through8 = "SolidFemPhysics: Fracture 9 of element 3 runs through node 8, which the uncut "
