@@ -157,6 +157,9 @@ protected:
     // move is given, not an error of the step. Reads K and C as the
     // converged iterate assembled them and leaves C + theta tau K.
     bool localErrorStartRate(double h, arma::Col<double>& rate);
+    // Each physics' limit of a change (increment) from state; the number of
+    // equations shortened, logged when any.
+    int limitIncrement(const arma::Col<double>& state, arma::Col<double>& increment);
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }
