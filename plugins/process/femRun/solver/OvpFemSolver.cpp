@@ -481,7 +481,10 @@ OvpFemSolver::EquationPlace OvpFemSolver::equationPlace(int equation) const
         if (e != equation)
             return true;
         place.physics = _physics[p]->id();
-        place.node = QString::number(element->nodeIndex(map->node(k)) + 1);
+        // A ghost node's index carries the mesh's flag: name it by its own number.
+        const int node = element->nodeIndex(map->node(k));
+        place.node = OvMesh::isGhostNode(node) ? tr("ghost %1").arg(OvMesh::clearGhostFlag(node) + 1)
+                                               : QString::number(node + 1);
         const int dof = map->dof(k);
         place.dof = QString::number(dof);
         for (const auto& sv : _assembler->stateVars())
