@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -16,6 +18,9 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 extern "C" {
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info);
@@ -77,6 +82,24 @@ double* updateColumn(double* u, Index m, Index j, int& ld)
     const Index p = j / panelWidth, first = p * panelWidth;
     ld = int(m - first);
     return u + panelStart(m, p) + size_t(j - first) * size_t(ld) - size_t(first);
+}
+
+// Zeroes a[0, count), the part of a pivot column above the diagonal, which
+// nothing reads: the pages wholly inside go back to the kernel, which
+// maps zero pages there when they are read, so that the upper triangles of
+// the large diagonal blocks take no memory (the cube at n = 40: 208 of the
+// factor's 2,048 MB).
+void clearAbove(double* a, size_t count)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(a), end = begin + count * sizeof(double);
+    const uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+    if (last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+        std::fill(a, a + count, 0.0);
+        return;
+    }
+    std::memset(a, 0, first - begin);
+    std::memset(reinterpret_cast<void*>(last), 0, end - last);
 }
 
 // A lock and its wakes on the heap: libstdc++'s mutex has no destructor
@@ -215,7 +238,7 @@ struct Front {
     double* block = nullptr;
     double* update = nullptr;
     std::unique_ptr<double[]> owned;
-    std::vector<Index> place, start, placeA;
+    std::vector<Index> place, start, placeA, startA;
 
     std::vector<Index> edge;
     int pivotTiles = 0, tiles = 0;
@@ -417,6 +440,96 @@ struct Workspace {
     Front front;
 };
 
+// The lower triangle of P A P^T by columns of L (rows unsorted, stored
+// zeros left out, as the analysis saw them). Where the caller stores both
+// triangles its column perm[j] holds them in place; an upper triangle is
+// copied once, in one band of its columns a thread.
+class LowerEntries
+{
+public:
+    using Both = OvpSupernodalCholesky::Assembled;
+    LowerEntries(const cholmod_factor& L, const cholmod_sparse* upper, const Both* both)
+        : _n(Index(L.n)), _perm(static_cast<const Index*>(L.Perm)), _upper(upper), _inverse(size_t(_n))
+    {
+        if (both)
+            _both = *both;
+        for (Index k = 0; k < _n; ++k)
+            _inverse[size_t(_perm[k])] = k;
+    }
+
+    // Each band counts its entries of the copy's columns in its map, then
+    // places them there after those of the bands before it, so that the
+    // copy is the one a single pass makes.
+    template <class Work>
+    void prepare(OvpThreadTeam& team, std::vector<Work>& work)
+    {
+        if (!_upper)
+            return;
+        const Index* ap = static_cast<const Index*>(_upper->p);
+        const Index* ai = static_cast<const Index*>(_upper->i);
+        const double* ax = static_cast<const double*>(_upper->x);
+        const Index n = _n;
+        _cp.assign(size_t(n) + 1, 0);
+        const size_t bands = work.size();
+        std::vector<Index> from(bands + 1, n);
+        for (size_t b = 0; b < bands; ++b)
+            from[b] = Index(std::lower_bound(ap, ap + n, Index(double(ap[n]) * double(b) / double(bands))) - ap);
+        auto column = [&](Index j, Index p) { return std::min(_inverse[size_t(ai[p])], _inverse[size_t(j)]); };
+        team.run(bands, [&](size_t b, int) {
+            std::vector<Index>& count = work[b].map;
+            std::fill(count.begin(), count.end(), 0);
+            for (Index j = from[b]; j < from[b + 1]; ++j)
+                for (Index p = ap[j]; p < ap[j + 1]; ++p)
+                    if (ai[p] <= j)
+                        ++count[size_t(column(j, p))];
+        });
+        for (Index j = 0; j < n; ++j) {
+            Index at = _cp[size_t(j)];
+            for (size_t b = 0; b < bands; ++b)
+                at += std::exchange(work[b].map[size_t(j)], at);
+            _cp[size_t(j) + 1] = at;
+        }
+        _ci.resize(size_t(_cp[size_t(n)]));
+        _cx.resize(_ci.size());
+        team.run(bands, [&](size_t b, int) {
+            std::vector<Index>& next = work[b].map;
+            for (Index j = from[b]; j < from[b + 1]; ++j)
+                for (Index p = ap[j]; p < ap[j + 1]; ++p)
+                    if (ai[p] <= j) {
+                        const Index q = next[size_t(column(j, p))]++;
+                        _ci[size_t(q)] = std::max(_inverse[size_t(ai[p])], _inverse[size_t(j)]);
+                        _cx[size_t(q)] = ax[p];
+                    }
+        });
+    }
+
+    // f(row, value) for the entries of column j of P A P^T on and below
+    // the diagonal, in the same order on every call.
+    template <class F>
+    void column(Index j, F&& f) const
+    {
+        if (_upper) {
+            for (Index p = _cp[size_t(j)]; p < _cp[size_t(j) + 1]; ++p)
+                f(_ci[size_t(p)], _cx[size_t(p)]);
+            return;
+        }
+        const Index c = _perm[size_t(j)];
+        for (unsigned long long p = _both.colPtr[c]; p < _both.colPtr[c + 1]; ++p) {
+            const Index row = _inverse[size_t(_both.rows[p])];
+            if (row >= j && _both.values[p] != 0.0)
+                f(row, _both.values[p]);
+        }
+    }
+
+private:
+    Index _n;
+    const Index* _perm;
+    const cholmod_sparse* _upper;
+    Both _both{};
+    std::vector<Index> _inverse, _cp, _ci;
+    std::vector<double> _cx;
+};
+
 // The memory an update matrix takes.
 double updateBytes(const Supernodes& sn, Index k)
 {
@@ -464,26 +577,6 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
             bytes += updateBytes(sn, _tree.children[size_t(p)]);
         return bytes;
     };
-    for (const std::vector<Index>& nodes : _tree.subtrees) {
-        double held = 0.0, peak = 0.0;
-        for (Index k : nodes) {
-            peak = std::max(peak, held + updateBytes(sn, k));
-            held += updateBytes(sn, k) - release(k);
-        }
-        _excess.push_back(peak - held);
-        _subtreeBase += held;
-    }
-    std::sort(_excess.begin(), _excess.end(), std::greater<double>());
-    double held = _subtreeBase;
-    for (const std::vector<Index>& nodes : _levels) {
-        double made = 0.0, freed = 0.0;
-        for (Index k : nodes) {
-            made += updateBytes(sn, k);
-            freed += release(k);
-        }
-        _basePeak = std::max(_basePeak, held + made);
-        held += made - freed;
-    }
     // One thread runs the supernodes in a postorder of least peak (Liu's):
     // a front holds its children's updates and its own, and before that the
     // updates of the children done so far beside the peak of the next, so
@@ -525,6 +618,36 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
                 path.pop_back();
             }
         }
+    }
+
+    // Each bin on its thread in the sequence's order too, whose peak of
+    // updates is the least; the sums are the same.
+    std::vector<Index> position(size_t(sn.count));
+    for (size_t i = 0; i < _sequence.size(); ++i)
+        position[size_t(_sequence[i])] = Index(i);
+    _bins = _tree.subtrees;
+    for (std::vector<Index>& nodes : _bins)
+        std::sort(nodes.begin(), nodes.end(),
+                  [&](Index a, Index b) { return position[size_t(a)] < position[size_t(b)]; });
+    for (const std::vector<Index>& nodes : _bins) {
+        double held = 0.0, peak = 0.0;
+        for (Index k : nodes) {
+            peak = std::max(peak, held + updateBytes(sn, k));
+            held += updateBytes(sn, k) - release(k);
+        }
+        _excess.push_back(peak - held);
+        _subtreeBase += held;
+    }
+    std::sort(_excess.begin(), _excess.end(), std::greater<double>());
+    double held = _subtreeBase;
+    for (const std::vector<Index>& nodes : _levels) {
+        double made = 0.0, freed = 0.0;
+        for (Index k : nodes) {
+            made += updateBytes(sn, k);
+            freed += release(k);
+        }
+        _basePeak = std::max(_basePeak, held + made);
+        held += made - freed;
     }
 
     // Several threads in the sequence: each whole subtree (its root's parent
@@ -573,10 +696,10 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     if (!segment.subtrees.empty())
         close(-1);
 
-    // Each thread's map of rows; the permuted copy of A, its column
-    // pointers and the inverse permutation, and the update pointers.
+    // Each thread's map of rows; the inverse permutation and the update
+    // pointers, and where A is copied the copy and its column pointers.
     _threadBytes = 8.0 * double(L.n);
-    _sharedBytes = 16.0 * double(entries) + 24.0 * double(L.n) + 8.0 * double(L.nsuper);
+    _sharedBytes = 16.0 * double(entries) + (entries > 0 ? 24.0 : 16.0) * double(L.n) + 8.0 * double(L.nsuper);
 }
 
 double OvpSupernodalCholesky::peakBytes(int threads, Schedule schedule) const
@@ -612,6 +735,21 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                                                               cholmod_common& c, OvpBlasThreads& blas,
                                                               int threads, Schedule schedule) const
 {
+    return factorize(&A, nullptr, L, c, blas, threads, schedule);
+}
+
+OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const Assembled& A, cholmod_factor& L,
+                                                              cholmod_common& c, OvpBlasThreads& blas,
+                                                              int threads, Schedule schedule) const
+{
+    return factorize(nullptr, &A, L, c, blas, threads, schedule);
+}
+
+OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_sparse* A, const Assembled* both,
+                                                              cholmod_factor& L, cholmod_common& c,
+                                                              OvpBlasThreads& blas, int threads,
+                                                              Schedule schedule) const
+{
     threads = std::max(threads, 1);
     if (!cholmod_l_change_factor(CHOLMOD_REAL, 1, 1, 1, 1, &L, &c) || !L.x)
         return OutOfMemory;
@@ -619,53 +757,9 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     const Index n = Index(L.n);
     double* const values = static_cast<double*>(L.x);
 
-    // The lower triangle of P A P^T in compressed columns (rows unsorted).
-    // A's columns go in a band a thread: each band counts its entries of
-    // the copy's columns in its map, then places them there after those of
-    // the bands before it, so that the copy is the one a single pass makes.
-    std::vector<Index> cp(size_t(n) + 1, 0), ci;
-    std::vector<double> cx;
-    auto copyA = [&](OvpThreadTeam& team, std::vector<Workspace>& work) {
-        const Index* perm = static_cast<const Index*>(L.Perm);
-        const Index* ap = static_cast<const Index*>(A.p);
-        const Index* ai = static_cast<const Index*>(A.i);
-        const double* ax = static_cast<const double*>(A.x);
-        std::vector<Index> inverse(static_cast<size_t>(n));
-        for (Index k = 0; k < n; ++k)
-            inverse[size_t(perm[k])] = k;
-        const size_t bands = work.size();
-        std::vector<Index> from(bands + 1, n);
-        for (size_t b = 0; b < bands; ++b)
-            from[b] = Index(std::lower_bound(ap, ap + n, Index(double(ap[n]) * double(b) / double(bands))) - ap);
-        auto column = [&](Index j, Index p) { return std::min(inverse[size_t(ai[p])], inverse[size_t(j)]); };
-        team.run(bands, [&](size_t b, int) {
-            std::vector<Index>& count = work[b].map;
-            std::fill(count.begin(), count.end(), 0);
-            for (Index j = from[b]; j < from[b + 1]; ++j)
-                for (Index p = ap[j]; p < ap[j + 1]; ++p)
-                    if (ai[p] <= j)
-                        ++count[size_t(column(j, p))];
-        });
-        for (Index j = 0; j < n; ++j) {
-            Index at = cp[size_t(j)];
-            for (size_t b = 0; b < bands; ++b)
-                at += std::exchange(work[b].map[size_t(j)], at);
-            cp[size_t(j) + 1] = at;
-        }
-        ci.resize(size_t(cp[size_t(n)]));
-        cx.resize(ci.size());
-        team.run(bands, [&](size_t b, int) {
-            std::vector<Index>& next = work[b].map;
-            for (Index j = from[b]; j < from[b + 1]; ++j)
-                for (Index p = ap[j]; p < ap[j + 1]; ++p)
-                    if (ai[p] <= j) {
-                        const Index q = next[size_t(column(j, p))]++;
-                        ci[size_t(q)] = std::max(inverse[size_t(ai[p])], inverse[size_t(j)]);
-                        cx[size_t(q)] = ax[p];
-                    }
-        });
-    };
-
+    // The lower triangle of P A P^T column by column: read in place where
+    // both triangles are stored, else copied from the upper one.
+    LowerEntries entries(L, A, both);
     // Each supernode's update, and where it is allocated on its own, its block.
     std::vector<double*> updates(size_t(sn.count), nullptr);
     std::vector<std::unique_ptr<double[]>> owned(size_t(sn.count));
@@ -720,9 +814,12 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             f.start.push_back(Index(f.place.size()));
         }
         f.placeA.clear();
+        f.startA.assign(1, 0);
         if (top)
-            for (Index p = cp[size_t(sn.super[k])]; p < cp[size_t(sn.super[k + 1])]; ++p)
-                f.placeA.push_back(map[size_t(ci[size_t(p)])]);
+            for (Index j = sn.super[k]; j < sn.super[k + 1]; ++j) {
+                entries.column(j, [&](Index row, double) { f.placeA.push_back(map[size_t(row)]); });
+                f.startA.push_back(Index(f.placeA.size()));
+            }
         return true;
     };
     // The front's columns [from, to): A's entries in the pivot columns,
@@ -732,13 +829,16 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // of the range are found by bisection. map: as in prepare, null for a
     // top front.
     auto assemble = [&](const Front& f, Index from, Index to, const Index* map) {
-        const Index aFirst = cp[size_t(sn.super[f.k])];
         for (Index j = from; j < std::min(to, f.nscol); ++j) {
             double* column = f.block + size_t(j) * size_t(f.nsrow);
-            std::fill(column, column + f.nsrow, 0.0);
-            const Index global = sn.super[f.k] + j;
-            for (Index p = cp[size_t(global)]; p < cp[size_t(global) + 1]; ++p)
-                column[map ? map[size_t(ci[size_t(p)])] : f.placeA[size_t(p - aFirst)]] += cx[size_t(p)];
+            clearAbove(column, size_t(j));
+            std::fill(column + j, column + f.nsrow, 0.0);
+            if (map) {
+                entries.column(sn.super[f.k] + j, [&](Index row, double x) { column[map[size_t(row)]] += x; });
+            } else {
+                const Index* place = f.placeA.data() + f.startA[size_t(j)];
+                entries.column(sn.super[f.k] + j, [&](Index, double x) { column[*place++] += x; });
+            }
         }
         for (size_t c = 0; c + 1 < f.start.size(); ++c) {
             const Index* place = f.place.data() + f.start[c];
@@ -859,7 +959,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         std::vector<Workspace> work(size_t(team.size()));
         for (Workspace& w : work)
             w.map.resize(size_t(n));
-        copyA(team, work);
+        entries.prepare(team, work);
         if (team.size() == 1) {
             if (!sequenceStack.reserve(size_t(_sequentialPeak / 8.0)))
                 fail(OutOfMemory, n);
@@ -889,8 +989,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         } else {
             Releaser releaser;
             if (schedule == Levels) {
-                team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
-                    for (Index k : _tree.subtrees[t])
+                team.run(_bins.size(), [&](size_t t, int thread) {
+                    for (Index k : _bins[t])
                         if (!stop)
                             factorSupernode(k, work[size_t(thread)]);
                 });

@@ -853,7 +853,7 @@ TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
 // bytes) under Y. Y's subtree peaks at 80 bytes (Z's update beside its
 // own), 72 above its update, X's at its update: Y goes first, and R holds
 // 136 bytes (Y's update and X's; X first would have held 128 + 80). Beside
-// them 32 bytes a column and 8 a supernode of arrays.
+// them 24 bytes a column and 8 a supernode of arrays (A read in place).
 TEST(SupernodalCholesky, OneThreadRunsTheChildOfTheHighestPeakAboveItsUpdateFirst)
 {
     using Index = SuiteSparse_long;
@@ -868,7 +868,7 @@ TEST(SupernodalCholesky, OneThreadRunsTheChildOfTheHighestPeakAboveItsUpdateFirs
     L.s = s.data();
     const OvpSupernodalCholesky multifrontal(L, 0);
     EXPECT_EQ(multifrontal.sequence(), (std::vector<Index>{1, 2, 0, 3}));
-    EXPECT_EQ(multifrontal.peakBytes(1), 136.0 + 32.0 * 8 + 8.0 * 4);
+    EXPECT_EQ(multifrontal.peakBytes(1), 136.0 + 24.0 * 8 + 8.0 * 4);
 }
 
 class CholmodFallback : public OvLogTest
