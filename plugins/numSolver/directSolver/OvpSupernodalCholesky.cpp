@@ -199,6 +199,23 @@ public:
         _used[side] += size;
         return side == 0 ? _data.get() + _used[0] - size : _data.get() + _capacity - _used[1];
     }
+    // The first size values of the last update of the top end, no longer
+    // read: free again at once.
+    void release(size_t size)
+    {
+        _used[1] -= size;
+        _sizes[1].back() -= size;
+    }
+    // The pages between what each end will reach from now on go back to
+    // the kernel: each end's pages once touched would stay until the stack
+    // goes, the most of one end beside the most of the other where they
+    // never coincide (the cube at n = 40: some 190 MB beside the root
+    // front, which held none).
+    void trim(std::pair<size_t, size_t> reach)
+    {
+        if (reach.first + reach.second < _capacity)
+            giveBack(_data.get() + reach.first, _capacity - reach.first - reach.second);
+    }
     // Drops the last count updates of end side.
     void pop(int side, size_t count)
     {
@@ -209,6 +226,15 @@ public:
     }
 
 private:
+    static void giveBack(double* values, size_t size)
+    {
+        static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(values), end = begin + size * sizeof(double);
+        const uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+        if (last > first)
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+
     std::unique_ptr<double[]> _data;
     size_t _capacity = 0, _used[2] = {0, 0};
     std::vector<size_t> _sizes[2];  // of each held update, from the end in
@@ -536,6 +562,23 @@ double updateBytes(const Supernodes& sn, Index k)
     return 8.0 * double(updateSize(sn.updateRows(k)));
 }
 
+// The values at the beginning of k's update that one thread's early
+// assembly into the parent's pivot columns leaves unread: the columns whose
+// rows are the parent's columns (all of it under a root front).
+size_t foldedValues(const Supernodes& sn, const std::vector<Index>& parent, Index k)
+{
+    const Index cm = sn.updateRows(k), p = parent[size_t(k)];
+    if (p < 0 || cm == 0)
+        return 0;
+    const Index* rows = sn.updateRowIndices(k);
+    const Index jj = Index(std::lower_bound(rows, rows + cm, sn.super[p + 1]) - rows);
+    if (jj == cm)
+        return updateSize(cm);
+    // Up to its diagonal entry: column jj from its panel's first row.
+    const Index first = jj / panelWidth * panelWidth;
+    return panelStart(cm, jj / panelWidth) + size_t(jj - first) * size_t(cm - first + 1);
+}
+
 // The operations of each supernode's own partial factorisation.
 std::vector<double> supernodeFlops(const Supernodes& sn)
 {
@@ -587,7 +630,8 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     // some 650). The order of every sum is the same: each front's assembly
     // takes its children in ascending order, whichever ran first.
     std::vector<double> peak(size_t(sn.count), 0.0);
-    std::vector<Index> ordered(_tree.children);
+    std::vector<Index>& ordered = _childOrder;
+    ordered = _tree.children;
     for (Index k = 0; k < sn.count; ++k) {
         Index* first = ordered.data() + _tree.childPtr[size_t(k)];
         Index* last = ordered.data() + _tree.childPtr[size_t(k) + 1];
@@ -696,6 +740,41 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     if (!segment.subtrees.empty())
         close(-1);
 
+    // One thread's stack: a front's update on the end its children's are
+    // not on (parents come before their children in the sequence reversed),
+    // and what each end reaches from each top front of the sequence on, so
+    // that the pages beyond go back to the kernel untouched again.
+    _side.assign(size_t(sn.count), 0);
+    for (auto k = _sequence.rbegin(); k != _sequence.rend(); ++k)
+        if (_tree.parent[size_t(*k)] >= 0)
+            _side[size_t(*k)] = char(1 - _side[size_t(_tree.parent[size_t(*k)])]);
+    std::vector<std::vector<size_t>> stacked(2);
+    size_t used[2] = {0, 0};
+    std::vector<std::pair<size_t, size_t>> reach(_sequence.size());
+    for (size_t i = 0; i < _sequence.size(); ++i) {
+        const Index k = _sequence[i], end = _side[size_t(k)];
+        if (sn.updateRows(k) > 0) {
+            stacked[size_t(end)].push_back(updateSize(sn.updateRows(k)));
+            used[end] += stacked[size_t(end)].back();
+        }
+        reach[i] = {used[0], used[1]};
+        for (Index c = _tree.childPtr[size_t(k)]; c < _tree.childPtr[size_t(k) + 1]; ++c) {
+            used[1 - end] -= stacked[size_t(1 - end)].back();
+            stacked[size_t(1 - end)].pop_back();
+        }
+        const size_t spent = foldedValues(sn, _tree.parent, k);
+        if (end == 1 && spent > 0) {
+            used[1] -= spent;
+            stacked[1].back() -= spent;
+        }
+    }
+    _reach.resize(_sequence.size());
+    std::pair<size_t, size_t> ahead{0, 0};
+    for (size_t i = _sequence.size(); i-- > 0;) {
+        ahead = {std::max(ahead.first, reach[i].first), std::max(ahead.second, reach[i].second)};
+        _reach[i] = ahead;
+    }
+
     // Each thread's map of rows; the inverse permutation and the update
     // pointers, and where A is copied the copy and its column pointers.
     _threadBytes = 8.0 * double(L.n);
@@ -765,7 +844,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     std::vector<std::unique_ptr<double[]>> owned(size_t(sn.count));
     UpdateStack sequenceStack;
     UpdateStack* stack = nullptr;  // one thread's
-    std::vector<char> side;        // the stack's end of each update
+    // Pivot columns that hold A's entries and every child's update already.
+    std::vector<char> folded(size_t(sn.count), 0);
     std::atomic<bool> stop{false};
     const std::unique_ptr<HeapLock> failure = std::make_unique<HeapLock>();
     Result result = Factorised;
@@ -791,7 +871,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         f.update = nullptr;
         if (f.m > 0) {
             if (stack) {
-                f.update = stack->push(side[size_t(k)], updateSize(f.m));
+                f.update = stack->push(_side[size_t(k)], updateSize(f.m));
             } else {
                 f.owned.reset(new (std::nothrow) double[updateSize(f.m)]);
                 f.update = f.owned.get();
@@ -807,7 +887,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         f.start.assign(1, 0);
         f.place.clear();
         for (Index p = _tree.childPtr[size_t(k)]; p < _tree.childPtr[size_t(k) + 1]; ++p) {
-            const Index child = _tree.children[size_t(p)];
+            const Index child = _childOrder[size_t(p)];
             const Index* crows = sn.updateRowIndices(child);
             for (Index i = 0; i < sn.updateRows(child); ++i)
                 f.place.push_back(map[size_t(crows[i])]);
@@ -829,6 +909,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // of the range are found by bisection. map: as in prepare, null for a
     // top front.
     auto assemble = [&](const Front& f, Index from, Index to, const Index* map) {
+        if (folded[size_t(f.k)])
+            from = std::max(from, f.nscol);
         for (Index j = from; j < std::min(to, f.nscol); ++j) {
             double* column = f.block + size_t(j) * size_t(f.nsrow);
             clearAbove(column, size_t(j));
@@ -843,7 +925,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (size_t c = 0; c + 1 < f.start.size(); ++c) {
             const Index* place = f.place.data() + f.start[c];
             const Index cm = f.start[c + 1] - f.start[c];
-            double* u = updates[size_t(_tree.children[size_t(_tree.childPtr[size_t(f.k)]) + c])];
+            double* u = updates[size_t(_childOrder[size_t(_tree.childPtr[size_t(f.k)]) + c])];
             for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
                  ++jj) {
                 const Index target = place[jj];
@@ -861,12 +943,49 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // The front's update to its parent, its children's freed.
     auto releaseChildren = [&](const Front& f, Releaser* releaser) {
         for (Index p = _tree.childPtr[size_t(f.k)]; p < _tree.childPtr[size_t(f.k) + 1]; ++p) {
-            std::unique_ptr<double[]>& u = owned[size_t(_tree.children[size_t(p)])];
+            std::unique_ptr<double[]>& u = owned[size_t(_childOrder[size_t(p)])];
             if (releaser && u)
                 releaser->release(u);
             else
                 u.reset();
         }
+    };
+
+    // One thread's early assembly of k's update into its parent's pivot
+    // columns, which it adds to before the parent's turn in the same order
+    // (A's entries, then the children in their order, all done by then): what
+    // is left is the part in the parent's update, the end of k's, whose
+    // beginning the stack takes back (the cube at n = 40: the updates held
+    // at the peak from 438 MB to ... MB).
+    auto fold = [&](Index k, std::vector<Index>& map) {
+        const Index parent = _tree.parent[size_t(k)], cm = sn.updateRows(k);
+        if (parent < 0 || cm == 0)
+            return;
+        const Index nscol = sn.columns(parent), nsrow = sn.rows(parent);
+        const Index* rows = sn.s + sn.pi[parent];
+        for (Index i = 0; i < nsrow; ++i)
+            map[size_t(rows[i])] = i;
+        double* block = values + sn.px[parent];
+        if (!folded[size_t(parent)]) {
+            for (Index j = 0; j < nscol; ++j) {
+                double* column = block + size_t(j) * size_t(nsrow);
+                clearAbove(column, size_t(j));
+                std::fill(column + j, column + nsrow, 0.0);
+                entries.column(sn.super[parent] + j, [&](Index row, double x) { column[map[size_t(row)]] += x; });
+            }
+            folded[size_t(parent)] = 1;
+        }
+        const Index* crows = sn.updateRowIndices(k);
+        const double* u = updates[size_t(k)];
+        for (Index jj = 0; jj < cm && crows[jj] < sn.super[parent + 1]; ++jj) {
+            double* dst = block + size_t(map[size_t(crows[jj])]) * size_t(nsrow);
+            int ld = 0;
+            const double* src = updateColumn(const_cast<double*>(u), cm, jj, ld);
+            for (Index ii = jj; ii < cm; ++ii)
+                dst[map[size_t(crows[ii])]] += src[ii];
+        }
+        if (_side[size_t(k)] == 1)
+            stack->release(foldedValues(sn, _tree.parent, k));
     };
 
     // The front's update, for its parent.
@@ -964,27 +1083,26 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             if (!sequenceStack.reserve(size_t(_sequentialPeak / 8.0)))
                 fail(OutOfMemory, n);
             stack = &sequenceStack;
-            // Parents come before their children in the sequence reversed.
-            side.assign(size_t(sn.count), 0);
-            for (auto k = _sequence.rbegin(); k != _sequence.rend(); ++k)
-                if (_tree.parent[size_t(*k)] >= 0)
-                    side[size_t(*k)] = char(1 - side[size_t(_tree.parent[size_t(*k)])]);
             std::vector<char> isTop(size_t(sn.count), 0);
             for (Index k : _tree.top)
                 isTop[size_t(k)] = 1;
             std::vector<Index> single(1);
-            for (Index k : _sequence) {
+            for (size_t i = 0; i < _sequence.size(); ++i) {
+                const Index k = _sequence[i];
                 if (stop)
                     break;
                 if (isTop[size_t(k)]) {
+                    sequenceStack.trim(_reach[i]);
                     single[0] = k;
                     factorLevel(single, work[0], team, nullptr);
                 } else {
                     factorSupernode(k, work[0]);
                 }
-                if (!stop)
-                    sequenceStack.pop(1 - side[size_t(k)],
-                                      size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]));
+                if (stop)
+                    break;
+                sequenceStack.pop(1 - _side[size_t(k)],
+                                  size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]));
+                fold(k, work[0].map);
             }
         } else {
             Releaser releaser;

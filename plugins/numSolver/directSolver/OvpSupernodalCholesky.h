@@ -16,6 +16,7 @@
 
 #include <suitesparse/cholmod.h>
 
+#include <utility>
 #include <vector>
 
 class OvpBlasThreads;
@@ -72,6 +73,13 @@ private:
     OvpSupernodalTree _tree;                 // split by the operations of the fronts
     std::vector<std::vector<Index>> _levels;  // the top supernodes by level, each above its children's, ascending
     std::vector<Index> _sequence;
+    // Each supernode's children in the order their updates are assembled,
+    // the sequence's (as _tree.children).
+    std::vector<Index> _childOrder;
+    // One thread's stack: the end of each update, and what each end reaches
+    // from each step of the sequence on.
+    std::vector<char> _side;
+    std::vector<std::pair<size_t, size_t>> _reach;
     std::vector<std::vector<Index>> _bins;  // the tree's bins, each in the order of the sequence
     // The sequence for several threads: the whole subtrees that come before
     // each top front (largest first, each on one thread), then the front
