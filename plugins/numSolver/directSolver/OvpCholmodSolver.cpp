@@ -537,10 +537,18 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
             },
             &kept->factorMemory);
     };
+    // The rule's threads pay in memory too: the bins and levels hold more
+    // updates than one thread's sequence (a level of top fronts beside
+    // every bin's last), taken where the system's operations pay for them.
+    const bool levelsPay = [&] {
+        const double extra = workBytes(out.blasThreads, OvpSupernodalCholesky::Levels) -
+                             workBytes(out.blasThreads, OvpSupernodalCholesky::Sequence);
+        return blasThreads > 0 || extra * opsPerWorkspaceByte <= out.flops;
+    }();
     int team = out.blasThreads;
     Schedule schedule = OvpSupernodalCholesky::Levels;
     for (; team > 1; --team) {
-        if (fits(workBytes(team, OvpSupernodalCholesky::Levels)))
+        if (levelsPay && fits(workBytes(team, OvpSupernodalCholesky::Levels)))
             break;
         if (fits(workBytes(team, OvpSupernodalCholesky::Sequence))) {
             schedule = OvpSupernodalCholesky::Sequence;
