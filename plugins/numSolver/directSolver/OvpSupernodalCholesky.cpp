@@ -645,12 +645,11 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
         }
         peak[size_t(k)] = std::max(peak[size_t(k)], below + updateBytes(sn, k));
     }
-    // Roots hand on no update: one after another, each to its own peak.
+    // Roots hand on no update: one after another.
     std::vector<std::pair<Index, Index>> path;  // a supernode and its next child
     for (Index root = 0; root < sn.count; ++root) {
         if (_tree.parent[size_t(root)] >= 0)
             continue;
-        _sequentialPeak = std::max(_sequentialPeak, peak[size_t(root)]);
         path.emplace_back(root, _tree.childPtr[size_t(root)]);
         while (!path.empty()) {
             std::pair<Index, Index>& at = path.back();
@@ -742,14 +741,16 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
 
     // One thread's stack: a front's update on the end its children's are
     // not on (parents come before their children in the sequence reversed),
-    // and what each end reaches from each top front of the sequence on, so
-    // that the pages beyond go back to the kernel untouched again.
+    // what both ends hold at most with each update's early assembly into
+    // its parent (the stack's size), and what each end reaches from each
+    // step of the sequence on, so that the pages beyond go back to the
+    // kernel untouched again.
     _side.assign(size_t(sn.count), 0);
     for (auto k = _sequence.rbegin(); k != _sequence.rend(); ++k)
         if (_tree.parent[size_t(*k)] >= 0)
             _side[size_t(*k)] = char(1 - _side[size_t(_tree.parent[size_t(*k)])]);
     std::vector<std::vector<size_t>> stacked(2);
-    size_t used[2] = {0, 0};
+    size_t used[2] = {0, 0}, most = 0;
     std::vector<std::pair<size_t, size_t>> reach(_sequence.size());
     for (size_t i = 0; i < _sequence.size(); ++i) {
         const Index k = _sequence[i], end = _side[size_t(k)];
@@ -758,6 +759,7 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
             used[end] += stacked[size_t(end)].back();
         }
         reach[i] = {used[0], used[1]};
+        most = std::max(most, used[0] + used[1]);
         for (Index c = _tree.childPtr[size_t(k)]; c < _tree.childPtr[size_t(k) + 1]; ++c) {
             used[1 - end] -= stacked[size_t(1 - end)].back();
             stacked[size_t(1 - end)].pop_back();
@@ -768,6 +770,7 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
             stacked[1].back() -= spent;
         }
     }
+    _sequentialPeak = 8.0 * double(most);
     _reach.resize(_sequence.size());
     std::pair<size_t, size_t> ahead{0, 0};
     for (size_t i = _sequence.size(); i-- > 0;) {
