@@ -427,12 +427,20 @@ bool OvArmadilloSparseSolverMatrix::addInPlace(int row, int column, double value
     const arma::SpMat<double>& m = *_inPlace;
     if (unsigned(row) >= unsigned(m.n_rows) || unsigned(column) >= unsigned(m.n_cols))
         return false;
-    const arma::uword* begin = m.row_indices + m.col_ptrs[column];
-    const arma::uword* end = m.row_indices + m.col_ptrs[column + 1];
-    const arma::uword* found = std::lower_bound(begin, end, arma::uword(row));
-    if (found == end || *found != arma::uword(row))
+    // Without branches: the element's adds jump between columns, so a
+    // search's turns are not predicted.
+    const arma::uword* at = m.row_indices + m.col_ptrs[column];
+    arma::uword length = m.col_ptrs[column + 1] - m.col_ptrs[column];
+    if (length == 0)
         return false;
-    arma::access::rwp(m.values)[found - m.row_indices] += value;
+    while (length > 1) {
+        const arma::uword half = length / 2;
+        at = at[half] <= arma::uword(row) ? at + half : at;
+        length -= half;
+    }
+    if (*at != arma::uword(row))
+        return false;
+    arma::access::rwp(m.values)[at - m.row_indices] += value;
     return true;
 }
 
@@ -454,8 +462,11 @@ bool OvArmadilloSparseSolverMatrix::endInPlace()
         begin = end;
     }
     colPtrs[m.n_cols] = q;
-    if (q != m.n_nonzero)
-        m.mem_resize(q);
+    // The arrays keep their spare entries: a smaller copy would hold the
+    // matrix twice for a moment.
+    rows[q] = 0;
+    values[q] = 0.0;
+    arma::access::rw(m.n_nonzero) = q;
     if (_triplets->size() == 0) {
         _matrix = std::move(m);
         return true;

@@ -68,30 +68,64 @@ void forEachRow(const std::vector<quint64>& start, const std::vector<int>& equat
 
 }  // namespace
 
+namespace {
+
+// Column c lies in the same cliques as column c - 1 (the dofs of one node):
+// its rows are the same.
+bool sameCliques(const quint64* cliqueStart, const quint32* cliques, int c)
+{
+    const quint64 b = cliqueStart[c], e = cliqueStart[c + 1], a = cliqueStart[c - 1];
+    return e - b == b - a && std::equal(cliques + a, cliques + b, cliques + b);
+}
+
+// f(first, end) on the calling thread's share of the n columns, in order.
+template <class F>
+void forThreadColumns(int n, F&& f)
+{
+    const int threads = omp_get_num_threads(), t = omp_get_thread_num();
+    f(int(qint64(n) * t / threads), int(qint64(n) * (t + 1) / threads));
+}
+
+}  // namespace
+
 void OvCliquePattern::countRows(Columns& columns, quint64* counts) const
 {
     const int n = columns.n;
-#pragma omp parallel for schedule(static) num_threads(columns.threads) if (columns.threads > 1)
-    for (int c = 0; c < n; ++c) {
+    const quint64* start = columns.cliqueStart.data();
+    const quint32* cliques = columns.cliques.data();
+#pragma omp parallel num_threads(columns.threads) if (columns.threads > 1)
+    forThreadColumns(n, [&](int first, int end) {
         int* marker = columns.markers.data() + size_t(omp_get_thread_num()) * size_t(n);
-        quint64 k = 0;
-        forEachRow(_start, _equations, columns.cliqueStart.data(), columns.cliques.data(), c, n, marker, c,
-                   [&](int) { ++k; });
-        counts[c] = k;
-    }
+        for (int c = first; c < end; ++c) {
+            if (c > first && sameCliques(start, cliques, c)) {
+                counts[c] = counts[c - 1];
+                continue;
+            }
+            quint64 k = 0;
+            forEachRow(_start, _equations, start, cliques, c, n, marker, c, [&](int) { ++k; });
+            counts[c] = k;
+        }
+    });
 }
 
 void OvCliquePattern::fillRows(Columns& columns, const quint64* colPtr, quint64* rows) const
 {
     const int n = columns.n;
+    const quint64* start = columns.cliqueStart.data();
+    const quint32* cliques = columns.cliques.data();
     std::fill(columns.markers.begin(), columns.markers.end(), -1);
-#pragma omp parallel for schedule(static) num_threads(columns.threads) if (columns.threads > 1)
-    for (int c = 0; c < n; ++c) {
+#pragma omp parallel num_threads(columns.threads) if (columns.threads > 1)
+    forThreadColumns(n, [&](int first, int end) {
         int* marker = columns.markers.data() + size_t(omp_get_thread_num()) * size_t(n);
-        quint64* out = rows + colPtr[c];
-        quint64 k = 0;
-        forEachRow(_start, _equations, columns.cliqueStart.data(), columns.cliques.data(), c, n, marker, c,
-                   [&](int r) { out[k++] = quint64(r); });
-        std::sort(out, out + k);
-    }
+        for (int c = first; c < end; ++c) {
+            quint64* out = rows + colPtr[c];
+            if (c > first && sameCliques(start, cliques, c)) {
+                std::copy(rows + colPtr[c - 1], rows + colPtr[c], out);
+                continue;
+            }
+            quint64 k = 0;
+            forEachRow(_start, _equations, start, cliques, c, n, marker, c, [&](int r) { out[k++] = quint64(r); });
+            std::sort(out, out + k);
+        }
+    });
 }
