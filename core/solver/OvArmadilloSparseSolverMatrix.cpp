@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "solver/OvCliquePattern.h"
 #include "solver/OvKeptMemory.h"
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixLayout.h"
@@ -45,6 +46,7 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
         return true;
     if (discard) {
         _triplets->clear();
+        _inPlace.reset();
         _batch = false;
         return true;
     }
@@ -353,6 +355,131 @@ struct OvArmadilloSparseSolverMatrix::AddSlots
     }
 };
 
+namespace {
+
+// An entry of the pattern that no add has reached: adds of exactly zero are
+// dropped, and a sum from a first non-zero add is never -0.0.
+inline bool untouched(double v)
+{
+    return std::signbit(v) && v == 0.0;
+}
+
+// The entries of a and b (no position in both) in one matrix.
+void mergeDisjoint(const arma::SpMat<double>& a, const arma::SpMat<double>& b, arma::SpMat<double>& merged)
+{
+    merged.zeros(a.n_rows, a.n_cols);
+    merged.mem_resize(a.n_nonzero + b.n_nonzero);
+    auto* rows = arma::access::rwp(merged.row_indices);
+    auto* values = arma::access::rwp(merged.values);
+    auto* colPtrs = arma::access::rwp(merged.col_ptrs);
+    arma::uword q = 0;
+    for (arma::uword c = 0; c < a.n_cols; ++c) {
+        colPtrs[c] = q;
+        arma::uword p = a.col_ptrs[c], r = b.col_ptrs[c];
+        while (p < a.col_ptrs[c + 1] || r < b.col_ptrs[c + 1]) {
+            const bool fromA = r == b.col_ptrs[c + 1] || (p < a.col_ptrs[c + 1] && a.row_indices[p] < b.row_indices[r]);
+            rows[q] = fromA ? a.row_indices[p] : b.row_indices[r];
+            values[q++] = fromA ? a.values[p++] : b.values[r++];
+        }
+    }
+    colPtrs[a.n_cols] = q;
+}
+
+}  // namespace
+
+bool OvArmadilloSparseSolverMatrix::beginPatternInsert(const OvCliquePattern& pattern)
+{
+    if (_batch || _matrix.n_rows != _matrix.n_cols)
+        return false;
+    // The pattern replaces a kept one, and its bytes.
+    _addSlots.reset();
+#if defined(__SANITIZE_THREAD__)
+    const int team = 1;
+#else
+    const int team = _options.numThreads() != 0 ? teamSize() : 1;
+#endif
+    const int threads = std::max(1, OvPhaseThreads::forWork(double(pattern.work()), OvBatchBuildEntriesPerThread, team));
+    auto built = std::make_unique<arma::SpMat<double>>();
+    bool ok = false;
+    try {
+        ok = pattern.columns(int(_matrix.n_cols), threads, [&](quint64 nnz, quint64*& colPtr, quint64*& rows) {
+            built->zeros(_matrix.n_rows, _matrix.n_cols);
+            built->mem_resize(nnz);
+            colPtr = arma::access::rwp(built->col_ptrs);
+            rows = arma::access::rwp(built->row_indices);
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    double* values = arma::access::rwp(built->values);
+    std::fill(values, values + built->n_nonzero, -0.0);
+    _inPlace = std::move(built);
+    _buildThreads = threads;
+    _batch = true;
+    return true;
+}
+
+bool OvArmadilloSparseSolverMatrix::addInPlace(int row, int column, double value)
+{
+    const arma::SpMat<double>& m = *_inPlace;
+    if (unsigned(row) >= unsigned(m.n_rows) || unsigned(column) >= unsigned(m.n_cols))
+        return false;
+    // Without branches: the element's adds jump between columns, so a
+    // search's turns are not predicted.
+    const arma::uword* at = m.row_indices + m.col_ptrs[column];
+    arma::uword length = m.col_ptrs[column + 1] - m.col_ptrs[column];
+    if (length == 0)
+        return false;
+    while (length > 1) {
+        const arma::uword half = length / 2;
+        at = at[half] <= arma::uword(row) ? at + half : at;
+        length -= half;
+    }
+    if (*at != arma::uword(row))
+        return false;
+    arma::access::rwp(m.values)[at - m.row_indices] += value;
+    return true;
+}
+
+bool OvArmadilloSparseSolverMatrix::endInPlace()
+{
+    arma::SpMat<double>& m = *_inPlace;
+    auto* rows = arma::access::rwp(m.row_indices);
+    auto* values = arma::access::rwp(m.values);
+    auto* colPtrs = arma::access::rwp(m.col_ptrs);
+    arma::uword q = 0, begin = 0;
+    for (arma::uword c = 0; c < m.n_cols; ++c) {
+        const arma::uword end = colPtrs[c + 1];
+        colPtrs[c] = q;
+        for (arma::uword p = begin; p < end; ++p)
+            if (!untouched(values[p])) {
+                rows[q] = rows[p];
+                values[q++] = values[p];
+            }
+        begin = end;
+    }
+    colPtrs[m.n_cols] = q;
+    // The arrays keep their spare entries: a smaller copy would hold the
+    // matrix twice for a moment.
+    rows[q] = 0;
+    values[q] = 0.0;
+    arma::access::rw(m.n_nonzero) = q;
+    if (_triplets->size() == 0) {
+        _matrix = std::move(m);
+        return true;
+    }
+    arma::SpMat<double> outside;
+    const TripletChunks chunks(*_triplets, _buildThreads);
+    if (buildCompressedColumns(chunks, m.n_rows, m.n_cols, outside) == 0)
+        return false;
+    _triplets->clear();
+    mergeDisjoint(m, outside, _matrix);
+    return true;
+}
+
 bool OvArmadilloSparseSolverMatrix::doEnd()
 {
     bool ok = false;
@@ -360,6 +487,8 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
     try {
         if (_triplets->loss() != TripletBuffer::NoLoss) {
             OvSparseReportTooLarge();
+        } else if (_inPlace) {
+            ok = endInPlace();
         } else if (_triplets->size() == 0) {
             _matrix = arma::SpMat<double>(_matrix.n_rows, _matrix.n_cols);
             ok = true;
@@ -402,6 +531,7 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
         ok = false;
     }
     _triplets->clear();
+    _inPlace.reset();
     _batch = false;
     return ok;
 }
@@ -423,6 +553,8 @@ void OvArmadilloSparseSolverMatrix::add(int row, int column, double value)
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
+    if (_inPlace && addInPlace(row, column, value))
+        return;
     _triplets->TripletBuffer::appendFromThread(OvThreadManager::currentId(), Triplet(row, column, value));
 }
 
@@ -434,6 +566,8 @@ void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int colum
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
+    if (_inPlace && addInPlace(row, column, value))
+        return;
     _triplets->TripletBuffer::appendFromThread(thread, Triplet(row, column, value));
 }
 
@@ -609,7 +743,9 @@ void OvArmadilloSparseSolverMatrix::columnMulAdd(int column, arma::Col<double>& 
 quint64 OvArmadilloSparseSolverMatrix::usedMemory() const
 {
     const quint64 slotBytes = _addSlots ? _addSlots->kept.bytes() : 0;
+    const quint64 inPlaceBytes =
+        _inPlace ? 8 * (quint64(_inPlace->n_cols) + 2 * quint64(_inPlace->n_nonzero) + 4) : 0;
     if (_batch)
-        return _triplets->usedMemory() + slotBytes;
+        return _triplets->usedMemory() + slotBytes + inPlaceBytes;
     return 8 * (quint64(_matrix.n_cols) + 2 * quint64(_matrix.n_nonzero) + 4) + slotBytes;
 }
