@@ -847,8 +847,13 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     std::vector<std::unique_ptr<double[]>> owned(size_t(sn.count));
     UpdateStack sequenceStack;
     UpdateStack* stack = nullptr;  // one thread's
-    // Pivot columns that hold A's entries and every child's update already.
-    std::vector<char> folded(size_t(sn.count), 0);
+    // Pivot columns that hold A's entries and every child's update already;
+    // updates done; of several threads' early assembly, each parent's next
+    // child and the columns a child's update has left.
+    std::vector<char> folded(size_t(sn.count), 0), done(size_t(sn.count), 0), isTop(size_t(sn.count), 0);
+    for (Index k : _tree.top)
+        isTop[size_t(k)] = 1;
+    std::vector<Index> nextFold(size_t(sn.count), 0), skip(size_t(sn.count), 0);
     std::atomic<bool> stop{false};
     const std::unique_ptr<HeapLock> failure = std::make_unique<HeapLock>();
     Result result = Factorised;
@@ -898,7 +903,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         }
         f.placeA.clear();
         f.startA.assign(1, 0);
-        if (top)
+        if (top && !folded[size_t(k)])
             for (Index j = sn.super[k]; j < sn.super[k + 1]; ++j) {
                 entries.column(j, [&](Index row, double) { f.placeA.push_back(map[size_t(row)]); });
                 f.startA.push_back(Index(f.placeA.size()));
@@ -928,7 +933,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (size_t c = 0; c + 1 < f.start.size(); ++c) {
             const Index* place = f.place.data() + f.start[c];
             const Index cm = f.start[c + 1] - f.start[c];
-            double* u = updates[size_t(_childOrder[size_t(_tree.childPtr[size_t(f.k)]) + c])];
+            const Index child = _childOrder[size_t(_tree.childPtr[size_t(f.k)]) + c], s0 = skip[size_t(child)];
+            double* u = updates[size_t(child)];
             for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
                  ++jj) {
                 const Index target = place[jj];
@@ -937,9 +943,10 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 double* dst = pivot ? f.block + size_t(target) * size_t(f.nsrow)
                                     : updateColumn(f.update, f.m, target - f.nscol, ld);
                 const Index shift = pivot ? 0 : f.nscol;
-                const double* src = updateColumn(u, cm, jj, ld);
+                // Row ii of the child's column jj, less the columns it has left.
+                const double* src = updateColumn(u, cm - s0, jj - s0, ld);
                 for (Index ii = jj; ii < cm; ++ii)
-                    dst[place[ii] - shift] += src[ii];
+                    dst[place[ii] - shift] += src[ii - s0];
             }
         }
     };
@@ -960,10 +967,10 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // is left is the part in the parent's update, the end of k's, whose
     // beginning the stack takes back (the cube at n = 40: the updates held
     // at the peak from 438 MB to ... MB).
-    auto fold = [&](Index k, std::vector<Index>& map) {
+    auto foldInto = [&](Index k, std::vector<Index>& map) -> Index {
         const Index parent = _tree.parent[size_t(k)], cm = sn.updateRows(k);
         if (parent < 0 || cm == 0)
-            return;
+            return 0;
         const Index nscol = sn.columns(parent), nsrow = sn.rows(parent);
         const Index* rows = sn.s + sn.pi[parent];
         for (Index i = 0; i < nsrow; ++i)
@@ -979,22 +986,134 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             folded[size_t(parent)] = 1;
         }
         const Index* crows = sn.updateRowIndices(k);
-        const double* u = updates[size_t(k)];
-        for (Index jj = 0; jj < cm && crows[jj] < sn.super[parent + 1]; ++jj) {
+        double* u = updates[size_t(k)];
+        Index jj = 0;
+        for (; jj < cm && crows[jj] < sn.super[parent + 1]; ++jj) {
             double* dst = block + size_t(map[size_t(crows[jj])]) * size_t(nsrow);
             int ld = 0;
-            const double* src = updateColumn(const_cast<double*>(u), cm, jj, ld);
+            const double* src = updateColumn(u, cm, jj, ld);
             for (Index ii = jj; ii < cm; ++ii)
                 dst[map[size_t(crows[ii])]] += src[ii];
         }
-        if (_side[size_t(k)] == 1)
+        return jj;
+    };
+    auto fold = [&](Index k, std::vector<Index>& map) {
+        if (foldInto(k, map) > 0 && _side[size_t(k)] == 1)
             stack->release(foldedValues(sn, _tree.parent, k));
+    };
+    // Several threads' early assembly: before each level of top fronts,
+    // every top front takes the updates of its children done so far, in
+    // their order (the same sums as one thread's), in bands of its columns
+    // over the team; what is left of a child's update moves to a block of
+    // its size where that is half of it or less.
+    struct Ready {
+        Index parent = 0, from = 0, to = 0;   // the children, in the parent's order
+        std::vector<Index> place, start;      // their update rows' places in the parent's front
+        std::vector<Index> placeA, startA;    // A's entries', where the parent takes its first
+    };
+    std::vector<Ready> ready;
+    std::vector<std::pair<size_t, Index>> foldBands;
+    std::vector<Index> foldChildren;
+    auto foldDone = [&](OvpThreadTeam& team, std::vector<Index>& map, Releaser& releaser) {
+        constexpr Index band = 32;
+        ready.clear();
+        foldBands.clear();
+        foldChildren.clear();
+        for (Index p : _tree.top) {
+            const Index first = _tree.childPtr[size_t(p)], count = _tree.childPtr[size_t(p) + 1] - first;
+            Index to = nextFold[size_t(p)];
+            while (to < count && done[size_t(_childOrder[size_t(first + to)])])
+                ++to;
+            if (to == nextFold[size_t(p)])
+                continue;
+            ready.emplace_back();
+            Ready& r = ready.back();
+            r.parent = p;
+            r.from = nextFold[size_t(p)];
+            r.to = to;
+            const Index* rows = sn.s + sn.pi[p];
+            for (Index i = 0; i < sn.rows(p); ++i)
+                map[size_t(rows[i])] = i;
+            r.start.assign(1, 0);
+            for (Index c = r.from; c < r.to; ++c) {
+                const Index k = _childOrder[size_t(first + c)];
+                const Index* crows = sn.updateRowIndices(k);
+                for (Index i = 0; i < sn.updateRows(k); ++i)
+                    r.place.push_back(map[size_t(crows[i])]);
+                r.start.push_back(Index(r.place.size()));
+                foldChildren.push_back(k);
+            }
+            if (!folded[size_t(p)]) {
+                r.startA.assign(1, 0);
+                for (Index j = sn.super[p]; j < sn.super[p + 1]; ++j) {
+                    entries.column(j, [&](Index row, double) { r.placeA.push_back(map[size_t(row)]); });
+                    r.startA.push_back(Index(r.placeA.size()));
+                }
+            }
+            for (Index j = 0; j < sn.columns(p); j += band)
+                foldBands.emplace_back(ready.size() - 1, j);
+        }
+        team.run(foldBands.size(), [&](size_t item, int) {
+            const Ready& r = ready[foldBands[item].first];
+            const Index p = r.parent, nsrow = sn.rows(p), from = foldBands[item].second;
+            const Index to = std::min(from + band, sn.columns(p));
+            double* block = values + sn.px[p];
+            if (!folded[size_t(p)])
+                for (Index j = from; j < to; ++j) {
+                    double* column = block + size_t(j) * size_t(nsrow);
+                    clearAbove(column, size_t(j));
+                    std::fill(column + j, column + nsrow, 0.0);
+                    const Index* place = r.placeA.data() + r.startA[size_t(j)];
+                    entries.column(sn.super[p] + j, [&](Index, double x) { column[*place++] += x; });
+                }
+            for (Index c = r.from; c < r.to; ++c) {
+                const Index k = _childOrder[size_t(_tree.childPtr[size_t(p)] + c)], cm = sn.updateRows(k);
+                const Index* place = r.place.data() + r.start[size_t(c - r.from)];
+                for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
+                     ++jj) {
+                    double* dst = block + size_t(place[jj]) * size_t(nsrow);
+                    int ld = 0;
+                    const double* src = updateColumn(updates[size_t(k)], cm, jj, ld);
+                    for (Index ii = jj; ii < cm; ++ii)
+                        dst[place[ii]] += src[ii];
+                }
+            }
+        });
+        for (const Ready& r : ready) {
+            folded[size_t(r.parent)] = 1;
+            nextFold[size_t(r.parent)] = r.to;
+        }
+        team.run(foldChildren.size(), [&](size_t item, int) {
+            const Index k = foldChildren[item], cm = sn.updateRows(k), parent = _tree.parent[size_t(k)];
+            const Index* crows = sn.updateRowIndices(k);
+            const Index jj = Index(std::lower_bound(crows, crows + cm, sn.super[parent + 1]) - crows);
+            if (jj == cm) {
+                releaser.release(owned[size_t(k)]);
+                updates[size_t(k)] = nullptr;
+            } else if (updateSize(cm - jj) <= updateSize(cm) / 2) {
+                // Moved where that gives back half of it at least.
+                std::unique_ptr<double[]> rest(new (std::nothrow) double[updateSize(cm - jj)]);
+                if (!rest)
+                    return;  // kept whole
+                for (Index j = jj; j < cm; ++j) {
+                    int ld = 0;
+                    const double* src = updateColumn(updates[size_t(k)], cm, j, ld);
+                    double* dst = updateColumn(rest.get(), cm - jj, j - jj, ld);
+                    std::copy(src + j, src + cm, dst + (j - jj));
+                }
+                std::swap(owned[size_t(k)], rest);
+                releaser.release(rest);
+                updates[size_t(k)] = owned[size_t(k)].get();
+                skip[size_t(k)] = jj;
+            }
+        });
     };
 
     // The front's update, for its parent.
     auto keep = [&](Front& f) {
         updates[size_t(f.k)] = f.update;
         owned[size_t(f.k)] = std::move(f.owned);
+        done[size_t(f.k)] = 1;
     };
     // A front of a subtree on one thread: the pivot columns, their
     // factorisation, then the update from syrk (a panel at a time), to
@@ -1086,9 +1205,6 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             if (!sequenceStack.reserve(size_t(_sequentialPeak / 8.0)))
                 fail(OutOfMemory, n);
             stack = &sequenceStack;
-            std::vector<char> isTop(size_t(sn.count), 0);
-            for (Index k : _tree.top)
-                isTop[size_t(k)] = 1;
             std::vector<Index> single(1);
             for (size_t i = 0; i < _sequence.size(); ++i) {
                 const Index k = _sequence[i];
@@ -1116,8 +1232,10 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                             factorSupernode(k, work[size_t(thread)]);
                 });
                 for (const std::vector<Index>& nodes : _levels)
-                    if (!stop)
+                    if (!stop) {
+                        foldDone(team, work[0].map, releaser);
                         factorLevel(nodes, work[0], team, &releaser);
+                    }
             } else {
                 std::vector<Index> single(1);
                 for (const Segment& s : _segments) {
@@ -1127,6 +1245,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                                 factorSupernode(k, work[size_t(thread)]);
                     });
                     if (s.top >= 0 && !stop) {
+                        foldDone(team, work[0].map, releaser);
                         single[0] = s.top;
                         factorLevel(single, work[0], team, &releaser);
                     }
