@@ -482,8 +482,8 @@ bool OvArmadilloSparseSolverMatrix::addInPlace(int thread, int row, int column, 
     const arma::uword length = m.col_ptrs[column + 1] - m.col_ptrs[column];
     if (length == 0)
         return false;
-    // An element's rows mostly ascend: its next add in a column lies a few
-    // rows after its last one there.
+    // An element's next add in a column mostly lies a few rows after its
+    // last one there (the next dof, node or row of nodes), or a few before.
     quint32* cursor = nullptr;
     if (unsigned(thread) < _cursors.size()) {
         std::vector<quint32>& own = _cursors[size_t(thread)];
@@ -494,14 +494,14 @@ bool OvArmadilloSparseSolverMatrix::addInPlace(int thread, int row, int column, 
     const arma::uword r = arma::uword(row);
     arma::uword p = cursor && *cursor < length ? *cursor : 0;
     if (rows[p] < r) {
-        const arma::uword stop = std::min(length, p + 4);
+        const arma::uword stop = std::min(length, p + 12);
         ++p;
         while (p < stop && rows[p] < r)
             ++p;
         if (p == stop && p < length)
             p += lowerBound(rows + p, length - p, r);
     } else if (rows[p] > r) {
-        // Or a few before it: the nodes of a face go round, not by number.
+        // The nodes of a face go round, not by number.
         const arma::uword stop = p > 4 ? p - 4 : 0;
         while (p > stop && rows[p - 1] >= r)
             --p;
@@ -522,18 +522,28 @@ bool OvArmadilloSparseSolverMatrix::endInPlace()
     auto* rows = arma::access::rwp(m.row_indices);
     auto* values = arma::access::rwp(m.values);
     auto* colPtrs = arma::access::rwp(m.col_ptrs);
-    arma::uword q = 0, begin = 0;
-    for (arma::uword c = 0; c < m.n_cols; ++c) {
-        const arma::uword end = colPtrs[c + 1];
-        colPtrs[c] = q;
-        for (arma::uword p = begin; p < end; ++p)
-            if (!untouched(values[p])) {
-                rows[q] = rows[p];
-                values[q++] = values[p];
-            }
-        begin = end;
+    // Read only up to the first entry to drop: mostly there is none.
+    const arma::uword nnz = m.n_nonzero;
+    arma::uword q = 0;
+    while (q < nnz && !untouched(values[q]))
+        ++q;
+    if (q < nnz) {
+        arma::uword c = arma::uword(std::upper_bound(colPtrs, colPtrs + m.n_cols + 1, q) - colPtrs) - 1;
+        arma::uword begin = q, end = colPtrs[c + 1];
+        for (;;) {
+            for (arma::uword p = begin; p < end; ++p)
+                if (!untouched(values[p])) {
+                    rows[q] = rows[p];
+                    values[q++] = values[p];
+                }
+            if (++c == m.n_cols)
+                break;
+            begin = end;
+            end = colPtrs[c + 1];
+            colPtrs[c] = q;
+        }
+        colPtrs[m.n_cols] = q;
     }
-    colPtrs[m.n_cols] = q;
     // The arrays keep their spare entries: a smaller copy would hold the
     // matrix twice for a moment.
     rows[q] = 0;
