@@ -47,6 +47,7 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
     if (discard) {
         _triplets->clear();
         _inPlace.reset();
+        std::vector<std::vector<quint32>>().swap(_cursors);
         _batch = false;
         return true;
     }
@@ -414,33 +415,104 @@ bool OvArmadilloSparseSolverMatrix::beginPatternInsert(const OvCliquePattern& pa
     }
     if (!ok)
         return false;
+    // On the pattern's threads: the first touch of the pages is most of it.
     double* values = arma::access::rwp(built->values);
-    std::fill(values, values + built->n_nonzero, -0.0);
+    const qint64 nnz = qint64(built->n_nonzero);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    {
+        const qint64 t = omp_get_thread_num(), team = omp_get_num_threads();
+        std::fill(values + nnz * t / team, values + nnz * (t + 1) / team, -0.0);
+    }
     _inPlace = std::move(built);
+    _cursors.assign(size_t(std::max(OvThreadManager::maxWorkerThreads(), 0)) + 1, {});
     _buildThreads = threads;
     _batch = true;
     return true;
 }
 
-bool OvArmadilloSparseSolverMatrix::addInPlace(int row, int column, double value)
+namespace {
+
+// The first of the length rows at at not below row, without branches: the
+// element's adds jump between columns, so a search's turns are not
+// predicted.
+inline arma::uword lowerBound(const arma::uword* at, arma::uword length, arma::uword row)
+{
+    arma::uword base = 0;
+    while (length > 1) {
+        const arma::uword half = length / 2;
+        base += arma::uword(at[base + half - 1] < row) * half;
+        length -= half;
+    }
+    return base + arma::uword(length == 1 && at[base] < row);
+}
+
+}  // namespace
+
+void OvArmadilloSparseSolverMatrix::prefetchColumns(const int* columns, int count) const
+{
+    if (!_inPlace)
+        return;
+    // The columns of an element lie apart in the matrix: fetched one by one
+    // as its adds reach them, each would wait for memory in turn.
+    const arma::SpMat<double>& m = *_inPlace;
+    const int thread = OvThreadManager::currentId();
+    const quint32* cursor =
+        unsigned(thread) < _cursors.size() && !_cursors[size_t(thread)].empty() ? _cursors[size_t(thread)].data()
+                                                                                 : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const unsigned c = unsigned(columns[i]);
+        if (c >= unsigned(m.n_cols))
+            continue;
+        const arma::uword first = m.col_ptrs[c], end = m.col_ptrs[c + 1];
+        if (cursor)
+            __builtin_prefetch(cursor + c, 1);
+        for (arma::uword p = first; p < end; p += 8) {
+            __builtin_prefetch(m.row_indices + p, 0);
+            __builtin_prefetch(m.values + p, 1);
+        }
+    }
+}
+
+bool OvArmadilloSparseSolverMatrix::addInPlace(int thread, int row, int column, double value)
 {
     const arma::SpMat<double>& m = *_inPlace;
     if (unsigned(row) >= unsigned(m.n_rows) || unsigned(column) >= unsigned(m.n_cols))
         return false;
-    // Without branches: the element's adds jump between columns, so a
-    // search's turns are not predicted.
-    const arma::uword* at = m.row_indices + m.col_ptrs[column];
-    arma::uword length = m.col_ptrs[column + 1] - m.col_ptrs[column];
+    const arma::uword* rows = m.row_indices + m.col_ptrs[column];
+    const arma::uword length = m.col_ptrs[column + 1] - m.col_ptrs[column];
     if (length == 0)
         return false;
-    while (length > 1) {
-        const arma::uword half = length / 2;
-        at = at[half] <= arma::uword(row) ? at + half : at;
-        length -= half;
+    // An element's next add in a column mostly lies a few rows after its
+    // last one there (the next dof, node or row of nodes), or a few before.
+    quint32* cursor = nullptr;
+    if (unsigned(thread) < _cursors.size()) {
+        std::vector<quint32>& own = _cursors[size_t(thread)];
+        if (own.empty())
+            own.assign(m.n_cols, 0);
+        cursor = &own[size_t(column)];
     }
-    if (*at != arma::uword(row))
+    const arma::uword r = arma::uword(row);
+    arma::uword p = cursor && *cursor < length ? *cursor : 0;
+    if (rows[p] < r) {
+        const arma::uword stop = std::min(length, p + 12);
+        ++p;
+        while (p < stop && rows[p] < r)
+            ++p;
+        if (p == stop && p < length)
+            p += lowerBound(rows + p, length - p, r);
+    } else if (rows[p] > r) {
+        // The nodes of a face go round, not by number.
+        const arma::uword stop = p > 4 ? p - 4 : 0;
+        while (p > stop && rows[p - 1] >= r)
+            --p;
+        if (p == stop && p > 0 && rows[p] > r)
+            p = lowerBound(rows, p, r);
+    }
+    if (p == length || rows[p] != r)
         return false;
-    arma::access::rwp(m.values)[at - m.row_indices] += value;
+    if (cursor)
+        *cursor = quint32(p);
+    arma::access::rwp(m.values)[m.col_ptrs[column] + p] += value;
     return true;
 }
 
@@ -450,18 +522,28 @@ bool OvArmadilloSparseSolverMatrix::endInPlace()
     auto* rows = arma::access::rwp(m.row_indices);
     auto* values = arma::access::rwp(m.values);
     auto* colPtrs = arma::access::rwp(m.col_ptrs);
-    arma::uword q = 0, begin = 0;
-    for (arma::uword c = 0; c < m.n_cols; ++c) {
-        const arma::uword end = colPtrs[c + 1];
-        colPtrs[c] = q;
-        for (arma::uword p = begin; p < end; ++p)
-            if (!untouched(values[p])) {
-                rows[q] = rows[p];
-                values[q++] = values[p];
-            }
-        begin = end;
+    // Read only up to the first entry to drop: mostly there is none.
+    const arma::uword nnz = m.n_nonzero;
+    arma::uword q = 0;
+    while (q < nnz && !untouched(values[q]))
+        ++q;
+    if (q < nnz) {
+        arma::uword c = arma::uword(std::upper_bound(colPtrs, colPtrs + m.n_cols + 1, q) - colPtrs) - 1;
+        arma::uword begin = q, end = colPtrs[c + 1];
+        for (;;) {
+            for (arma::uword p = begin; p < end; ++p)
+                if (!untouched(values[p])) {
+                    rows[q] = rows[p];
+                    values[q++] = values[p];
+                }
+            if (++c == m.n_cols)
+                break;
+            begin = end;
+            end = colPtrs[c + 1];
+            colPtrs[c] = q;
+        }
+        colPtrs[m.n_cols] = q;
     }
-    colPtrs[m.n_cols] = q;
     // The arrays keep their spare entries: a smaller copy would hold the
     // matrix twice for a moment.
     rows[q] = 0;
@@ -532,6 +614,7 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
     }
     _triplets->clear();
     _inPlace.reset();
+    std::vector<std::vector<quint32>>().swap(_cursors);
     _batch = false;
     return ok;
 }
@@ -553,9 +636,10 @@ void OvArmadilloSparseSolverMatrix::add(int row, int column, double value)
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
-    if (_inPlace && addInPlace(row, column, value))
+    const int thread = OvThreadManager::currentId();
+    if (_inPlace && addInPlace(thread, row, column, value))
         return;
-    _triplets->TripletBuffer::appendFromThread(OvThreadManager::currentId(), Triplet(row, column, value));
+    _triplets->TripletBuffer::appendFromThread(thread, Triplet(row, column, value));
 }
 
 void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int column, double value)
@@ -566,7 +650,7 @@ void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int colum
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
-    if (_inPlace && addInPlace(row, column, value))
+    if (_inPlace && addInPlace(thread, row, column, value))
         return;
     _triplets->TripletBuffer::appendFromThread(thread, Triplet(row, column, value));
 }

@@ -5,6 +5,7 @@
 #include "solver/OvSparseMatrixPerThreadTripletBuffer.h"
 
 #include <memory>
+#include <vector>
 
 /*! Armadillo sparse matrix filled in batches: between beginBatchInsert() and
     endBatchInsert() every add goes to per-thread buffers of (row, column,
@@ -32,6 +33,7 @@ public:
     void endAddPhase() override;
     bool supportsPatternInsert() const override { return true; }
     bool beginPatternInsert(const OvCliquePattern& pattern) override;
+    void prefetchColumns(const int* columns, int count) const override;
     int layoutSize() const override { return int(_matrix.n_nonzero); }
     void set(OvSolverMatrix* a, OvSolverMatrix* b, double factor, bool sameLayoutSize) override;
     using OvDirectSolverMatrixBase::set;
@@ -54,8 +56,9 @@ private:
     using TripletBuffer = OvSparseMatrixPerThreadTripletBuffer<1>;
 
     virtual void addFromThread(int thread, int row, int column, double value);
-    //! Into the pattern's entry; false where the pattern has none.
-    bool addInPlace(int row, int column, double value);
+    //! Into the pattern's entry, from the thread's slot; false where the
+    //! pattern has none.
+    bool addInPlace(int thread, int row, int column, double value);
     //! The OpenMP team of the options' thread count; unset (-1), the
     //! thread manager's workers, or all processors without a manager.
     int teamSize() const;
@@ -75,6 +78,8 @@ private:
     TripletBuffer* _triplets;
     std::unique_ptr<AddSlots> _addSlots;
     std::unique_ptr<arma::SpMat<double>> _inPlace;  // the pattern's batch
+    // Per thread slot and column, where its last add in the column went.
+    std::vector<std::vector<quint32>> _cursors;
 };
 
 #endif

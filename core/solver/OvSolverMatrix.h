@@ -52,6 +52,9 @@ public:
         Concurrent adds of one phase must never meet on an entry. False
         where it did not start (the caller may use beginBatchInsert()). */
     virtual bool beginPatternInsert(const OvCliquePattern&) { return false; }
+    //! A hint that adds into these columns follow (an element's): a matrix
+    //! that adds in place may fetch them ahead. Changes no value.
+    virtual void prefetchColumns(const int*, int) const {}
     virtual OvSparseMatrixLayoutBuilder* layoutBuilder() const = 0;
     virtual bool emptyLayout() const = 0;
     virtual bool symmetric() const = 0;

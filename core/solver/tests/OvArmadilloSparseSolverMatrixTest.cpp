@@ -468,6 +468,7 @@ struct HexCube
     {
         auto addCell = [&](int c) {
             const std::vector<int> eq = cellEquations(c);
+            m.prefetchColumns(eq.data(), 24);
             for (int a = 0; a < 24; ++a)
                 for (int b = 0; b < 24; ++b)
                     m.add(eq[size_t(a)], eq[size_t(b)], value(c, a, b));
