@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "solver/OvCliquePattern.h"
 #include "solver/OvKeptMemory.h"
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrixLayout.h"
@@ -45,6 +46,8 @@ bool OvArmadilloSparseSolverMatrix::endBatchInsert(bool discard)
         return true;
     if (discard) {
         _triplets->clear();
+        _inPlace.reset();
+        std::vector<std::vector<quint32>>().swap(_cursors);
         _batch = false;
         return true;
     }
@@ -353,6 +356,212 @@ struct OvArmadilloSparseSolverMatrix::AddSlots
     }
 };
 
+namespace {
+
+// An entry of the pattern that no add has reached: adds of exactly zero are
+// dropped, and a sum from a first non-zero add is never -0.0.
+inline bool untouched(double v)
+{
+    return std::signbit(v) && v == 0.0;
+}
+
+// The entries of a and b (no position in both) in one matrix.
+void mergeDisjoint(const arma::SpMat<double>& a, const arma::SpMat<double>& b, arma::SpMat<double>& merged)
+{
+    merged.zeros(a.n_rows, a.n_cols);
+    merged.mem_resize(a.n_nonzero + b.n_nonzero);
+    auto* rows = arma::access::rwp(merged.row_indices);
+    auto* values = arma::access::rwp(merged.values);
+    auto* colPtrs = arma::access::rwp(merged.col_ptrs);
+    arma::uword q = 0;
+    for (arma::uword c = 0; c < a.n_cols; ++c) {
+        colPtrs[c] = q;
+        arma::uword p = a.col_ptrs[c], r = b.col_ptrs[c];
+        while (p < a.col_ptrs[c + 1] || r < b.col_ptrs[c + 1]) {
+            const bool fromA = r == b.col_ptrs[c + 1] || (p < a.col_ptrs[c + 1] && a.row_indices[p] < b.row_indices[r]);
+            rows[q] = fromA ? a.row_indices[p] : b.row_indices[r];
+            values[q++] = fromA ? a.values[p++] : b.values[r++];
+        }
+    }
+    colPtrs[a.n_cols] = q;
+}
+
+}  // namespace
+
+bool OvArmadilloSparseSolverMatrix::beginPatternInsert(const OvCliquePattern& pattern)
+{
+    if (_batch || _matrix.n_rows != _matrix.n_cols)
+        return false;
+    // The pattern replaces a kept one, and its bytes.
+    _addSlots.reset();
+#if defined(__SANITIZE_THREAD__)
+    const int team = 1;
+#else
+    const int team = _options.numThreads() != 0 ? teamSize() : 1;
+#endif
+    const int threads = std::max(1, OvPhaseThreads::forWork(double(pattern.work()), OvBatchBuildEntriesPerThread, team));
+    auto built = std::make_unique<arma::SpMat<double>>();
+    bool ok = false;
+    try {
+        ok = pattern.columns(int(_matrix.n_cols), threads, [&](quint64 nnz, quint64*& colPtr, quint64*& rows) {
+            built->zeros(_matrix.n_rows, _matrix.n_cols);
+            built->mem_resize(nnz);
+            colPtr = arma::access::rwp(built->col_ptrs);
+            rows = arma::access::rwp(built->row_indices);
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    // On the pattern's threads: the first touch of the pages is most of it.
+    double* values = arma::access::rwp(built->values);
+    const qint64 nnz = qint64(built->n_nonzero);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    {
+        const qint64 t = omp_get_thread_num(), team = omp_get_num_threads();
+        std::fill(values + nnz * t / team, values + nnz * (t + 1) / team, -0.0);
+    }
+    _inPlace = std::move(built);
+    _cursors.assign(size_t(std::max(OvThreadManager::maxWorkerThreads(), 0)) + 1, {});
+    _buildThreads = threads;
+    _batch = true;
+    return true;
+}
+
+namespace {
+
+// The first of the length rows at at not below row, without branches: the
+// element's adds jump between columns, so a search's turns are not
+// predicted.
+inline arma::uword lowerBound(const arma::uword* at, arma::uword length, arma::uword row)
+{
+    arma::uword base = 0;
+    while (length > 1) {
+        const arma::uword half = length / 2;
+        base += arma::uword(at[base + half - 1] < row) * half;
+        length -= half;
+    }
+    return base + arma::uword(length == 1 && at[base] < row);
+}
+
+}  // namespace
+
+void OvArmadilloSparseSolverMatrix::prefetchColumns(const int* columns, int count) const
+{
+    if (!_inPlace)
+        return;
+    // The columns of an element lie apart in the matrix: fetched one by one
+    // as its adds reach them, each would wait for memory in turn.
+    const arma::SpMat<double>& m = *_inPlace;
+    const int thread = OvThreadManager::currentId();
+    const quint32* cursor =
+        unsigned(thread) < _cursors.size() && !_cursors[size_t(thread)].empty() ? _cursors[size_t(thread)].data()
+                                                                                 : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const unsigned c = unsigned(columns[i]);
+        if (c >= unsigned(m.n_cols))
+            continue;
+        const arma::uword first = m.col_ptrs[c], end = m.col_ptrs[c + 1];
+        if (cursor)
+            __builtin_prefetch(cursor + c, 1);
+        for (arma::uword p = first; p < end; p += 8) {
+            __builtin_prefetch(m.row_indices + p, 0);
+            __builtin_prefetch(m.values + p, 1);
+        }
+    }
+}
+
+bool OvArmadilloSparseSolverMatrix::addInPlace(int thread, int row, int column, double value)
+{
+    const arma::SpMat<double>& m = *_inPlace;
+    if (unsigned(row) >= unsigned(m.n_rows) || unsigned(column) >= unsigned(m.n_cols))
+        return false;
+    const arma::uword* rows = m.row_indices + m.col_ptrs[column];
+    const arma::uword length = m.col_ptrs[column + 1] - m.col_ptrs[column];
+    if (length == 0)
+        return false;
+    // An element's next add in a column mostly lies a few rows after its
+    // last one there (the next dof, node or row of nodes), or a few before.
+    quint32* cursor = nullptr;
+    if (unsigned(thread) < _cursors.size()) {
+        std::vector<quint32>& own = _cursors[size_t(thread)];
+        if (own.empty())
+            own.assign(m.n_cols, 0);
+        cursor = &own[size_t(column)];
+    }
+    const arma::uword r = arma::uword(row);
+    arma::uword p = cursor && *cursor < length ? *cursor : 0;
+    if (rows[p] < r) {
+        const arma::uword stop = std::min(length, p + 12);
+        ++p;
+        while (p < stop && rows[p] < r)
+            ++p;
+        if (p == stop && p < length)
+            p += lowerBound(rows + p, length - p, r);
+    } else if (rows[p] > r) {
+        // The nodes of a face go round, not by number.
+        const arma::uword stop = p > 4 ? p - 4 : 0;
+        while (p > stop && rows[p - 1] >= r)
+            --p;
+        if (p == stop && p > 0 && rows[p] > r)
+            p = lowerBound(rows, p, r);
+    }
+    if (p == length || rows[p] != r)
+        return false;
+    if (cursor)
+        *cursor = quint32(p);
+    arma::access::rwp(m.values)[m.col_ptrs[column] + p] += value;
+    return true;
+}
+
+bool OvArmadilloSparseSolverMatrix::endInPlace()
+{
+    arma::SpMat<double>& m = *_inPlace;
+    auto* rows = arma::access::rwp(m.row_indices);
+    auto* values = arma::access::rwp(m.values);
+    auto* colPtrs = arma::access::rwp(m.col_ptrs);
+    // Read only up to the first entry to drop: mostly there is none.
+    const arma::uword nnz = m.n_nonzero;
+    arma::uword q = 0;
+    while (q < nnz && !untouched(values[q]))
+        ++q;
+    if (q < nnz) {
+        arma::uword c = arma::uword(std::upper_bound(colPtrs, colPtrs + m.n_cols + 1, q) - colPtrs) - 1;
+        arma::uword begin = q, end = colPtrs[c + 1];
+        for (;;) {
+            for (arma::uword p = begin; p < end; ++p)
+                if (!untouched(values[p])) {
+                    rows[q] = rows[p];
+                    values[q++] = values[p];
+                }
+            if (++c == m.n_cols)
+                break;
+            begin = end;
+            end = colPtrs[c + 1];
+            colPtrs[c] = q;
+        }
+        colPtrs[m.n_cols] = q;
+    }
+    // The arrays keep their spare entries: a smaller copy would hold the
+    // matrix twice for a moment.
+    rows[q] = 0;
+    values[q] = 0.0;
+    arma::access::rw(m.n_nonzero) = q;
+    if (_triplets->size() == 0) {
+        _matrix = std::move(m);
+        return true;
+    }
+    arma::SpMat<double> outside;
+    const TripletChunks chunks(*_triplets, _buildThreads);
+    if (buildCompressedColumns(chunks, m.n_rows, m.n_cols, outside) == 0)
+        return false;
+    _triplets->clear();
+    mergeDisjoint(m, outside, _matrix);
+    return true;
+}
+
 bool OvArmadilloSparseSolverMatrix::doEnd()
 {
     bool ok = false;
@@ -360,6 +569,8 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
     try {
         if (_triplets->loss() != TripletBuffer::NoLoss) {
             OvSparseReportTooLarge();
+        } else if (_inPlace) {
+            ok = endInPlace();
         } else if (_triplets->size() == 0) {
             _matrix = arma::SpMat<double>(_matrix.n_rows, _matrix.n_cols);
             ok = true;
@@ -402,6 +613,8 @@ bool OvArmadilloSparseSolverMatrix::doEnd()
         ok = false;
     }
     _triplets->clear();
+    _inPlace.reset();
+    std::vector<std::vector<quint32>>().swap(_cursors);
     _batch = false;
     return ok;
 }
@@ -423,7 +636,10 @@ void OvArmadilloSparseSolverMatrix::add(int row, int column, double value)
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
-    _triplets->TripletBuffer::appendFromThread(OvThreadManager::currentId(), Triplet(row, column, value));
+    const int thread = OvThreadManager::currentId();
+    if (_inPlace && addInPlace(thread, row, column, value))
+        return;
+    _triplets->TripletBuffer::appendFromThread(thread, Triplet(row, column, value));
 }
 
 void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int column, double value)
@@ -434,6 +650,8 @@ void OvArmadilloSparseSolverMatrix::addFromThread(int thread, int row, int colum
         OvDirectSolverMatrixBase::add(row, column, value);
         return;
     }
+    if (_inPlace && addInPlace(thread, row, column, value))
+        return;
     _triplets->TripletBuffer::appendFromThread(thread, Triplet(row, column, value));
 }
 
@@ -609,7 +827,9 @@ void OvArmadilloSparseSolverMatrix::columnMulAdd(int column, arma::Col<double>& 
 quint64 OvArmadilloSparseSolverMatrix::usedMemory() const
 {
     const quint64 slotBytes = _addSlots ? _addSlots->kept.bytes() : 0;
+    const quint64 inPlaceBytes =
+        _inPlace ? 8 * (quint64(_inPlace->n_cols) + 2 * quint64(_inPlace->n_nonzero) + 4) : 0;
     if (_batch)
-        return _triplets->usedMemory() + slotBytes;
+        return _triplets->usedMemory() + slotBytes + inPlaceBytes;
     return 8 * (quint64(_matrix.n_cols) + 2 * quint64(_matrix.n_nonzero) + 4) + slotBytes;
 }

@@ -5,6 +5,7 @@
 #include "solver/OvSparseMatrixPerThreadTripletBuffer.h"
 
 #include <memory>
+#include <vector>
 
 /*! Armadillo sparse matrix filled in batches: between beginBatchInsert() and
     endBatchInsert() every add goes to per-thread buffers of (row, column,
@@ -13,8 +14,10 @@
     thread by thread, each thread's in the order it made them. A build on
     one thread keeps its pattern: the next adds that fill it exactly are
     summed straight into its entries, in their order, and where each went
-    is kept for the build after (4 bytes an entry and an add). Outside
-    batch mode it acts on the Armadillo matrix directly. */
+    is kept for the build after (4 bytes an entry and an add). A batch on
+    a pattern (beginPatternInsert) sums its adds in place instead, in the
+    same order, and holds nothing beside the matrix. Outside batch mode it
+    acts on the Armadillo matrix directly. */
 class OvArmadilloSparseSolverMatrix : public OvDirectSolverMatrixBase<arma::SpMat<double>>
 {
 public:
@@ -28,6 +31,9 @@ public:
     bool beginBatchInsert(quint64 sizeHint) override;
     bool endBatchInsert(bool discard) override;
     void endAddPhase() override;
+    bool supportsPatternInsert() const override { return true; }
+    bool beginPatternInsert(const OvCliquePattern& pattern) override;
+    void prefetchColumns(const int* columns, int count) const override;
     int layoutSize() const override { return int(_matrix.n_nonzero); }
     void set(OvSolverMatrix* a, OvSolverMatrix* b, double factor, bool sameLayoutSize) override;
     using OvDirectSolverMatrixBase::set;
@@ -50,12 +56,18 @@ private:
     using TripletBuffer = OvSparseMatrixPerThreadTripletBuffer<1>;
 
     virtual void addFromThread(int thread, int row, int column, double value);
+    //! Into the pattern's entry, from the thread's slot; false where the
+    //! pattern has none.
+    bool addInPlace(int thread, int row, int column, double value);
     //! The OpenMP team of the options' thread count; unset (-1), the
     //! thread manager's workers, or all processors without a manager.
     int teamSize() const;
     //! Replaces the matrix with the gathered adds, repeats summed, in time
     //! linear in their count; false (matrix kept) on a location outside it.
     bool doEnd();
+    //! The pattern's matrix less its entries no add reached, with the adds
+    //! gathered outside it.
+    bool endInPlace();
 
     struct AddSlots;
 
@@ -65,6 +77,9 @@ private:
     bool _reusedSlots = false;
     TripletBuffer* _triplets;
     std::unique_ptr<AddSlots> _addSlots;
+    std::unique_ptr<arma::SpMat<double>> _inPlace;  // the pattern's batch
+    // Per thread slot and column, where its last add in the column went.
+    std::vector<std::vector<quint32>> _cursors;
 };
 
 #endif

@@ -8,6 +8,8 @@
 #include "solver/OvSparseMatrixLayoutBuilder.h"
 
 
+class OvCliquePattern;
+
 static_assert(std::is_same<quint64, arma::uword>::value, "64-bit layout indices are Armadillo's uword");
 
 /*! The global matrix of the linear solvers: square, 0-based int indices,
@@ -42,6 +44,17 @@ public:
     //! never meet on an entry within one phase then give sums in an order
     //! that does not depend on the threads.
     virtual void endAddPhase() {}
+    //! Whether beginPatternInsert() can lay a batch out on a pattern.
+    virtual bool supportsPatternInsert() const { return false; }
+    /*! Enters batch mode on the pattern: an add inside it is summed in its
+        entry at once, in the order of the adds, one outside it gathered as
+        after beginBatchInsert(); entries no add reached are not stored.
+        Concurrent adds of one phase must never meet on an entry. False
+        where it did not start (the caller may use beginBatchInsert()). */
+    virtual bool beginPatternInsert(const OvCliquePattern&) { return false; }
+    //! A hint that adds into these columns follow (an element's): a matrix
+    //! that adds in place may fetch them ahead. Changes no value.
+    virtual void prefetchColumns(const int*, int) const {}
     virtual OvSparseMatrixLayoutBuilder* layoutBuilder() const = 0;
     virtual bool emptyLayout() const = 0;
     virtual bool symmetric() const = 0;

@@ -16,6 +16,7 @@
 
 #include "log/OvLog.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
+#include "solver/OvCliquePattern.h"
 #include "solver/OvRadixSort.h"
 #include "solver/OvSparseMatrix.h"
 #include "thread/OvThread.h"
@@ -324,6 +325,81 @@ void BM_HexCubeBuild(benchmark::State& state)
 BENCHMARK(BM_HexCubeBuild)
     ->ArgsProduct({{30}, {0, 1}, {0, 1}})
     ->ArgNames({"n", "colours", "again"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The whole build of the same cube's matrix on the calling thread, colour
+// by colour: gathered (the adds, then endBatchInsert) or on the elements'
+// pattern (the cliques laid out, the adds summed in place, the entries no
+// add reached dropped). Counters: the seconds of each step.
+void BM_HexCubeWholeBuild(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const bool onPattern = state.range(1) != 0;
+    const int nodes = n + 1;
+    const int rows = 3 * nodes * nodes * nodes;
+    std::vector<std::vector<int>> colours(8);
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                colours[size_t((i % 2) + 2 * (j % 2) + 4 * (k % 2))].push_back(i + n * (j + n * k));
+    // The hex8 node order of the meshes: round each face, not by position.
+    auto equations = [&](int c, int* eq) {
+        const int i = c % n, j = (c / n) % n, k = c / (n * n);
+        for (int v = 0; v < 8; ++v) {
+            const int x = (v & 1) ^ ((v >> 1) & 1), y = (v >> 1) & 1;
+            const int node = (i + x) + nodes * ((j + y) + nodes * (k + (v >> 2)));
+            for (int d = 0; d < 3; ++d)
+                eq[3 * v + d] = 3 * node + d;
+        }
+    };
+    OvSparseMatrixOptions options(armadilloMatrix);
+    options.setNumThreads(1);
+    using Clock = std::chrono::steady_clock;
+    double begin = 0.0, adds = 0.0, end = 0.0;
+    for (auto _ : state) {
+        auto m = std::make_unique<OvArmadilloSparseSolverMatrix>(rows, rows, options);
+        const auto t0 = Clock::now();
+        if (onPattern) {
+            OvCliquePattern pattern;
+            int eq[24];
+            for (const std::vector<int>& colour : colours)
+                for (int c : colour) {
+                    equations(c, eq);
+                    pattern.addClique(eq, 24);
+                }
+            m->beginPatternInsert(pattern);
+        } else {
+            m->beginBatchInsert(quint64(n) * n * n * 576);
+        }
+        const auto t1 = Clock::now();
+        int eq[24];
+        for (const std::vector<int>& colour : colours) {
+            m->endAddPhase();
+            for (int c : colour) {
+                equations(c, eq);
+                m->prefetchColumns(eq, 24);
+                for (int a = 0; a < 24; ++a)
+                    for (int b = 0; b < 24; ++b)
+                        m->add(eq[a], eq[b], 1.0 + 1e-3 * (a + b));
+            }
+        }
+        const auto t2 = Clock::now();
+        if (!m->endBatchInsert(false))
+            state.SkipWithError("build failed");
+        const auto t3 = Clock::now();
+        begin += std::chrono::duration<double>(t1 - t0).count();
+        adds += std::chrono::duration<double>(t2 - t1).count();
+        end += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double runs = double(state.iterations());
+    state.counters["beginSeconds"] = begin / runs;
+    state.counters["addSeconds"] = adds / runs;
+    state.counters["endSeconds"] = end / runs;
+}
+BENCHMARK(BM_HexCubeWholeBuild)
+    ->ArgsProduct({{30}, {0, 1}})
+    ->ArgNames({"n", "pattern"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "SolverTestAllocations.h"
 #include "SolverTestMatrices.h"
 #include "solver/OvArmadilloSparseSolverMatrix.h"
+#include "solver/OvCliquePattern.h"
+#include "solver/OvKeptMemory.h"
 #include "solver/OvRadixSort.h"
 
 namespace {
@@ -392,4 +395,213 @@ TEST(OvArmadilloSparseSolverMatrix, BatchRefusesAPositionOutsideAndKeepsTheMatri
     ASSERT_TRUE(m->beginBatchInsert(0));
     EXPECT_TRUE(m->endBatchInsert(false));  // an empty batch empties the matrix
     EXPECT_EQ(m->layoutSize(), 0);
+}
+
+namespace {
+
+bool stored(const arma::sp_mat& m, arma::uword row, arma::uword column)
+{
+    for (arma::uword p = m.col_ptrs[column]; p < m.col_ptrs[column + 1]; ++p)
+        if (m.row_indices[p] == row)
+            return true;
+    return false;
+}
+
+// The hex8 cube of n^3 cells, 3 equations a node, its cells in eight colours
+// (the parities of their position: no two cells of a colour share a node),
+// each cell's 24 x 24 adds of values whose sums round.
+struct HexCube
+{
+    explicit HexCube(int n) : n(n), nodes(n + 1), equations(3 * nodes * nodes * nodes)
+    {
+        for (int colour = 0; colour < 8; ++colour) {
+            first.push_back(int(cells.size()));
+            for (int k = 0; k < n; ++k)
+                for (int j = 0; j < n; ++j)
+                    for (int i = 0; i < n; ++i)
+                        if ((i % 2) + 2 * (j % 2) + 4 * (k % 2) == colour)
+                            cells.push_back(i + n * (j + n * k));
+        }
+        first.push_back(int(cells.size()));
+    }
+
+    std::vector<int> cellEquations(int cell) const
+    {
+        const int i = cell % n, j = (cell / n) % n, k = cell / (n * n);
+        std::vector<int> eq;
+        for (int v = 0; v < 8; ++v) {
+            const int node = (i + (v & 1)) + nodes * ((j + ((v >> 1) & 1)) + nodes * (k + (v >> 2)));
+            for (int d = 0; d < 3; ++d)
+                eq.push_back(3 * node + d);
+        }
+        return eq;
+    }
+
+    double value(int cell, int a, int b) const
+    {
+        // The corner cell's first and last equations couple in it alone:
+        // adds of zero leave that entry without any.
+        if (cell == 0 && ((a == 0 && b == 23) || (a == 23 && b == 0)))
+            return 0.0;
+        return 1.0 / (1.0 + cell % 7 + 0.1 * a) + 1.0 / (3.0 + b + 0.01 * (cell % 5));
+    }
+
+    // The last equation of the corner cell, its first equation's
+    // coupling with it in that cell alone.
+    int corner() const { return 3 * (1 + nodes * (1 + nodes)) + 2; }
+
+    OvCliquePattern pattern() const
+    {
+        OvCliquePattern p;
+        for (int c : cells) {
+            const std::vector<int> eq = cellEquations(c);
+            p.addClique(eq.data(), int(eq.size()));
+        }
+        return p;
+    }
+
+    // Colour by colour, each a phase, its cells split among the workers
+    // (on the calling thread with one); extra adds on the calling thread
+    // after the last colour.
+    void add(OvArmadilloSparseSolverMatrix& m, int threads, OvThreadManager& manager,
+             const std::vector<Entry>& extra = {}) const
+    {
+        auto addCell = [&](int c) {
+            const std::vector<int> eq = cellEquations(c);
+            m.prefetchColumns(eq.data(), 24);
+            for (int a = 0; a < 24; ++a)
+                for (int b = 0; b < 24; ++b)
+                    m.add(eq[size_t(a)], eq[size_t(b)], value(c, a, b));
+        };
+        for (int colour = 0; colour < 8; ++colour) {
+            m.endAddPhase();
+            if (threads <= 1) {
+                for (int k = first[size_t(colour)]; k < first[size_t(colour) + 1]; ++k)
+                    addCell(cells[size_t(k)]);
+                continue;
+            }
+            runOnWorkers(manager, threads, [&](int id) {
+                for (int k = first[size_t(colour)]; k < first[size_t(colour) + 1]; ++k)
+                    if (k % threads == id - 1)
+                        addCell(cells[size_t(k)]);
+            });
+        }
+        m.endAddPhase();
+        for (const Entry& e : extra)
+            m.add(e.row, e.column, e.value);
+    }
+
+    int n;
+    int nodes;
+    int equations;
+    std::vector<int> cells;  // by colour
+    std::vector<int> first;  // colour c is cells[first[c], first[c + 1])
+};
+
+}  // namespace
+
+// A batch on the elements' pattern has the bits of the gathered build of
+// the same adds, on one thread and on several, again on the same matrix,
+// with adds outside the pattern (gathered beside it) and an entry that only
+// adds of zero reach (not stored); it keeps nothing between builds.
+TEST(OvArmadilloSparseSolverMatrix, PatternBatchHasTheBitsOfTheGatheredBuild)
+{
+    OvThreadManager manager(nullptr, QVariant(3));
+    const HexCube cube(5);
+    const OvCliquePattern pattern = cube.pattern();
+    const int last = cube.equations - 1;
+    const std::vector<Entry> outside{{0, last, 0.25}, {last, 0, 0.5}, {0, last, 1e-17}};
+    const std::vector<Entry> inside{{0, 1, 1e-17}, {4, 4, -0.125}};
+    const struct
+    {
+        const char* what;
+        int threads;
+        const std::vector<Entry>& extra;
+    } cases[] = {{"one thread", 1, {}},
+                 {"three threads", 3, {}},
+                 {"adds outside the pattern", 3, outside},
+                 {"extra adds inside it", 1, inside}};
+    auto m = newArmadilloMatrix(cube.equations);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto gathered = newArmadilloMatrix(cube.equations);
+        ASSERT_TRUE(gathered->beginBatchInsert(0));
+        cube.add(*gathered, c.threads, manager, c.extra);
+        ASSERT_TRUE(gathered->endBatchInsert(false));
+        ASSERT_FALSE(stored(gathered->armadilloMatrix(), 0, cube.corner()));
+        const quint64 kept = OvKeptMemory::total();
+        for (int round = 0; round < 2; ++round) {
+            m->clear(true);
+            ASSERT_TRUE(m->beginPatternInsert(pattern));
+            EXPECT_TRUE(m->inBatch());
+            cube.add(*m, c.threads, manager, c.extra);
+            ASSERT_TRUE(m->endBatchInsert(false));
+            EXPECT_FALSE(m->inBatch());
+            expectSameArrays(m->armadilloMatrix(), gathered->armadilloMatrix(), c.what);
+            EXPECT_EQ(OvKeptMemory::total(), kept);
+        }
+    }
+    // Dropped: the matrix as it was.
+    const arma::sp_mat before = m->armadilloMatrix();
+    ASSERT_TRUE(m->beginPatternInsert(pattern));
+    cube.add(*m, 1, manager);
+    ASSERT_TRUE(m->endBatchInsert(true));
+    expectSameArrays(m->armadilloMatrix(), before, "dropped");
+    // A pattern where a one-thread build kept its own: that one goes.
+    auto k = newArmadilloMatrix(cube.equations);
+    ASSERT_TRUE(k->beginBatchInsert(0));
+    cube.add(*k, 1, manager);
+    ASSERT_TRUE(k->endBatchInsert(false));
+    const arma::sp_mat plain = k->armadilloMatrix();
+    const quint64 withKept = OvKeptMemory::total();
+    ASSERT_TRUE(k->beginPatternInsert(pattern));
+    EXPECT_LT(OvKeptMemory::total(), withKept);
+    cube.add(*k, 1, manager);
+    ASSERT_TRUE(k->endBatchInsert(false));
+    expectSameArrays(k->armadilloMatrix(), plain, "after a kept pattern");
+    // A position outside the matrix is refused as the gathered build does.
+    ASSERT_TRUE(k->beginPatternInsert(pattern));
+    k->add(0, cube.equations, 1.0);
+    EXPECT_FALSE(k->endBatchInsert(false));
+    expectSameArrays(k->armadilloMatrix(), plain, "refused");
+}
+
+// The heap the build takes beyond the matrix it leaves, from the element
+// equations to the built matrix, on one thread and on three (the pattern
+// laid out on three: three grains of couplings). The gathered build holds
+// every add twice over beside it, some five times the matrix.
+TEST(OvArmadilloSparseSolverMatrix, PatternBatchPeaksNearTheMatrix)
+{
+    if (!SolverTestAllocations::available())
+        GTEST_SKIP() << "the sanitizers own the allocator";
+    OvThreadManager manager(nullptr, QVariant(3));
+    const HexCube cube(18);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        OvSparseMatrixOptions options(armadilloMatrix);
+        options.setNumThreads(threads);
+        auto m = newArmadilloMatrix(cube.equations, options);
+        auto gathered = newArmadilloMatrix(cube.equations, options);
+        const std::int64_t base = SolverTestAllocations::current();
+        SolverTestAllocations::resetPeak();
+        {
+            const OvCliquePattern pattern = cube.pattern();
+            ASSERT_TRUE(m->beginPatternInsert(pattern));
+        }
+        cube.add(*m, threads, manager);
+        ASSERT_TRUE(m->endBatchInsert(false));
+        EXPECT_EQ(m->buildThreads(), threads);
+        const double matrix = double(m->usedMemory());
+        const double peak = double(SolverTestAllocations::peak() - base);
+        EXPECT_LT(peak, 1.15 * matrix);
+        EXPECT_GT(double(SolverTestAllocations::current() - base), 0.95 * matrix);
+
+        const std::int64_t before = SolverTestAllocations::current();
+        SolverTestAllocations::resetPeak();
+        ASSERT_TRUE(gathered->beginBatchInsert(0));
+        cube.add(*gathered, threads, manager);
+        ASSERT_TRUE(gathered->endBatchInsert(false));
+        EXPECT_GT(double(SolverTestAllocations::peak() - before), 4.0 * matrix);
+        expectSameArrays(m->armadilloMatrix(), gathered->armadilloMatrix(), "the same bits");
+    }
 }

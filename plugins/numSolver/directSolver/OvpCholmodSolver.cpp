@@ -509,7 +509,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // every thread setting gives one thread, and where not even one
     // thread's arrays fit, CHOLMOD factorises (its own order of sums).
     OvpBlasThreads threads(out.blasThreads);
-    const OvpSupernodalCholesky multifrontal(L, u.ind.size());
+    const OvpSupernodalCholesky multifrontal(L, 0);
     // The condition estimate's vectors and signs, and the solution.
     const double estimateBytes = 36.0 * double(n);
     using Schedule = OvpSupernodalCholesky::Schedule;
@@ -537,10 +537,18 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
             },
             &kept->factorMemory);
     };
+    // The rule's threads pay in memory too: the bins and levels hold more
+    // updates than one thread's sequence (a level of top fronts beside
+    // every bin's last), taken where the system's operations pay for them.
+    const bool levelsPay = [&] {
+        const double extra = workBytes(out.blasThreads, OvpSupernodalCholesky::Levels) -
+                             workBytes(out.blasThreads, OvpSupernodalCholesky::Sequence);
+        return blasThreads > 0 || extra * opsPerWorkspaceByte <= out.flops;
+    }();
     int team = out.blasThreads;
     Schedule schedule = OvpSupernodalCholesky::Levels;
     for (; team > 1; --team) {
-        if (fits(workBytes(team, OvpSupernodalCholesky::Levels)))
+        if (levelsPay && fits(workBytes(team, OvpSupernodalCholesky::Levels)))
             break;
         if (fits(workBytes(team, OvpSupernodalCholesky::Sequence))) {
             schedule = OvpSupernodalCholesky::Sequence;
@@ -555,7 +563,14 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         const bool multifrontalFits = multifrontalPath && fits(out.workBytes);
         makeRoom(multifrontalFits ? out.workBytes : solver.peakBytes(2, 1) + estimateBytes);
         if (multifrontalFits) {
-            const OvpSupernodalCholesky::Result r = multifrontal.factorize(A, L, c, threads, team, schedule);
+            // It reads the caller's matrix: the upper triangle goes
+            // meanwhile, but for the indices the kept analysis holds.
+            const bool keepIndices = analyse && !kept->blockOrdering;
+            u.val = std::vector<double>();
+            if (!keepIndices)
+                u.ind = std::vector<Index>();
+            const OvpSupernodalCholesky::Result r =
+                multifrontal.factorize({colPtr, rows, values}, L, c, threads, team, schedule);
             if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
                 out.result = NotPositiveDefinite;
                 return out;
@@ -568,9 +583,16 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
             }
         }
         // A small system, too little memory for the updates, or out of
-        // memory on the way: CHOLMOD's factorisation.
-        if (!factorised)
+        // memory on the way: CHOLMOD's factorisation, of the upper triangle.
+        if (!factorised) {
+            if (multifrontalFits) {
+                u = upperTriangle(n, colPtr, rows, values);
+                A.p = u.ptr.data();
+                A.i = u.ind.data();
+                A.x = u.val.data();
+            }
             factorised = cholmod_l_factorize(&A, &L, &c) && c.status >= CHOLMOD_OK;
+        }
         out.factorSeconds = std::chrono::duration<double>(Clock::now() - analysed).count();
         if (!factorised)
             return out;
@@ -616,14 +638,15 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // The factor kept for the same matrix, the analysis for its pattern;
     // where the copies do not fit, nothing is kept.
     if (Kept::keepable(n)) {
-        u.val = std::vector<double>();
         try {
             Kept& k = *kept;
-            k.keepPattern(n, colPtr, rows);
             if (analyse && !k.blockOrdering) {
                 k.upperPtr = std::move(u.ptr);
                 k.upperInd = std::move(u.ind);
             }
+            // The upper triangle goes before the copies are made beside the factor.
+            u = Upper();
+            k.keepPattern(n, colPtr, rows);
             k.values.assign(values + colPtr[0], values + colPtr[n]);
             k.scale = std::move(s);
             k.result = out.result;

@@ -70,6 +70,12 @@ public:
     // The BLAS threads of a factorisation of that many operations, at most
     // limit: 1 below two grains, and no more than the processors idle now.
     static int factorThreads(double flops, int limit);
+    // The operations that pay for a byte the bins and levels hold beyond
+    // the sequence of one thread: the hex8 cube at n = 20 (1.3e10
+    // operations, 73 MB more) goes through the sequence on its threads,
+    // 0.1 s slower, at n = 40 (7.7e11, 822 MB more) by bins and levels,
+    // 1.5-2 s faster.
+    static constexpr double opsPerWorkspaceByte = 500.0;
 
     // Solves the n x n system (compressed columns as OvpSuperLUSolver takes
     // them, both triangles stored) into x, on blasThreads threads (0:

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -16,6 +18,9 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 extern "C" {
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info);
@@ -77,6 +82,24 @@ double* updateColumn(double* u, Index m, Index j, int& ld)
     const Index p = j / panelWidth, first = p * panelWidth;
     ld = int(m - first);
     return u + panelStart(m, p) + size_t(j - first) * size_t(ld) - size_t(first);
+}
+
+// Zeroes a[0, count), the part of a pivot column above the diagonal, which
+// nothing reads: the pages wholly inside go back to the kernel, which
+// maps zero pages there when they are read, so that the upper triangles of
+// the large diagonal blocks take no memory (the cube at n = 40: 208 of the
+// factor's 2,048 MB).
+void clearAbove(double* a, size_t count)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(a), end = begin + count * sizeof(double);
+    const uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+    if (last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+        std::fill(a, a + count, 0.0);
+        return;
+    }
+    std::memset(a, 0, first - begin);
+    std::memset(reinterpret_cast<void*>(last), 0, end - last);
 }
 
 // A lock and its wakes on the heap: libstdc++'s mutex has no destructor
@@ -176,6 +199,23 @@ public:
         _used[side] += size;
         return side == 0 ? _data.get() + _used[0] - size : _data.get() + _capacity - _used[1];
     }
+    // The first size values of the last update of the top end, no longer
+    // read: free again at once.
+    void release(size_t size)
+    {
+        _used[1] -= size;
+        _sizes[1].back() -= size;
+    }
+    // The pages between what each end will reach from now on go back to
+    // the kernel: each end's pages once touched would stay until the stack
+    // goes, the most of one end beside the most of the other where they
+    // never coincide (the cube at n = 40: some 190 MB beside the root
+    // front, which held none).
+    void trim(std::pair<size_t, size_t> reach)
+    {
+        if (reach.first + reach.second < _capacity)
+            giveBack(_data.get() + reach.first, _capacity - reach.first - reach.second);
+    }
     // Drops the last count updates of end side.
     void pop(int side, size_t count)
     {
@@ -186,6 +226,15 @@ public:
     }
 
 private:
+    static void giveBack(double* values, size_t size)
+    {
+        static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(values), end = begin + size * sizeof(double);
+        const uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+        if (last > first)
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+
     std::unique_ptr<double[]> _data;
     size_t _capacity = 0, _used[2] = {0, 0};
     std::vector<size_t> _sizes[2];  // of each held update, from the end in
@@ -215,7 +264,7 @@ struct Front {
     double* block = nullptr;
     double* update = nullptr;
     std::unique_ptr<double[]> owned;
-    std::vector<Index> place, start, placeA;
+    std::vector<Index> place, start, placeA, startA;
 
     std::vector<Index> edge;
     int pivotTiles = 0, tiles = 0;
@@ -417,10 +466,117 @@ struct Workspace {
     Front front;
 };
 
+// The lower triangle of P A P^T by columns of L (rows unsorted, stored
+// zeros left out, as the analysis saw them). Where the caller stores both
+// triangles its column perm[j] holds them in place; an upper triangle is
+// copied once, in one band of its columns a thread.
+class LowerEntries
+{
+public:
+    using Both = OvpSupernodalCholesky::Assembled;
+    LowerEntries(const cholmod_factor& L, const cholmod_sparse* upper, const Both* both)
+        : _n(Index(L.n)), _perm(static_cast<const Index*>(L.Perm)), _upper(upper), _inverse(size_t(_n))
+    {
+        if (both)
+            _both = *both;
+        for (Index k = 0; k < _n; ++k)
+            _inverse[size_t(_perm[k])] = k;
+    }
+
+    // Each band counts its entries of the copy's columns in its map, then
+    // places them there after those of the bands before it, so that the
+    // copy is the one a single pass makes.
+    template <class Work>
+    void prepare(OvpThreadTeam& team, std::vector<Work>& work)
+    {
+        if (!_upper)
+            return;
+        const Index* ap = static_cast<const Index*>(_upper->p);
+        const Index* ai = static_cast<const Index*>(_upper->i);
+        const double* ax = static_cast<const double*>(_upper->x);
+        const Index n = _n;
+        _cp.assign(size_t(n) + 1, 0);
+        const size_t bands = work.size();
+        std::vector<Index> from(bands + 1, n);
+        for (size_t b = 0; b < bands; ++b)
+            from[b] = Index(std::lower_bound(ap, ap + n, Index(double(ap[n]) * double(b) / double(bands))) - ap);
+        auto column = [&](Index j, Index p) { return std::min(_inverse[size_t(ai[p])], _inverse[size_t(j)]); };
+        team.run(bands, [&](size_t b, int) {
+            std::vector<Index>& count = work[b].map;
+            std::fill(count.begin(), count.end(), 0);
+            for (Index j = from[b]; j < from[b + 1]; ++j)
+                for (Index p = ap[j]; p < ap[j + 1]; ++p)
+                    if (ai[p] <= j)
+                        ++count[size_t(column(j, p))];
+        });
+        for (Index j = 0; j < n; ++j) {
+            Index at = _cp[size_t(j)];
+            for (size_t b = 0; b < bands; ++b)
+                at += std::exchange(work[b].map[size_t(j)], at);
+            _cp[size_t(j) + 1] = at;
+        }
+        _ci.resize(size_t(_cp[size_t(n)]));
+        _cx.resize(_ci.size());
+        team.run(bands, [&](size_t b, int) {
+            std::vector<Index>& next = work[b].map;
+            for (Index j = from[b]; j < from[b + 1]; ++j)
+                for (Index p = ap[j]; p < ap[j + 1]; ++p)
+                    if (ai[p] <= j) {
+                        const Index q = next[size_t(column(j, p))]++;
+                        _ci[size_t(q)] = std::max(_inverse[size_t(ai[p])], _inverse[size_t(j)]);
+                        _cx[size_t(q)] = ax[p];
+                    }
+        });
+    }
+
+    // f(row, value) for the entries of column j of P A P^T on and below
+    // the diagonal, in the same order on every call.
+    template <class F>
+    void column(Index j, F&& f) const
+    {
+        if (_upper) {
+            for (Index p = _cp[size_t(j)]; p < _cp[size_t(j) + 1]; ++p)
+                f(_ci[size_t(p)], _cx[size_t(p)]);
+            return;
+        }
+        const Index c = _perm[size_t(j)];
+        for (unsigned long long p = _both.colPtr[c]; p < _both.colPtr[c + 1]; ++p) {
+            const Index row = _inverse[size_t(_both.rows[p])];
+            if (row >= j && _both.values[p] != 0.0)
+                f(row, _both.values[p]);
+        }
+    }
+
+private:
+    Index _n;
+    const Index* _perm;
+    const cholmod_sparse* _upper;
+    Both _both{};
+    std::vector<Index> _inverse, _cp, _ci;
+    std::vector<double> _cx;
+};
+
 // The memory an update matrix takes.
 double updateBytes(const Supernodes& sn, Index k)
 {
     return 8.0 * double(updateSize(sn.updateRows(k)));
+}
+
+// The values at the beginning of k's update that one thread's early
+// assembly into the parent's pivot columns leaves unread: the columns whose
+// rows are the parent's columns (all of it under a root front).
+size_t foldedValues(const Supernodes& sn, const std::vector<Index>& parent, Index k)
+{
+    const Index cm = sn.updateRows(k), p = parent[size_t(k)];
+    if (p < 0 || cm == 0)
+        return 0;
+    const Index* rows = sn.updateRowIndices(k);
+    const Index jj = Index(std::lower_bound(rows, rows + cm, sn.super[p + 1]) - rows);
+    if (jj == cm)
+        return updateSize(cm);
+    // Up to its diagonal entry: column jj from its panel's first row.
+    const Index first = jj / panelWidth * panelWidth;
+    return panelStart(cm, jj / panelWidth) + size_t(jj - first) * size_t(cm - first + 1);
 }
 
 // The operations of each supernode's own partial factorisation.
@@ -464,7 +620,59 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
             bytes += updateBytes(sn, _tree.children[size_t(p)]);
         return bytes;
     };
-    for (const std::vector<Index>& nodes : _tree.subtrees) {
+    // One thread runs the supernodes in a postorder of least peak (Liu's):
+    // a front holds its children's updates and its own, and before that the
+    // updates of the children done so far beside the peak of the next, so
+    // the children go by their subtree's peak less their update, largest
+    // first (the lower supernode on a tie). Where all the top supernodes
+    // of a level were held at once beside every bin's last updates, the
+    // stack holds a few of the largest (the cube at n = 30: 139 MB against
+    // some 650). The order of every sum is the same: each front's assembly
+    // takes its children in ascending order, whichever ran first.
+    std::vector<double> peak(size_t(sn.count), 0.0);
+    std::vector<Index>& ordered = _childOrder;
+    ordered = _tree.children;
+    for (Index k = 0; k < sn.count; ++k) {
+        Index* first = ordered.data() + _tree.childPtr[size_t(k)];
+        Index* last = ordered.data() + _tree.childPtr[size_t(k) + 1];
+        std::stable_sort(first, last, [&](Index a, Index b) {
+            return peak[size_t(a)] - updateBytes(sn, a) > peak[size_t(b)] - updateBytes(sn, b);
+        });
+        double below = 0.0;
+        for (const Index* c = first; c != last; ++c) {
+            peak[size_t(k)] = std::max(peak[size_t(k)], below + peak[size_t(*c)]);
+            below += updateBytes(sn, *c);
+        }
+        peak[size_t(k)] = std::max(peak[size_t(k)], below + updateBytes(sn, k));
+    }
+    // Roots hand on no update: one after another.
+    std::vector<std::pair<Index, Index>> path;  // a supernode and its next child
+    for (Index root = 0; root < sn.count; ++root) {
+        if (_tree.parent[size_t(root)] >= 0)
+            continue;
+        path.emplace_back(root, _tree.childPtr[size_t(root)]);
+        while (!path.empty()) {
+            std::pair<Index, Index>& at = path.back();
+            if (at.second < _tree.childPtr[size_t(at.first) + 1]) {
+                const Index child = ordered[size_t(at.second++)];
+                path.emplace_back(child, _tree.childPtr[size_t(child)]);
+            } else {
+                _sequence.push_back(at.first);
+                path.pop_back();
+            }
+        }
+    }
+
+    // Each bin on its thread in the sequence's order too, whose peak of
+    // updates is the least; the sums are the same.
+    std::vector<Index> position(size_t(sn.count));
+    for (size_t i = 0; i < _sequence.size(); ++i)
+        position[size_t(_sequence[i])] = Index(i);
+    _bins = _tree.subtrees;
+    for (std::vector<Index>& nodes : _bins)
+        std::sort(nodes.begin(), nodes.end(),
+                  [&](Index a, Index b) { return position[size_t(a)] < position[size_t(b)]; });
+    for (const std::vector<Index>& nodes : _bins) {
         double held = 0.0, peak = 0.0;
         for (Index k : nodes) {
             peak = std::max(peak, held + updateBytes(sn, k));
@@ -483,48 +691,6 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
         }
         _basePeak = std::max(_basePeak, held + made);
         held += made - freed;
-    }
-    // One thread runs the supernodes in a postorder of least peak (Liu's):
-    // a front holds its children's updates and its own, and before that the
-    // updates of the children done so far beside the peak of the next, so
-    // the children go by their subtree's peak less their update, largest
-    // first (the lower supernode on a tie). Where all the top supernodes
-    // of a level were held at once beside every bin's last updates, the
-    // stack holds a few of the largest (the cube at n = 30: 139 MB against
-    // some 650). The order of every sum is the same: each front's assembly
-    // takes its children in ascending order, whichever ran first.
-    std::vector<double> peak(size_t(sn.count), 0.0);
-    std::vector<Index> ordered(_tree.children);
-    for (Index k = 0; k < sn.count; ++k) {
-        Index* first = ordered.data() + _tree.childPtr[size_t(k)];
-        Index* last = ordered.data() + _tree.childPtr[size_t(k) + 1];
-        std::stable_sort(first, last, [&](Index a, Index b) {
-            return peak[size_t(a)] - updateBytes(sn, a) > peak[size_t(b)] - updateBytes(sn, b);
-        });
-        double below = 0.0;
-        for (const Index* c = first; c != last; ++c) {
-            peak[size_t(k)] = std::max(peak[size_t(k)], below + peak[size_t(*c)]);
-            below += updateBytes(sn, *c);
-        }
-        peak[size_t(k)] = std::max(peak[size_t(k)], below + updateBytes(sn, k));
-    }
-    // Roots hand on no update: one after another, each to its own peak.
-    std::vector<std::pair<Index, Index>> path;  // a supernode and its next child
-    for (Index root = 0; root < sn.count; ++root) {
-        if (_tree.parent[size_t(root)] >= 0)
-            continue;
-        _sequentialPeak = std::max(_sequentialPeak, peak[size_t(root)]);
-        path.emplace_back(root, _tree.childPtr[size_t(root)]);
-        while (!path.empty()) {
-            std::pair<Index, Index>& at = path.back();
-            if (at.second < _tree.childPtr[size_t(at.first) + 1]) {
-                const Index child = ordered[size_t(at.second++)];
-                path.emplace_back(child, _tree.childPtr[size_t(child)]);
-            } else {
-                _sequence.push_back(at.first);
-                path.pop_back();
-            }
-        }
     }
 
     // Several threads in the sequence: each whole subtree (its root's parent
@@ -573,10 +739,49 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     if (!segment.subtrees.empty())
         close(-1);
 
-    // Each thread's map of rows; the permuted copy of A, its column
-    // pointers and the inverse permutation, and the update pointers.
+    // One thread's stack: a front's update on the end its children's are
+    // not on (parents come before their children in the sequence reversed),
+    // what both ends hold at most with each update's early assembly into
+    // its parent (the stack's size), and what each end reaches from each
+    // step of the sequence on, so that the pages beyond go back to the
+    // kernel untouched again.
+    _side.assign(size_t(sn.count), 0);
+    for (auto k = _sequence.rbegin(); k != _sequence.rend(); ++k)
+        if (_tree.parent[size_t(*k)] >= 0)
+            _side[size_t(*k)] = char(1 - _side[size_t(_tree.parent[size_t(*k)])]);
+    std::vector<std::vector<size_t>> stacked(2);
+    size_t used[2] = {0, 0}, most = 0;
+    std::vector<std::pair<size_t, size_t>> reach(_sequence.size());
+    for (size_t i = 0; i < _sequence.size(); ++i) {
+        const Index k = _sequence[i], end = _side[size_t(k)];
+        if (sn.updateRows(k) > 0) {
+            stacked[size_t(end)].push_back(updateSize(sn.updateRows(k)));
+            used[end] += stacked[size_t(end)].back();
+        }
+        reach[i] = {used[0], used[1]};
+        most = std::max(most, used[0] + used[1]);
+        for (Index c = _tree.childPtr[size_t(k)]; c < _tree.childPtr[size_t(k) + 1]; ++c) {
+            used[1 - end] -= stacked[size_t(1 - end)].back();
+            stacked[size_t(1 - end)].pop_back();
+        }
+        const size_t spent = foldedValues(sn, _tree.parent, k);
+        if (end == 1 && spent > 0) {
+            used[1] -= spent;
+            stacked[1].back() -= spent;
+        }
+    }
+    _sequentialPeak = 8.0 * double(most);
+    _reach.resize(_sequence.size());
+    std::pair<size_t, size_t> ahead{0, 0};
+    for (size_t i = _sequence.size(); i-- > 0;) {
+        ahead = {std::max(ahead.first, reach[i].first), std::max(ahead.second, reach[i].second)};
+        _reach[i] = ahead;
+    }
+
+    // Each thread's map of rows; the inverse permutation and the update
+    // pointers, and where A is copied the copy and its column pointers.
     _threadBytes = 8.0 * double(L.n);
-    _sharedBytes = 16.0 * double(entries) + 24.0 * double(L.n) + 8.0 * double(L.nsuper);
+    _sharedBytes = 16.0 * double(entries) + (entries > 0 ? 24.0 : 16.0) * double(L.n) + 8.0 * double(L.nsuper);
 }
 
 double OvpSupernodalCholesky::peakBytes(int threads, Schedule schedule) const
@@ -612,6 +817,21 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                                                               cholmod_common& c, OvpBlasThreads& blas,
                                                               int threads, Schedule schedule) const
 {
+    return factorize(&A, nullptr, L, c, blas, threads, schedule);
+}
+
+OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const Assembled& A, cholmod_factor& L,
+                                                              cholmod_common& c, OvpBlasThreads& blas,
+                                                              int threads, Schedule schedule) const
+{
+    return factorize(nullptr, &A, L, c, blas, threads, schedule);
+}
+
+OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_sparse* A, const Assembled* both,
+                                                              cholmod_factor& L, cholmod_common& c,
+                                                              OvpBlasThreads& blas, int threads,
+                                                              Schedule schedule) const
+{
     threads = std::max(threads, 1);
     if (!cholmod_l_change_factor(CHOLMOD_REAL, 1, 1, 1, 1, &L, &c) || !L.x)
         return OutOfMemory;
@@ -619,59 +839,21 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     const Index n = Index(L.n);
     double* const values = static_cast<double*>(L.x);
 
-    // The lower triangle of P A P^T in compressed columns (rows unsorted).
-    // A's columns go in a band a thread: each band counts its entries of
-    // the copy's columns in its map, then places them there after those of
-    // the bands before it, so that the copy is the one a single pass makes.
-    std::vector<Index> cp(size_t(n) + 1, 0), ci;
-    std::vector<double> cx;
-    auto copyA = [&](OvpThreadTeam& team, std::vector<Workspace>& work) {
-        const Index* perm = static_cast<const Index*>(L.Perm);
-        const Index* ap = static_cast<const Index*>(A.p);
-        const Index* ai = static_cast<const Index*>(A.i);
-        const double* ax = static_cast<const double*>(A.x);
-        std::vector<Index> inverse(static_cast<size_t>(n));
-        for (Index k = 0; k < n; ++k)
-            inverse[size_t(perm[k])] = k;
-        const size_t bands = work.size();
-        std::vector<Index> from(bands + 1, n);
-        for (size_t b = 0; b < bands; ++b)
-            from[b] = Index(std::lower_bound(ap, ap + n, Index(double(ap[n]) * double(b) / double(bands))) - ap);
-        auto column = [&](Index j, Index p) { return std::min(inverse[size_t(ai[p])], inverse[size_t(j)]); };
-        team.run(bands, [&](size_t b, int) {
-            std::vector<Index>& count = work[b].map;
-            std::fill(count.begin(), count.end(), 0);
-            for (Index j = from[b]; j < from[b + 1]; ++j)
-                for (Index p = ap[j]; p < ap[j + 1]; ++p)
-                    if (ai[p] <= j)
-                        ++count[size_t(column(j, p))];
-        });
-        for (Index j = 0; j < n; ++j) {
-            Index at = cp[size_t(j)];
-            for (size_t b = 0; b < bands; ++b)
-                at += std::exchange(work[b].map[size_t(j)], at);
-            cp[size_t(j) + 1] = at;
-        }
-        ci.resize(size_t(cp[size_t(n)]));
-        cx.resize(ci.size());
-        team.run(bands, [&](size_t b, int) {
-            std::vector<Index>& next = work[b].map;
-            for (Index j = from[b]; j < from[b + 1]; ++j)
-                for (Index p = ap[j]; p < ap[j + 1]; ++p)
-                    if (ai[p] <= j) {
-                        const Index q = next[size_t(column(j, p))]++;
-                        ci[size_t(q)] = std::max(inverse[size_t(ai[p])], inverse[size_t(j)]);
-                        cx[size_t(q)] = ax[p];
-                    }
-        });
-    };
-
+    // The lower triangle of P A P^T column by column: read in place where
+    // both triangles are stored, else copied from the upper one.
+    LowerEntries entries(L, A, both);
     // Each supernode's update, and where it is allocated on its own, its block.
     std::vector<double*> updates(size_t(sn.count), nullptr);
     std::vector<std::unique_ptr<double[]>> owned(size_t(sn.count));
     UpdateStack sequenceStack;
     UpdateStack* stack = nullptr;  // one thread's
-    std::vector<char> side;        // the stack's end of each update
+    // Pivot columns that hold A's entries and every child's update already;
+    // updates done; of several threads' early assembly, each parent's next
+    // child and the columns a child's update has left.
+    std::vector<char> folded(size_t(sn.count), 0), done(size_t(sn.count), 0), isTop(size_t(sn.count), 0);
+    for (Index k : _tree.top)
+        isTop[size_t(k)] = 1;
+    std::vector<Index> nextFold(size_t(sn.count), 0), skip(size_t(sn.count), 0);
     std::atomic<bool> stop{false};
     const std::unique_ptr<HeapLock> failure = std::make_unique<HeapLock>();
     Result result = Factorised;
@@ -697,7 +879,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         f.update = nullptr;
         if (f.m > 0) {
             if (stack) {
-                f.update = stack->push(side[size_t(k)], updateSize(f.m));
+                f.update = stack->push(_side[size_t(k)], updateSize(f.m));
             } else {
                 f.owned.reset(new (std::nothrow) double[updateSize(f.m)]);
                 f.update = f.owned.get();
@@ -713,16 +895,19 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         f.start.assign(1, 0);
         f.place.clear();
         for (Index p = _tree.childPtr[size_t(k)]; p < _tree.childPtr[size_t(k) + 1]; ++p) {
-            const Index child = _tree.children[size_t(p)];
+            const Index child = _childOrder[size_t(p)];
             const Index* crows = sn.updateRowIndices(child);
             for (Index i = 0; i < sn.updateRows(child); ++i)
                 f.place.push_back(map[size_t(crows[i])]);
             f.start.push_back(Index(f.place.size()));
         }
         f.placeA.clear();
-        if (top)
-            for (Index p = cp[size_t(sn.super[k])]; p < cp[size_t(sn.super[k + 1])]; ++p)
-                f.placeA.push_back(map[size_t(ci[size_t(p)])]);
+        f.startA.assign(1, 0);
+        if (top && !folded[size_t(k)])
+            for (Index j = sn.super[k]; j < sn.super[k + 1]; ++j) {
+                entries.column(j, [&](Index row, double) { f.placeA.push_back(map[size_t(row)]); });
+                f.startA.push_back(Index(f.placeA.size()));
+            }
         return true;
     };
     // The front's columns [from, to): A's entries in the pivot columns,
@@ -732,18 +917,24 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // of the range are found by bisection. map: as in prepare, null for a
     // top front.
     auto assemble = [&](const Front& f, Index from, Index to, const Index* map) {
-        const Index aFirst = cp[size_t(sn.super[f.k])];
+        if (folded[size_t(f.k)])
+            from = std::max(from, f.nscol);
         for (Index j = from; j < std::min(to, f.nscol); ++j) {
             double* column = f.block + size_t(j) * size_t(f.nsrow);
-            std::fill(column, column + f.nsrow, 0.0);
-            const Index global = sn.super[f.k] + j;
-            for (Index p = cp[size_t(global)]; p < cp[size_t(global) + 1]; ++p)
-                column[map ? map[size_t(ci[size_t(p)])] : f.placeA[size_t(p - aFirst)]] += cx[size_t(p)];
+            clearAbove(column, size_t(j));
+            std::fill(column + j, column + f.nsrow, 0.0);
+            if (map) {
+                entries.column(sn.super[f.k] + j, [&](Index row, double x) { column[map[size_t(row)]] += x; });
+            } else {
+                const Index* place = f.placeA.data() + f.startA[size_t(j)];
+                entries.column(sn.super[f.k] + j, [&](Index, double x) { column[*place++] += x; });
+            }
         }
         for (size_t c = 0; c + 1 < f.start.size(); ++c) {
             const Index* place = f.place.data() + f.start[c];
             const Index cm = f.start[c + 1] - f.start[c];
-            double* u = updates[size_t(_tree.children[size_t(_tree.childPtr[size_t(f.k)]) + c])];
+            const Index child = _childOrder[size_t(_tree.childPtr[size_t(f.k)]) + c], s0 = skip[size_t(child)];
+            double* u = updates[size_t(child)];
             for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
                  ++jj) {
                 const Index target = place[jj];
@@ -752,16 +943,17 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 double* dst = pivot ? f.block + size_t(target) * size_t(f.nsrow)
                                     : updateColumn(f.update, f.m, target - f.nscol, ld);
                 const Index shift = pivot ? 0 : f.nscol;
-                const double* src = updateColumn(u, cm, jj, ld);
+                // Row ii of the child's column jj, less the columns it has left.
+                const double* src = updateColumn(u, cm - s0, jj - s0, ld);
                 for (Index ii = jj; ii < cm; ++ii)
-                    dst[place[ii] - shift] += src[ii];
+                    dst[place[ii] - shift] += src[ii - s0];
             }
         }
     };
     // The front's update to its parent, its children's freed.
     auto releaseChildren = [&](const Front& f, Releaser* releaser) {
         for (Index p = _tree.childPtr[size_t(f.k)]; p < _tree.childPtr[size_t(f.k) + 1]; ++p) {
-            std::unique_ptr<double[]>& u = owned[size_t(_tree.children[size_t(p)])];
+            std::unique_ptr<double[]>& u = owned[size_t(_childOrder[size_t(p)])];
             if (releaser && u)
                 releaser->release(u);
             else
@@ -769,10 +961,159 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         }
     };
 
+    // One thread's early assembly of k's update into its parent's pivot
+    // columns, which it adds to before the parent's turn in the same order
+    // (A's entries, then the children in their order, all done by then): what
+    // is left is the part in the parent's update, the end of k's, whose
+    // beginning the stack takes back (the cube at n = 40: the updates held
+    // at the peak from 438 MB to ... MB).
+    auto foldInto = [&](Index k, std::vector<Index>& map) -> Index {
+        const Index parent = _tree.parent[size_t(k)], cm = sn.updateRows(k);
+        if (parent < 0 || cm == 0)
+            return 0;
+        const Index nscol = sn.columns(parent), nsrow = sn.rows(parent);
+        const Index* rows = sn.s + sn.pi[parent];
+        for (Index i = 0; i < nsrow; ++i)
+            map[size_t(rows[i])] = i;
+        double* block = values + sn.px[parent];
+        if (!folded[size_t(parent)]) {
+            for (Index j = 0; j < nscol; ++j) {
+                double* column = block + size_t(j) * size_t(nsrow);
+                clearAbove(column, size_t(j));
+                std::fill(column + j, column + nsrow, 0.0);
+                entries.column(sn.super[parent] + j, [&](Index row, double x) { column[map[size_t(row)]] += x; });
+            }
+            folded[size_t(parent)] = 1;
+        }
+        const Index* crows = sn.updateRowIndices(k);
+        double* u = updates[size_t(k)];
+        Index jj = 0;
+        for (; jj < cm && crows[jj] < sn.super[parent + 1]; ++jj) {
+            double* dst = block + size_t(map[size_t(crows[jj])]) * size_t(nsrow);
+            int ld = 0;
+            const double* src = updateColumn(u, cm, jj, ld);
+            for (Index ii = jj; ii < cm; ++ii)
+                dst[map[size_t(crows[ii])]] += src[ii];
+        }
+        return jj;
+    };
+    auto fold = [&](Index k, std::vector<Index>& map) {
+        if (foldInto(k, map) > 0 && _side[size_t(k)] == 1)
+            stack->release(foldedValues(sn, _tree.parent, k));
+    };
+    // Several threads' early assembly: before each level of top fronts,
+    // every top front takes the updates of its children done so far, in
+    // their order (the same sums as one thread's), in bands of its columns
+    // over the team; what is left of a child's update moves to a block of
+    // its size where that is half of it or less.
+    struct Ready {
+        Index parent = 0, from = 0, to = 0;   // the children, in the parent's order
+        std::vector<Index> place, start;      // their update rows' places in the parent's front
+        std::vector<Index> placeA, startA;    // A's entries', where the parent takes its first
+    };
+    std::vector<Ready> ready;
+    std::vector<std::pair<size_t, Index>> foldBands;
+    std::vector<Index> foldChildren;
+    auto foldDone = [&](OvpThreadTeam& team, std::vector<Index>& map, Releaser& releaser) {
+        constexpr Index band = 32;
+        ready.clear();
+        foldBands.clear();
+        foldChildren.clear();
+        for (Index p : _tree.top) {
+            const Index first = _tree.childPtr[size_t(p)], count = _tree.childPtr[size_t(p) + 1] - first;
+            Index to = nextFold[size_t(p)];
+            while (to < count && done[size_t(_childOrder[size_t(first + to)])])
+                ++to;
+            if (to == nextFold[size_t(p)])
+                continue;
+            ready.emplace_back();
+            Ready& r = ready.back();
+            r.parent = p;
+            r.from = nextFold[size_t(p)];
+            r.to = to;
+            const Index* rows = sn.s + sn.pi[p];
+            for (Index i = 0; i < sn.rows(p); ++i)
+                map[size_t(rows[i])] = i;
+            r.start.assign(1, 0);
+            for (Index c = r.from; c < r.to; ++c) {
+                const Index k = _childOrder[size_t(first + c)];
+                const Index* crows = sn.updateRowIndices(k);
+                for (Index i = 0; i < sn.updateRows(k); ++i)
+                    r.place.push_back(map[size_t(crows[i])]);
+                r.start.push_back(Index(r.place.size()));
+                foldChildren.push_back(k);
+            }
+            if (!folded[size_t(p)]) {
+                r.startA.assign(1, 0);
+                for (Index j = sn.super[p]; j < sn.super[p + 1]; ++j) {
+                    entries.column(j, [&](Index row, double) { r.placeA.push_back(map[size_t(row)]); });
+                    r.startA.push_back(Index(r.placeA.size()));
+                }
+            }
+            for (Index j = 0; j < sn.columns(p); j += band)
+                foldBands.emplace_back(ready.size() - 1, j);
+        }
+        team.run(foldBands.size(), [&](size_t item, int) {
+            const Ready& r = ready[foldBands[item].first];
+            const Index p = r.parent, nsrow = sn.rows(p), from = foldBands[item].second;
+            const Index to = std::min(from + band, sn.columns(p));
+            double* block = values + sn.px[p];
+            if (!folded[size_t(p)])
+                for (Index j = from; j < to; ++j) {
+                    double* column = block + size_t(j) * size_t(nsrow);
+                    clearAbove(column, size_t(j));
+                    std::fill(column + j, column + nsrow, 0.0);
+                    const Index* place = r.placeA.data() + r.startA[size_t(j)];
+                    entries.column(sn.super[p] + j, [&](Index, double x) { column[*place++] += x; });
+                }
+            for (Index c = r.from; c < r.to; ++c) {
+                const Index k = _childOrder[size_t(_tree.childPtr[size_t(p)] + c)], cm = sn.updateRows(k);
+                const Index* place = r.place.data() + r.start[size_t(c - r.from)];
+                for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
+                     ++jj) {
+                    double* dst = block + size_t(place[jj]) * size_t(nsrow);
+                    int ld = 0;
+                    const double* src = updateColumn(updates[size_t(k)], cm, jj, ld);
+                    for (Index ii = jj; ii < cm; ++ii)
+                        dst[place[ii]] += src[ii];
+                }
+            }
+        });
+        for (const Ready& r : ready) {
+            folded[size_t(r.parent)] = 1;
+            nextFold[size_t(r.parent)] = r.to;
+        }
+        team.run(foldChildren.size(), [&](size_t item, int) {
+            const Index k = foldChildren[item], cm = sn.updateRows(k), parent = _tree.parent[size_t(k)];
+            const Index* crows = sn.updateRowIndices(k);
+            const Index jj = Index(std::lower_bound(crows, crows + cm, sn.super[parent + 1]) - crows);
+            if (jj == cm) {
+                releaser.release(owned[size_t(k)]);
+                updates[size_t(k)] = nullptr;
+            } else if (updateSize(cm - jj) <= updateSize(cm) / 2) {
+                // Moved where that gives back half of it at least.
+                std::unique_ptr<double[]> rest(new (std::nothrow) double[updateSize(cm - jj)]);
+                if (!rest)
+                    return;  // kept whole
+                for (Index j = jj; j < cm; ++j) {
+                    int ld = 0;
+                    const double* src = updateColumn(updates[size_t(k)], cm, j, ld);
+                    double* dst = updateColumn(rest.get(), cm - jj, j - jj, ld);
+                    std::copy(src + j, src + cm, dst + (j - jj));
+                }
+                std::swap(owned[size_t(k)], rest);
+                releaser.release(rest);
+                updates[size_t(k)] = owned[size_t(k)].get();
+                skip[size_t(k)] = jj;
+            }
+        });
+    };
+
     // The front's update, for its parent.
     auto keep = [&](Front& f) {
         updates[size_t(f.k)] = f.update;
         owned[size_t(f.k)] = std::move(f.owned);
+        done[size_t(f.k)] = 1;
     };
     // A front of a subtree on one thread: the pivot columns, their
     // factorisation, then the update from syrk (a panel at a time), to
@@ -859,44 +1200,42 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         std::vector<Workspace> work(size_t(team.size()));
         for (Workspace& w : work)
             w.map.resize(size_t(n));
-        copyA(team, work);
+        entries.prepare(team, work);
         if (team.size() == 1) {
             if (!sequenceStack.reserve(size_t(_sequentialPeak / 8.0)))
                 fail(OutOfMemory, n);
             stack = &sequenceStack;
-            // Parents come before their children in the sequence reversed.
-            side.assign(size_t(sn.count), 0);
-            for (auto k = _sequence.rbegin(); k != _sequence.rend(); ++k)
-                if (_tree.parent[size_t(*k)] >= 0)
-                    side[size_t(*k)] = char(1 - side[size_t(_tree.parent[size_t(*k)])]);
-            std::vector<char> isTop(size_t(sn.count), 0);
-            for (Index k : _tree.top)
-                isTop[size_t(k)] = 1;
             std::vector<Index> single(1);
-            for (Index k : _sequence) {
+            for (size_t i = 0; i < _sequence.size(); ++i) {
+                const Index k = _sequence[i];
                 if (stop)
                     break;
                 if (isTop[size_t(k)]) {
+                    sequenceStack.trim(_reach[i]);
                     single[0] = k;
                     factorLevel(single, work[0], team, nullptr);
                 } else {
                     factorSupernode(k, work[0]);
                 }
-                if (!stop)
-                    sequenceStack.pop(1 - side[size_t(k)],
-                                      size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]));
+                if (stop)
+                    break;
+                sequenceStack.pop(1 - _side[size_t(k)],
+                                  size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]));
+                fold(k, work[0].map);
             }
         } else {
             Releaser releaser;
             if (schedule == Levels) {
-                team.run(_tree.subtrees.size(), [&](size_t t, int thread) {
-                    for (Index k : _tree.subtrees[t])
+                team.run(_bins.size(), [&](size_t t, int thread) {
+                    for (Index k : _bins[t])
                         if (!stop)
                             factorSupernode(k, work[size_t(thread)]);
                 });
                 for (const std::vector<Index>& nodes : _levels)
-                    if (!stop)
+                    if (!stop) {
+                        foldDone(team, work[0].map, releaser);
                         factorLevel(nodes, work[0], team, &releaser);
+                    }
             } else {
                 std::vector<Index> single(1);
                 for (const Segment& s : _segments) {
@@ -906,6 +1245,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                                 factorSupernode(k, work[size_t(thread)]);
                     });
                     if (s.top >= 0 && !stop) {
+                        foldDone(team, work[0].map, releaser);
                         single[0] = s.top;
                         factorLevel(single, work[0], team, &releaser);
                     }

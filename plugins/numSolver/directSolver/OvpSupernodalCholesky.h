@@ -16,6 +16,7 @@
 
 #include <suitesparse/cholmod.h>
 
+#include <utility>
 #include <vector>
 
 class OvpBlasThreads;
@@ -34,7 +35,8 @@ public:
     enum Schedule { Levels, Sequence };
 
     // The schedule over the supernodes of L (a supernodal symbolic factor of
-    // cholmod_l_analyze); entries: of the triangle of A that it factorises.
+    // cholmod_l_analyze); entries: of the triangle of A that it copies (0:
+    // A read in place).
     OvpSupernodalCholesky(const cholmod_factor& L, size_t entries);
 
     // Bytes the update matrices and the work arrays hold at most on the
@@ -54,11 +56,31 @@ public:
     // found not positive.
     Result factorize(const cholmod_sparse& A, cholmod_factor& L, cholmod_common& c, OvpBlasThreads& blas,
                      int threads, Schedule schedule = Levels) const;
+    // The same from A in compressed columns with both triangles stored
+    // (L.n columns), read in place: no copy of A beside the factor. The
+    // value of an entry is the one its column stores.
+    struct Assembled {
+        const unsigned long long *colPtr = nullptr, *rows = nullptr;
+        const double* values = nullptr;
+    };
+    Result factorize(const Assembled& A, cholmod_factor& L, cholmod_common& c, OvpBlasThreads& blas, int threads,
+                     Schedule schedule = Levels) const;
 
 private:
+    Result factorize(const cholmod_sparse* upper, const Assembled* both, cholmod_factor& L, cholmod_common& c,
+                     OvpBlasThreads& blas, int threads, Schedule schedule) const;
+
     OvpSupernodalTree _tree;                 // split by the operations of the fronts
     std::vector<std::vector<Index>> _levels;  // the top supernodes by level, each above its children's, ascending
     std::vector<Index> _sequence;
+    // Each supernode's children in the order their updates are assembled,
+    // the sequence's (as _tree.children).
+    std::vector<Index> _childOrder;
+    // One thread's stack: the end of each update, and what each end reaches
+    // from each step of the sequence on.
+    std::vector<char> _side;
+    std::vector<std::pair<size_t, size_t>> _reach;
+    std::vector<std::vector<Index>> _bins;  // the tree's bins, each in the order of the sequence
     // The sequence for several threads: the whole subtrees that come before
     // each top front (largest first, each on one thread), then the front
     // (-1 after the last); the bytes the subtrees' updates hold once done,

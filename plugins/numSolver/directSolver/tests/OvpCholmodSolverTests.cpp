@@ -418,6 +418,32 @@ TEST_F(CholmodSolver, UnitRowsOfFixedDofsShareTheBinsOfTheSubtrees)
     }
 }
 
+// The thread rule's threads pay in memory: a node-block system (17^3 nodes,
+// 14,739 equations, some 3e9 operations) whose operations do not pay for
+// the updates the bins and levels hold goes through one thread's sequence
+// on whatever threads the rule gives, with one thread's workspace (and a
+// map of rows a thread), where eight threads asked for take more; the
+// same bits.
+TEST_F(CholmodSolver, ASystemTooSmallForTheLevelsTakesOneThreadsWorkspace)
+{
+    const System K = nodeBlockSystem(19, false);
+    const arma::vec rhs = K.M * chosenSolution(K.n);
+    arma::vec x1, x, x8;
+    const OvpCholmodSolver::Outcome one = K.cholesky(rhs, x1, 1, true);
+    const OvpCholmodSolver::Outcome rule = K.cholesky(rhs, x, 0, true);
+    const OvpCholmodSolver::Outcome eight = K.cholesky(rhs, x8, 8, true);
+    ASSERT_EQ(one.result, OvpCholmodSolver::Solved);
+    ASSERT_EQ(rule.result, OvpCholmodSolver::Solved);
+    ASSERT_EQ(eight.result, OvpCholmodSolver::Solved);
+    EXPECT_GT(one.flops, 2.0 * OvpCholmodSolver::flopsPerBlasThread);
+    EXPECT_TRUE(rule.blasThreads == 1 || rule.frontsInSequence);
+    EXPECT_LE(rule.workBytes, one.workBytes + 8.0 * K.n * rule.blasThreads);
+    EXPECT_FALSE(eight.frontsInSequence);
+    EXPECT_GT(eight.workBytes, 1.5 * one.workBytes);
+    EXPECT_EQ(std::memcmp(x.memptr(), x1.memptr(), sizeof(double) * x.n_elem), 0);
+    EXPECT_EQ(std::memcmp(x8.memptr(), x1.memptr(), sizeof(double) * x.n_elem), 0);
+}
+
 // The same bits of the solution on 1 to 15 threads and twice on eight, for
 // a node-block system (11^3 nodes, 3,993 equations) and for the one with
 // unit rows, factorised as a system large enough for several threads.
@@ -802,9 +828,9 @@ void expectCholmodsFactor(const System& K, bool reordered)
 // Cliques of 40 equations, each coupled to every equation of a clique of
 // 264 that they share: each clique's supernode a subtree of its own below
 // the border's, its update of 264 rows in two panels.
-System cliquesOnABorder()
+System cliquesOnABorder(int cliques = 40, int size = 40, int border = 264)
 {
-    const int cliques = 40, size = 40, border = 264, n = cliques * size + border;
+    const int n = cliques * size + border;
     std::vector<PoissonEntry> entries;
     auto couple = [&](int r, int c) {
         const double v = 0.01 * std::sin(0.7 * r + 1.3 * c);
@@ -851,9 +877,11 @@ TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
 // rows, 128 bytes) and Y (columns 2 3, rows 2 3 4: 1 row, 8 bytes) under
 // the root R (columns 4 to 7), Z (column 1, rows 1 2 3 4: 3 rows, 72
 // bytes) under Y. Y's subtree peaks at 80 bytes (Z's update beside its
-// own), 72 above its update, X's at its update: Y goes first, and R holds
-// 136 bytes (Y's update and X's; X first would have held 128 + 80). Beside
-// them 32 bytes a column and 8 a supernode of arrays.
+// own), 72 above its update, X's at its update: Y goes first. Each update
+// goes into R's columns once done, so that the stack never holds Y's
+// beside X's: it peaks at X's 128 bytes (held until R: 136, and X first
+// 128 + 80). Beside them 24 bytes a column and 8 a supernode of arrays (A
+// read in place).
 TEST(SupernodalCholesky, OneThreadRunsTheChildOfTheHighestPeakAboveItsUpdateFirst)
 {
     using Index = SuiteSparse_long;
@@ -868,7 +896,51 @@ TEST(SupernodalCholesky, OneThreadRunsTheChildOfTheHighestPeakAboveItsUpdateFirs
     L.s = s.data();
     const OvpSupernodalCholesky multifrontal(L, 0);
     EXPECT_EQ(multifrontal.sequence(), (std::vector<Index>{1, 2, 0, 3}));
-    EXPECT_EQ(multifrontal.peakBytes(1), 136.0 + 32.0 * 8 + 8.0 * 4);
+    EXPECT_EQ(multifrontal.peakBytes(1), 128.0 + 24.0 * 8 + 8.0 * 4);
+}
+
+// Three cliques of 400 equations on a border of 200: the last clique and
+// the border make the root supernode, the two others two subtrees under
+// it, each handing it an update of 200 rows (40,000 values). One thread's
+// stack holds one of them at a time, the first assembled into the root's
+// columns before the second subtree begins, and the factorisation fits in
+// that (CHOLMOD's factor, the same bits on every thread count).
+TEST(SupernodalCholesky, OneThreadHoldsOneSubtreesUpdateAtATime)
+{
+    const System K = cliquesOnABorder(3, 400, 200);
+    const arma::sp_mat upper = arma::trimatu(K.M);
+    std::vector<SuiteSparse_long> p(upper.col_ptrs, upper.col_ptrs + upper.n_cols + 1),
+        i(upper.row_indices, upper.row_indices + upper.n_nonzero);
+    std::vector<double> v(upper.values, upper.values + upper.n_nonzero);
+    cholmod_sparse A{};
+    A.nrow = A.ncol = size_t(K.n);
+    A.nzmax = v.size();
+    A.p = p.data();
+    A.i = i.data();
+    A.x = v.data();
+    A.stype = 1;
+    A.itype = CHOLMOD_LONG;
+    A.xtype = CHOLMOD_REAL;
+    A.dtype = CHOLMOD_DOUBLE;
+    A.sorted = 1;
+    A.packed = 1;
+    const int levels = omp_get_max_active_levels();
+    omp_set_max_active_levels(0);
+    cholmod_common c;
+    cholmod_l_start(&c);
+    c.print = 0;
+    c.supernodal = CHOLMOD_SUPERNODAL;
+    c.nmethods = 1;
+    c.method[0].ordering = CHOLMOD_METIS;
+    cholmod_factor* L = cholmod_l_analyze(&A, &c);
+    ASSERT_NE(L, nullptr);
+    EXPECT_EQ(L->nsuper, 3u);
+    const OvpSupernodalCholesky multifrontal(*L, 0);
+    EXPECT_EQ(multifrontal.peakBytes(1), 8.0 * 40000 + 24.0 * 1400 + 8.0 * 3);
+    cholmod_l_free_factor(&L, &c);
+    cholmod_l_finish(&c);
+    omp_set_max_active_levels(levels);
+    expectCholmodsFactor(K, false);
 }
 
 class CholmodFallback : public OvLogTest

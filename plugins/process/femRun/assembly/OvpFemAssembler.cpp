@@ -14,6 +14,7 @@
 #include "model/OvValueAccessor.h"
 #include "model/OvValueInfo.h"
 #include "physics/OvpFemPhysics.h"
+#include "solver/OvCliquePattern.h"
 #include "solver/OvSolverMatrix.h"
 #include "solver/OvSparseMatrixLayoutBuilder.h"
 #include "thread/OvThreadManager.h"
@@ -600,28 +601,50 @@ int OvpFemAssembler::svGroupId(int equation) const
     return sv ? sv->groupId() : -1;
 }
 
-bool OvpFemAssembler::initSparseLayout(OvSparseMatrixLayoutBuilder* builder)
+template <class F>
+bool OvpFemAssembler::forEachElementEquations(F&& f)
 {
-    if (!builder || !builder->begin(_numDof, OvSparseMatrixLayoutBuilder::nnzEstimative(_mesh, _maxNodeDof)))
-        return false;
     int* row = _indexBuffers + threadRow() * _indexRowInts;
     for (int p = 0; p < _physics.size(); ++p) {
         const bool ok = forEachActiveElement(_physics[p], [&](const OvElement* e) {
             const OvElementDof* map = nullptr;
-            const int n = fillIndexMap(e, p, row, map);
-            for (int j = 0; j < n; ++j) {
-                if (row[j] < 0)
-                    continue;
-                for (int k = 0; k < n; ++k)
-                    if (row[k] >= 0 && !builder->addEntry(row[j], row[k]))
-                        return false;
-            }
-            return true;
+            return f(row, fillIndexMap(e, p, row, map));
         });
         if (!ok)
             return false;
     }
-    return builder->end();
+    return true;
+}
+
+bool OvpFemAssembler::initSparseLayout(OvSparseMatrixLayoutBuilder* builder)
+{
+    if (!builder || !builder->begin(_numDof, OvSparseMatrixLayoutBuilder::nnzEstimative(_mesh, _maxNodeDof)))
+        return false;
+    const bool ok = forEachElementEquations([&](const int* row, int n) {
+        for (int j = 0; j < n; ++j) {
+            if (row[j] < 0)
+                continue;
+            for (int k = 0; k < n; ++k)
+                if (row[k] >= 0 && !builder->addEntry(row[j], row[k]))
+                    return false;
+        }
+        return true;
+    });
+    return ok && builder->end();
+}
+
+bool OvpFemAssembler::beginPatternInsert()
+{
+    OvCliquePattern pattern;
+    try {
+        forEachElementEquations([&](const int* row, int n) {
+            pattern.addClique(row, n);
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return _matrices->beginPatternInsert(pattern);
 }
 
 bool OvpFemAssembler::beginAssembly()
@@ -641,6 +664,10 @@ bool OvpFemAssembler::beginAssembly()
         return true;
     }
     if (_matrices->supportsBatchInsert()) {
+        // Adds summed where the elements put them need no list of every
+        // add beside the matrix, which is several times its size.
+        if (_matrices->supportsPatternInsert() && beginPatternInsert())
+            return true;
         const quint64 bound = quint64(_maxElementDof) * quint64(_maxElementDof) *
                               quint64(_mesh->numActiveCells()) * quint64(_physics.size());
         return _matrices->beginBatchInsert(size_t(std::min(_nnzEstimate, bound)));

@@ -177,6 +177,13 @@ private:
     bool sizeIndexBuffers(int maxElementDof);
     void initDofToNodeIndex(int firstNode);
     bool initSparseLayout(OvSparseMatrixLayoutBuilder* builder);
+    // A batch on the pattern of the elements' equations; false where the
+    // matrices did not take it.
+    bool beginPatternInsert();
+    // f(equations, count) for every active element of every physics, in
+    // order; stops at the first false.
+    template <class F>
+    bool forEachElementEquations(F&& f);
     void createAdders();
     void destroyAdders();
     int extendedDofIndex(int linearNode, int dof) const;

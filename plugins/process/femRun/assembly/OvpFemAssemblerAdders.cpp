@@ -57,6 +57,7 @@ public:
                 Debug ? _matrices->globalDebugPrintMatrixFromIndex(t) : _matrices->globalMatrixFromIndex(t);
             const bool localSym = _matrices->symmetricFromIndex(t);
             prepareSymmetry(global, localSym);
+            global->prefetchColumns(eq, n);
             arma::Col<double>* rhs = Reduction ? transposedTarget(_matrices, _vectors, t) : nullptr;
             const QVector<double>& columns = **_columns;
             const OvpFemFixedColumnProducts* products = Reduction && _products ? *_products : nullptr;
@@ -137,6 +138,7 @@ public:
         OvSolverMatrix* global = _matrices->globalMatrixFromIndex(0);
         const bool localSym = _matrices->filledSymmetric();
         prepareSymmetry(global, localSym);
+        global->prefetchColumns(eq, n);
         const int t1 = c->localMatricesToGlobalVectorContributionType();
         const int t2 = c->localMatricesToGlobalVectorContributionType2();
         arma::Col<double>* v1 = t1 >= 0 ? &_vectors->globalVector(t1) : nullptr;

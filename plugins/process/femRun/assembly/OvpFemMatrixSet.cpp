@@ -148,6 +148,14 @@ bool OvpFemMatrixSet::beginBatchInsert(size_t nonZeros)
     return forBatchMatrices([=](OvSolverMatrix* m) { return m->beginBatchInsert(nonZeros); });
 }
 
+bool OvpFemMatrixSet::beginPatternInsert(const OvCliquePattern& pattern)
+{
+    if (forBatchMatrices([&](OvSolverMatrix* m) { return m->beginPatternInsert(pattern); }))
+        return true;
+    endBatchInsert(true);
+    return false;
+}
+
 bool OvpFemMatrixSet::endBatchInsert(bool flag)
 {
     return forBatchMatrices([=](OvSolverMatrix* m) { return m->endBatchInsert(flag); });
@@ -172,6 +180,11 @@ void OvpFemMatrixSet::clear()
 bool OvpFemMatrixSet::supportsBatchInsert() const
 {
     return _globals && _globals[0].matrix && _globals[0].matrix->supportsBatchInsert();
+}
+
+bool OvpFemMatrixSet::supportsPatternInsert() const
+{
+    return supportsBatchInsert() && _globals[0].matrix->supportsPatternInsert();
 }
 
 bool OvpFemMatrixSet::supportsSparseLayouts() const

@@ -5,6 +5,7 @@
 
 #include "utils/OvMatrixSet.h"
 
+class OvCliquePattern;
 class OvNumSolver;
 class OvSolverMatrix;
 class OvSparseMatrixLayoutBuilder;
@@ -27,11 +28,15 @@ public:
     void clear();
     void clearGlobalMatrices(bool keepLayout);
     bool beginBatchInsert(size_t nonZeros);
+    // A batch on the pattern (OvSolverMatrix::beginPatternInsert); false,
+    // with no matrix in batch mode, where one did not take it.
+    bool beginPatternInsert(const OvCliquePattern& pattern);
     bool endBatchInsert(bool flag);
     // Between two phases of a batch's adds (OvSolverMatrix::endAddPhase).
     void endAddPhase();
 
     bool supportsBatchInsert() const;
+    bool supportsPatternInsert() const;
     bool supportsSparseLayouts() const;
     bool emptyLayout() const;
     OvSparseMatrixLayoutBuilder* layoutBuilder() const;
