@@ -71,11 +71,11 @@ public:
     // limit: 1 below two grains, and no more than the processors idle now.
     static int factorThreads(double flops, int limit);
     // The operations that pay for a byte the bins and levels hold beyond
-    // the sequence of one thread: the hex8 cube at n = 20 (1.3e10
-    // operations, 73 MB more) goes through the sequence on its threads,
-    // 0.1 s slower, at n = 40 (7.7e11, 822 MB more) by bins and levels,
-    // 1.5-2 s faster.
-    static constexpr double opsPerWorkspaceByte = 500.0;
+    // the sequence of one thread. The hex8 cube at n = 20 (1.3e10
+    // operations, 73 MB more, 178 a byte) keeps them: through the sequence
+    // its eight threads took twice the time (0.23 s against 0.12); at
+    // n = 40 (7.7e11, 822 MB more) they are 1.5-2 s faster.
+    static constexpr double opsPerWorkspaceByte = 100.0;
 
     // Solves the n x n system (compressed columns as OvpSuperLUSolver takes
     // them, both triangles stored) into x, on blasThreads threads (0:
