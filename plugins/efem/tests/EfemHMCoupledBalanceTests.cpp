@@ -18,6 +18,7 @@
 #include "physics/OvpFemPhysics.h"
 #include "shape/OvShape.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -532,24 +533,35 @@ namespace efem_balance {
 // drained block's first step with one iteration, the phases' balances
 // named, and the row of the largest residual by field and node; where no
 // retry is left (timeMinIncrement above the step), the failing call's
-// error carries the same.
+// error carries the same. Cut at x = 1.5 with the crack's fields in a group
+// of their own, that group's largest row is on a ghost node, named by the
+// ghost's own number (1 to 16), not by its flagged index.
 TEST_F(EfemHMBalance, AStepThatDoesNotConvergeSaysWhy)
 {
     QByteArray held;
     for (int n = 48; n < 64; ++n)
         held += "{" + QByteArray::number(n + 1) + ", 0, 20},";
     const Rock rock;
-    for (const char* minimum : {"0", "1000"}) {
-        SCOPED_TRACE(std::string("timeMinIncrement ") + minimum);
+    const Plane x15{"x = 1.5", {1, 0, 0}, 1.5};
+    const struct {
+        const char* minimum;
+        const Plane* plane;
+    } cases[] = {{"0", nullptr}, {"1000", nullptr}, {"0", &x15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("timeMinIncrement ") + c.minimum + (c.plane ? ", cut" : ""));
+        std::unique_ptr<Cuts> cuts(c.plane ? new Cuts(*c.plane) : nullptr);
+        QByteArray model = blockModel(cuts.get(), rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }");
+        // Pf and Pfnw, the only fields on both kinds of node.
+        model.replace("affectedNodes = 'both' }", "affectedNodes = 'both', groupName = 'crack' }");
         OvModelHarness run(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
-            blockModel(nullptr, rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }"),
+            model,
             "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 1, "
-            "timeMinIncrement = " + QByteArray(minimum) + " }, { noPostProcessing = true, multiPhasic = true })\n"
+            "timeMinIncrement = " + QByteArray(c.minimum) + " }, { noPostProcessing = true, multiPhasic = true })\n"
             "local _, _, converged = efem.step(s, 100, true)\n"
             "print('converged ' .. converged)\n")))
             << run.log();
-        const bool retry = std::string(minimum) == "0";
+        const bool retry = std::string(c.minimum) == "0";
         EXPECT_EQ(run.run(), retry) << run.log();
         EXPECT_EQ(run.logged("converged 0"), retry) << run.log();
         const char* lead = retry ? "The step of 100 did not converge: "
@@ -559,6 +571,13 @@ TEST_F(EfemHMBalance, AStepThatDoesNotConvergeSaysWhy)
                                "at its best iterate (iteration 0) the non-wetting phase's mass residual is"))
             << run.log();
         EXPECT_TRUE(run.logged("against its tolerance 1e-08, largest in a 'u' row (node ")) << run.log();
+        if (!c.plane)
+            continue;
+        const QRegularExpression ghost("group 1 is [^;]* largest in a 'Pf(nw)?' row \\(node ghost (\\d+), dof ");
+        const QRegularExpressionMatch m = ghost.match(QString::fromStdString(run.log()));
+        ASSERT_TRUE(m.hasMatch()) << run.log();
+        EXPECT_GE(m.captured(2).toInt(), 1) << run.log();
+        EXPECT_LE(m.captured(2).toInt(), 16) << run.log();
     }
 }
 
