@@ -2504,22 +2504,25 @@ print('script done')
             // incompressible, the rock still).
             const double bound = std::max(c.tolerance, 1e-10) * pores;
             EXPECT_GT(drop, 0.0);
-            if (drop > 0.5)
+            if (drop > 0.5) {
                 EXPECT_LE(std::abs(change - inflow), bound);
+            }
             EXPECT_GT(outflow, 0.0);
             EXPECT_LE(std::abs(lost - outflow), bound);
             EXPECT_LE(std::abs(change - outflow), bound);
             EXPECT_GE(w[1].toInt(), 1);
         }
-        if (c.cut)
+        if (c.cut) {
             EXPECT_GE(seen, steps) << one.log();
-        else
+        } else {
             EXPECT_EQ(seen, steps) << one.log();
+        }
         // Its first attempt's iterates wander without improving on the
         // first: cut after 15 of them, not run to iterationsMax.
-        if (c.cells == 300 && std::string(c.dt) == "8")
+        if (c.cells == 300 && std::string(c.dt) == "8") {
             EXPECT_TRUE(one.logged("its iterates stall: none of the last 15 improved on iteration 0's ratio"))
                 << one.log();
+        }
     }
 }
 
