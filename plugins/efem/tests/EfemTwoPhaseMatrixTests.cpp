@@ -163,8 +163,9 @@ QByteArray columnText(const Row& r)
 }
 
 // The script of a drained or imbibed row: the start's pc at every node and
-// ghost node, then the steps; after each, "step k converged c in n" and
-// "range k:" with the least and the largest Sw of every point.
+// ghost node (their count printed), then the steps; after each, "step k
+// converged c in n" and "range k:" with the least and the largest Sw of
+// every point.
 QByteArray openScript(const Row& r)
 {
     return "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = " + QByteArray(r.tolerance) +
@@ -176,6 +177,7 @@ local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
 for i = 1, mesh:numNodes() do pc:setValue(i, start) end
 for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, start) end
 local plain, enriched = mesh:gaussAttributeAccessor('Sw'), mesh:enrichedGaussAttributeAccessor('Sw')
+print(string.format('ghost nodes %d', mesh:numGhostNodes()))
 for k, dt in ipairs(steps) do
   local _, _, converged, n = efem.step(s, dt, true)
   print(string.format('step %d converged %d in %d', k, converged, n))
@@ -251,6 +253,8 @@ TEST_P(EfemTwoPhaseMatrix, EveryStepConvergesWithinItsBound)
         EXPECT_LT(v.back()[size_t(2 * 60)], 4.5 * r.entry * (1.0 - 1e-6));
         return;
     }
+    // A cut row is cut: the pre-processing has given it ghost nodes.
+    EXPECT_EQ(run.logged("ghost nodes 0"), r.cut == Cut::None) << run.log();
     const auto range = ranges(run.log());
     ASSERT_EQ(range.size(), size_t(numSteps(r))) << run.log();
     for (const auto& [low, high] : range) {
@@ -301,7 +305,28 @@ const Row kRows[] = {
      "1e2, 1e4, 1e6", 20, 400},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, EfemTwoPhaseMatrix, ::testing::ValuesIn(kRows),
+#ifdef EFEM_MATRIX_LONG
+// Longer runs of the same shapes: finer columns, more and longer steps.
+const Row kLongRows[] = {
+    {"ColumnUncutDrainedVG5Stiff300", Shape::Column, Cut::None, true, 5, Flow::Drained, 1e3, true,
+     "8, 8, 8, 8, 8, 8, 8, 8, 80, 800", 30, 300, "1e-12", 1e-10, 5e-7},
+    {"ColumnTwoCracksImbibedVG50Rock100MPa400", Shape::Column, Cut::Two, true, 50, Flow::Imbibed, 1e5, false,
+     "1e-6, 1, 100, 1e3, 1e4, 1e5, 1e6", 20, 400},
+    {"ColumnObliqueDrainedBC1000Rock1GPa400", Shape::Column, Cut::Oblique, false, 1000, Flow::Drained, 1e6, true,
+     "1, 10, 100, 1e3, 1e4, 1e5, 1e6", 20, 400},
+    {"BlockPlaneClosedVG1000FromSaturation", Shape::Block, Cut::Plane, true, 1000, Flow::Closed, 1e6, true,
+     "1e-6, 1, 100, 1e4, 1e6, 1e6, 1e6, 1e6", 25},
+    {"BlockTwoCracksImbibedBC1000Rock1GPa", Shape::Block, Cut::Two, false, 1000, Flow::Imbibed, 1e6, false,
+     "1, 10, 100, 1e3, 1e4, 1e5, 1e6", 20},
+    {"BlockObliqueImbibedVG5Rock1MPa", Shape::Block, Cut::Oblique, true, 5, Flow::Imbibed, 1e3, false,
+     "1e-6, 1, 100, 1e3, 1e4, 1e5, 1e6", 20},
+};
+const auto& kTable = kLongRows;
+#else
+const auto& kTable = kRows;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Rows, EfemTwoPhaseMatrix, ::testing::ValuesIn(kTable),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.id); });
 
 }  // namespace efem_matrix
