@@ -30,7 +30,11 @@ class EfemHMBalance : public EfemMeshModel
 // and trapezoids); top nodes at pc 45, the others and the crack at 5 kPa.
 // One step of 1e-6 s, then six of 1e6 s: the non-wetting volume the law
 // gives at the nodes' values stays its start to 1e-10 of the pore volume
-// (so does the water's, the pores' rest), also with Crank-Nicolson.
+// (so does the water's, the pores' rest), also with Crank-Nicolson. Every
+// node ends at or above the lower entry pressure (Brooks-Corey's 10 kPa)
+// to 1e-9, the saturated ones (from 5) held at it whatever theta: the
+// start's share of the hold's offset is taken out (left in, Crank-Nicolson
+// ends them at 9.962).
 TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
 {
     const Plane x15{"x = 1.5", {1, 0, 0}, 1.5}, oblique{"x + y = 3.3", {1, 1, 0}, 3.3};
@@ -76,6 +80,10 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
             const double now = stored(run, v[k], one, c.two, vg, pores);
             EXPECT_LE(std::abs(now - start), 1e-10 * pores) << "step " << k << ": " << now << " against " << start;
         }
+        const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
+        const double entry = vg ? 0.0 : one.Pbb;
+        for (int n = 0; n < nodes; ++n)
+            EXPECT_GE(v.back()[size_t(2 * n)], entry - 1e-9) << "node " << n + 1;
         // The phase has moved: the top nodes have lost some.
         if (c.top > 10.0) {
             EXPECT_LT(v.back()[size_t(2 * 60)], c.top - 1e-3);
