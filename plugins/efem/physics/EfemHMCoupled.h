@@ -97,6 +97,11 @@ public:
     // mobility): empty, held by the unit diagonal. Any other is refused.
     bool holdsEmptyEquation(int node, int dof) const override;
     bool backtracksIncrements() const override;
+    // Each rock node's pc change (its regular row) so far that its
+    // saturation moves by at most 0.2 and a node that saturates stops at
+    // the entry pressure.
+    int limitIncrement(const OvpFemAssembler& assembler, const arma::Col<double>& state,
+                       arma::Col<double>& increment) const override;
     // Its pressures are node values of the mesh, kept with the mesh's
     // state; a restored state is the accepted one for both auxiliary
     // physics.

@@ -2238,26 +2238,41 @@ print('script done')
 // (its nodes there from the start), the far end closed, the rock held
 // still, to the tutorials' tolerance 1e-8: Brooks-Corey, 40 cells, 24
 // steps of 5 s; van Genuchten, 150 cells, 6 steps of 8 s (its first step
-// from saturation once stalled). After every step the non-wetting phase
-// the column stored (phi (1 - Sw) dA over the points) against what came
+// from saturation once stalled); and a column of 1.5 m whose gas is 4000
+// times as mobile (Kim 1e-10, Ufnw 5e-7), 50 to 300 cells, steps of 8 and 2
+// s to 1e-12, where Newton once cycled through three iterates (where the
+// row says so the solver cuts a step and grows it again). After every
+// step the non-wetting phase the column stored (phi (1 - Sw) dA over the points) against what came
 // in across its first cell, computed apart from the nodes' pressures: the
 // upstream held nodes' krn(8) times (Kim / Ufnw) (H / dx) (pn(0) -
 // pn(dx)) times the step; and the water (phi Sw dA, incompressible here)
 // against what leaves across the first cell, its gradient of P with krw
 // at the cell's 2 x 2 points. Each step's balances are within the
-// tolerance of the pore volume, and no step is accepted on its predictor
-// while the phases flow.
+// tolerance of the pore volume (1e-10 at least: the flows' rounding), the
+// gas stored against the water that left, and no step is accepted on its
+// predictor while the phases flow.
 TEST_F(EfemHMCoupledModel, DrainedColumnBalancesEachPhaseInEveryStep)
 {
     const struct {
         const char* law;
         int cells, steps;
         const char* dt;
-    } cases[] = {{"BrooksAndCorey", 40, 24, "5"}, {"vanGenuchtenMualem", 150, 6, "8"}};
+        double length, Kim, Ufnw, tolerance;
+        bool cut;  // a step may be cut and grown again by the solver
+    } cases[] = {{"BrooksAndCorey", 40, 24, "5", 0.2, 1e-12, 2e-5, 1e-8, false},
+                 {"vanGenuchtenMualem", 150, 6, "8", 0.75, 1e-12, 2e-5, 1e-8, false},
+                 // Gas mobility times dt over dx^2 of 1 to 64: Newton's full
+                 // step overshoots the front by orders of magnitude in pc.
+                 {"vanGenuchtenMualem", 75, 3, "8", 1.5, 1e-10, 5e-7, 1e-12, false},
+                 {"vanGenuchtenMualem", 150, 1, "8", 1.5, 1e-10, 5e-7, 1e-12, true},
+                 {"vanGenuchtenMualem", 300, 1, "8", 1.5, 1e-10, 5e-7, 1e-12, true},
+                 {"vanGenuchtenMualem", 50, 3, "2", 1.5, 1e-10, 5e-7, 1e-12, false},
+                 {"vanGenuchtenMualem", 75, 3, "2", 1.5, 1e-10, 5e-7, 1e-12, false},
+                 {"vanGenuchtenMualem", 300, 1, "2", 1.5, 1e-10, 5e-7, 1e-12, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.law);
+        SCOPED_TRACE(std::string(c.law) + " " + std::to_string(c.cells) + " cells, dt " + c.dt);
         const int cells = c.cells, steps = c.steps;
-        const double dx = 5e-3;
+        const double dx = c.length / cells;
         QByteArray nodes, list, supports;
         for (int row = 0; row < 2; ++row)
             for (int i = 0; i <= cells; ++i)
@@ -2282,15 +2297,23 @@ TEST_F(EfemHMCoupledModel, DrainedColumnBalancesEachPhaseInEveryStep)
         ASSERT_TRUE(text.contains("Pbb = 10") && text.contains("Kww = 2.2e6"));
         text.replace("Pbb = 10", "Pbb = 5");
         text.replace("Kww = 2.2e6", "Kww = 1e12");
-        const QByteArray script = "local cells, steps, dx, dt, law = " + QByteArray::number(cells) + ", " +
-                                  QByteArray::number(steps) + ", " + QByteArray::number(dx, 'g', 17) + ", " + c.dt +
-                                  ", '" + c.law + "'\n" + R"(
-local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 30 },
+        const QByteArray Kim = "Kim = " + QByteArray::number(c.Kim, 'g', 17);
+        const QByteArray Ufnw = "Ufnw = " + QByteArray::number(c.Ufnw, 'g', 17);
+        ASSERT_TRUE(text.contains("Kim = 1e-12") && text.contains("Ufnw = 2e-5"));
+        text.replace("Kim = 1e-12", Kim);
+        text.replace("Ufnw = 2e-5", Ufnw);
+        const QByteArray script = "local cells, steps, dx, dt, law, tolerance, Kim, Ufnw = " +
+                                  QByteArray::number(cells) + ", " + QByteArray::number(steps) + ", " +
+                                  QByteArray::number(dx, 'g', 17) + ", " + c.dt + ", '" + c.law + "', " +
+                                  QByteArray::number(c.tolerance, 'g', 17) + ", " + QByteArray::number(c.Kim, 'g', 17) +
+                                  ", " + QByteArray::number(c.Ufnw, 'g', 17) + "\nlocal cut = " +
+                                  (c.cut ? "true" : "false") + "\n" + R"(
+local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = tolerance, iterationsMax = 30 },
                     { noPostProcessing = true, multiPhasic = true, saturationRelativePermeabilityModel = law })
 local mesh = modelData:mesh('e')
 local P, Pa2, Sw = mesh:nodeValueAccessor('P'), mesh:nodeValueAccessor('Pa2'), mesh:gaussAttributeAccessor('Sw')
 Pa2:setValue(1, 8) Pa2:setValue(cells + 2, 8)
-local phi, Kim, Ufnw, Ufw, Pbb = 0.2, 1e-12, 2e-5, 1e-6, 5
+local phi, Ufw, Pbb = 0.2, 1e-6, 5
 local vg = law == 'vanGenuchtenMualem'
 -- The law's effective saturation and both kr (Srw 0.2, m = 0.565).
 local function effective(pc)
@@ -2317,25 +2340,38 @@ local function stored()
 end
 -- The water leaving across x = 0: the first cell's gradient of P with
 -- krw at its 2 x 2 points (pc interpolated between its node columns).
-local function outflow(pc1, P1)
+local function outflow(pc1, P1, span)
   local kr = 0
   for _, s in ipairs({ (1 - 1 / math.sqrt(3)) / 2, (1 + 1 / math.sqrt(3)) / 2 }) do
     kr = kr + krw(effective(8 * (1 - s) + pc1 * s)) / 2
   end
-  return dt * Kim / Ufw * kr * P1
+  return span * Kim / Ufw * kr * P1
 end
 -- At the start only the held nodes store the phase: a quarter cell each.
 local before = phi * (1 - (0.2 + 0.8 * Se)) * 2 * dx * dx / 4
 local water = phi * cells * dx * dx - before
+-- Each step of dt whole; where cut, a step that does not converge is
+-- repeated with the increment the solver proposes, which it grows again.
+local t, h, accepted = 0, dt, 0
 for step = 1, steps do
-  local _, _, converged, n = efem.step(s, dt, true)
-  if converged ~= 1 then error('step ' .. step .. ' did not converge') end
-  local pn = 0.5 * (P:value(2) + Pa2:value(2) + P:value(cells + 3) + Pa2:value(cells + 3))
-  local inflow = dt * Kim / Ufnw * krn * (8 - pn)
-  local now, w = stored()
-  local out = outflow(0.5 * (Pa2:value(2) + Pa2:value(cells + 3)), 0.5 * (P:value(2) + P:value(cells + 3)))
-  print(string.format('balance %d %d %.17g %.17g %.17g %.17g', step, n, now - before, inflow, water - w, out))
-  before, water = now, w
+  while t < step * dt * (1 - 1e-12) do
+    local span = math.min(h, step * dt - t)
+    local next, _, converged, n = efem.step(s, span, true)
+    if converged ~= 1 and not cut then error('step ' .. step .. ' did not converge') end
+    if converged == 1 then
+      t, accepted = t + span, accepted + 1
+      local pn = 0.5 * (P:value(2) + Pa2:value(2) + P:value(cells + 3) + Pa2:value(cells + 3))
+      local inflow = span * Kim / Ufnw * krn * (8 - pn)
+      local now, w = stored()
+      local out = outflow(0.5 * (Pa2:value(2) + Pa2:value(cells + 3)), 0.5 * (P:value(2) + P:value(cells + 3)), span)
+      print(string.format('balance %d %d %.17g %.17g %.17g %.17g %.17g', accepted, n, now - before, inflow, water - w,
+                          out, 8 - pn))
+      before, water = now, w
+    elseif accepted + 1 > 8 * steps then
+      error('step ' .. step .. ' cut too often')
+    end
+    h = cut and next or dt
+  end
 end
 print('script done')
 )";
@@ -2350,18 +2386,28 @@ print('script done')
             if (at < 0)
                 continue;
             const QStringList w = line.mid(at + 8).split(' ', Qt::SkipEmptyParts);
-            ASSERT_EQ(w.size(), 6) << line.toStdString();
+            ASSERT_EQ(w.size(), 7) << line.toStdString();
             const double change = w[2].toDouble(), inflow = w[3].toDouble();
-            const double lost = w[4].toDouble(), outflow = w[5].toDouble();
+            const double lost = w[4].toDouble(), outflow = w[5].toDouble(), drop = w[6].toDouble();
             ++seen;
             SCOPED_TRACE(line.toStdString());
-            EXPECT_GT(inflow, 0.0);
-            EXPECT_LE(std::abs(change - inflow), 1e-8 * pores);
+            // The gas's inflow through the held nodes' krn holds where they
+            // are upstream beyond the pair flow's blend (a tenth of Pbb);
+            // the water leaving makes room for it in any case (both
+            // incompressible, the rock still).
+            const double bound = std::max(c.tolerance, 1e-10) * pores;
+            EXPECT_GT(drop, 0.0);
+            if (drop > 0.5)
+                EXPECT_LE(std::abs(change - inflow), bound);
             EXPECT_GT(outflow, 0.0);
-            EXPECT_LE(std::abs(lost - outflow), 1e-8 * pores);
+            EXPECT_LE(std::abs(lost - outflow), bound);
+            EXPECT_LE(std::abs(change - outflow), bound);
             EXPECT_GE(w[1].toInt(), 1);
         }
-        EXPECT_EQ(seen, steps) << one.log();
+        if (c.cut)
+            EXPECT_GE(seen, steps) << one.log();
+        else
+            EXPECT_EQ(seen, steps) << one.log();
     }
 }
 

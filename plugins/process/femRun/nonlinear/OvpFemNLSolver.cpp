@@ -1069,6 +1069,10 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     const FemResultType predicted = transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce);
     if (predicted != OvpFemPhysics::FemOk && predicted != 1)
         return rollBack();
+    // The predictor solves the start's linearisation, flat where a phase is
+    // absent: it can throw a front's pc orders of magnitude past it.
+    if (predicted == OvpFemPhysics::FemOk)
+        limitIncrement(_x, _stepIncrement);
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
     double err = 0.0, tolerance = 0.0, last = 1.0e6, beforeLast = 1.0e6;
@@ -1159,6 +1163,16 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         *error = err;
     }
     return true;
+}
+
+int OvpFemNLSolver::limitIncrement(const arma::Col<double>& state, arma::Col<double>& increment)
+{
+    int shortened = 0;
+    for (const OvpFemPhysics* p : _physics)
+        shortened += p->limitIncrement(*_assembler, state, increment);
+    if (shortened > 0)
+        OV_LOG(*_logger, InfoLevel, tr("  %1 changes of the predictor shortened by the physics' limit").arg(shortened));
+    return shortened;
 }
 
 double OvpFemNLSolver::evalLocalError(const arma::Col<double>& a, const arma::Col<double>& b)

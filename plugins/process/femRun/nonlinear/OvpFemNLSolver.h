@@ -144,6 +144,9 @@ protected:
     // current time) through C and theta tau K as in every transient step;
     // the clock and the prescribed values of x put back.
     FemResultType initialRate(arma::Col<double>& rate);
+    // Each physics' limit of a change (increment) from state; the number of
+    // equations shortened, logged when any.
+    int limitIncrement(const arma::Col<double>& state, arma::Col<double>& increment);
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }

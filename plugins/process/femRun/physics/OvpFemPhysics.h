@@ -27,8 +27,13 @@ class OvGaussAccessor;
 class OvIntegrationRule;
 class OvMatrixDof;
 class OvStateDump;
+class OvpFemAssembler;
 class OvpFemMatrixSet;
 class OvpFemVectorSet;
+namespace arma {
+template <typename eT>
+class Col;
+}  // namespace arma
 
 class OvpFemPhysics : public OvPhysics
 {
@@ -58,6 +63,15 @@ public:
     // for kernels whose equations change character within a step (a phase
     // that enters or leaves), where a full step can overshoot far.
     virtual bool backtracksIncrements() const { return false; }
+    // Shortens the transient nonlinear step's predicted change of the
+    // physics' own equations where it would change their character too far
+    // at once (a saturation that jumps across a front): increment holds
+    // each equation's change from state, both in the assembler's equation
+    // order. Answers the number of equations shortened.
+    virtual int limitIncrement(const OvpFemAssembler&, const arma::Col<double>&, arma::Col<double>&) const
+    {
+        return 0;
+    }
     // Whether the stiffness it assembles may change with the state it is
     // evaluated at (a material that yields, contact, large displacements):
     // full Newton then lets the last tangent's kept factor go before the
