@@ -124,9 +124,9 @@ bool EfemSolver::stepAndPos(double increment, double* value, bool* converged, do
     _stepLength = 0.0;
     if (!stepped)
         return false;
-    if (!*converged && !_miss.isEmpty())
-        OV_LOG(*_logger, WarningLevel,
-               tr("The step of %1 did not converge: at its last iteration %2.").arg(increment).arg(_miss));
+    const QString missed = stepMiss();
+    if (!*converged && !missed.isEmpty())
+        OV_LOG(*_logger, WarningLevel, tr("The step of %1 did not converge: %2.").arg(increment).arg(missed));
     // These step types leave the flag unwritten: a successful step of
     // theirs is a converged one.
     const int type = options().solverType;
@@ -273,11 +273,14 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
                     largest = e;
                 }
             const OvStateVar* sv = largest >= 0 ? _assembler->stateVar(largest) : nullptr;
-            misses << tr("the residual of group %1 is %2 against its tolerance %3, largest in a '%4' row")
+            const EquationPlace place = largest >= 0 ? equationPlace(largest) : EquationPlace();
+            misses << tr("the residual of group %1 is %2 against its tolerance %3, largest in a '%4' row (node %5, "
+                         "dof %6)")
                           .arg(g)
                           .arg(ratios(g), 0, 'g', 3)
                           .arg(tolerance[g])
-                          .arg(sv ? sv->id() : QStringLiteral("?"));
+                          .arg(sv ? sv->id() : QStringLiteral("?"))
+                          .arg(place.node, place.dof);
         }
         _miss = misses.join(QStringLiteral("; "));
     }

@@ -57,6 +57,7 @@ protected:
     // takes the displacement rows per unit time. What an iteration misses
     // is kept for the warning of a step that does not converge.
     bool convergenceN(arma::Col<double>& ratios, arma::Col<double>& second) override;
+    QString residualMiss() const override { return _miss; }
     // The step of pos that renumbers after new nodes and dofs: carries
     // every vector that must survive a renumbering over to it.
     bool remapVectors();

@@ -331,27 +331,36 @@ namespace efem_balance {
 
 // A step that runs out of iterations says which measure it missed: the
 // drained block's first step with one iteration, the phases' balances
-// named, and the rows of the largest residual.
+// named, and the row of the largest residual by field and node; where no
+// retry is left (timeMinIncrement above the step), the failing call's
+// error carries the same.
 TEST_F(EfemHMBalance, AStepThatDoesNotConvergeSaysWhy)
 {
     QByteArray held;
     for (int n = 48; n < 64; ++n)
         held += "{" + QByteArray::number(n + 1) + ", 0, 20},";
     const Rock rock;
-    OvModelHarness run(ORVA_PLUGIN_DIR);
-    ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
-        blockModel(nullptr, rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }"),
-        "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 1 }, "
-        "{ noPostProcessing = true, multiPhasic = true })\n"
-        "local _, _, converged = efem.step(s, 100, true)\n"
-        "print('converged ' .. converged)\n")))
-        << run.log();
-    ASSERT_TRUE(run.run()) << run.log();
-    EXPECT_TRUE(run.logged("converged 0")) << run.log();
-    EXPECT_TRUE(run.logged("The step of 100 did not converge: at its last iteration the non-wetting phase's mass "
-                           "residual is"))
-        << run.log();
-    EXPECT_TRUE(run.logged("against its tolerance 1e-08, largest in a 'u' row")) << run.log();
+    for (const char* minimum : {"0", "1000"}) {
+        SCOPED_TRACE(std::string("timeMinIncrement ") + minimum);
+        OvModelHarness run(ORVA_PLUGIN_DIR);
+        ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
+            blockModel(nullptr, rock, rock, held, 0.0, "{ id = 'P' }, { id = 'Pa2' }"),
+            "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-8, iterationsMax = 1, "
+            "timeMinIncrement = " + QByteArray(minimum) + " }, { noPostProcessing = true, multiPhasic = true })\n"
+            "local _, _, converged = efem.step(s, 100, true)\n"
+            "print('converged ' .. converged)\n")))
+            << run.log();
+        const bool retry = std::string(minimum) == "0";
+        EXPECT_EQ(run.run(), retry) << run.log();
+        EXPECT_EQ(run.logged("converged 0"), retry) << run.log();
+        const char* lead = retry ? "The step of 100 did not converge: "
+                                 : "The time increment 100 fell below timeMinIncrement (1000) or can not move the "
+                                   "clock from t = 0. The step missed ";
+        EXPECT_TRUE(run.logged(QString::fromLatin1(lead) +
+                               "at its best iterate (iteration 0) the non-wetting phase's mass residual is"))
+            << run.log();
+        EXPECT_TRUE(run.logged("against its tolerance 1e-08, largest in a 'u' row (node ")) << run.log();
+    }
 }
 
 }  // namespace efem_balance

@@ -2241,7 +2241,8 @@ print('script done')
 // from saturation once stalled); and a column of 1.5 m whose gas is 4000
 // times as mobile (Kim 1e-10, Ufnw 5e-7), 50 to 300 cells, steps of 8 and 2
 // s to 1e-12, where Newton once cycled through three iterates (where the
-// row says so the solver cuts a step and grows it again). After every
+// row says so the solver cuts a step and grows it again, the 300 cells' 8
+// s once its iterates stall). After every
 // step the non-wetting phase the column stored (phi (1 - Sw) dA over the points) against what came
 // in across its first cell, computed apart from the nodes' pressures: the
 // upstream held nodes' krn(8) times (Kim / Ufnw) (H / dx) (pn(0) -
@@ -2408,6 +2409,11 @@ print('script done')
             EXPECT_GE(seen, steps) << one.log();
         else
             EXPECT_EQ(seen, steps) << one.log();
+        // Its first attempt's iterates wander without improving on the
+        // first: cut after 15 of them, not run to iterationsMax.
+        if (c.cells == 300 && std::string(c.dt) == "8")
+            EXPECT_TRUE(one.logged("its iterates stall: none of the last 15 improved on iteration 0's ratio"))
+                << one.log();
     }
 }
 

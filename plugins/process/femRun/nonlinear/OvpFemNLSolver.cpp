@@ -15,6 +15,8 @@
 #include "model/OvSimulationData.h"
 #include "solver/OvSolverMatrix.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -26,7 +28,30 @@ using OvpFemNLShared::StepClock;
 
 namespace {
 
+// A step's iterates stop improving when none is below kImprovement of the
+// best ratio so far for kStall iterations in a row (a converging step of
+// the two-phase suite went 12), or when the ratios of the last two repeat
+// those of two iterates up to kPeriod before, to kRepeat relative: Newton
+// back at an iterate it left repeats its path.
+constexpr double kImprovement = 0.9;
+constexpr int kStall = 15, kPeriod = 4;
+constexpr double kRepeat = 1e-3;
+
 // Why the transient steps cut down to the limits stop.
+// The period (2 to kPeriod) with which the last two of the ratios repeat
+// earlier ones; 0 where they do not.
+int repeatedPeriod(const std::vector<double>& merits)
+{
+    const int n = int(merits.size());
+    const auto same = [&](int a, int b) {
+        return std::abs(merits[size_t(a)] - merits[size_t(b)]) <= kRepeat * merits[size_t(b)];
+    };
+    for (int p = 2; p <= kPeriod; ++p)
+        if (n >= p + 2 && same(n - 1, n - 1 - p) && same(n - 2, n - 2 - p))
+            return p;
+    return 0;
+}
+
 QString minIncrementText(double dt, double minimum, double t0)
 {
     return OvpFemNLSolver::tr("The time increment %1 fell below timeMinIncrement (%2) or can not move the clock "
@@ -1079,14 +1104,21 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     int n = 0;
     bool done = false, quick = false;
     arma::Col<double> ratios, unused;
-    // Backtracking: the last step taken, the residual's ratio to its
-    // tolerance before it, and the halvings of it so far.
+    // Line search on the largest ratio of a group's residual to its
+    // tolerance (the phases' balances raise them): a trial above the
+    // iterate it starts from is halved up to four times, then taken to move
+    // on (the cut blocks' merit rises along Newton's step for a few
+    // iterates before it falls). The best iterate is kept; a step whose
+    // iterates stall or cycle without improving on it is cut.
     bool backtrack = false;
     for (const OvpFemPhysics* p : _physics)
         backtrack = backtrack || p->backtracksIncrements();
-    arma::Col<double> taken;
-    double before = -1.0;
-    int halvings = 0;
+    arma::Col<double> taken, bestIncrement;
+    double best = -1.0, before = -1.0;
+    std::vector<double> merits;
+    int halvings = 0, bestAt = 0, sinceBest = 0;
+    _stepFailure.clear();
+    _missIteration = -1;
     while (predicted == OvpFemPhysics::FemOk && n < qint64(_options.iterationsMax)) {
         // A stopped assembly cuts the attempt; an error fails the step.
         const FemResultType code = iterationResidual(h, theta, startForce, false);
@@ -1107,8 +1139,29 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
                 OV_LOG(*_logger, InfoLevel, tr("Time step: %1 %2 - step halved (%3)").arg(t1).arg(unit).arg(halvings));
                 continue;
             }
-            before = ratio;
             halvings = 0;
+            before = ratio;
+            merits.push_back(ratio);
+            if (best < 0.0 || ratio < kImprovement * best) {
+                best = ratio;
+                bestAt = n;
+                bestIncrement = _stepIncrement;
+                sinceBest = 0;
+            } else {
+                ++sinceBest;
+            }
+            const int period = repeatedPeriod(merits);
+            if (sinceBest >= kStall || (sinceBest > 0 && period > 0)) {
+                _stepFailure = (period > 0 ? tr("its iterates cycle with a period of %1").arg(period)
+                                           : tr("its iterates stall"))
+                               + tr(": none of the last %1 improved on iteration %2's ratio %3 to the tolerance")
+                                     .arg(sinceBest)
+                                     .arg(bestAt)
+                                     .arg(best, 0, 'g', 3);
+                OV_LOG(*_logger, InfoLevel,
+                       tr("Time step: %1 %2 - %3; the step is cut").arg(t1).arg(unit).arg(_stepFailure));
+                break;
+            }
         }
         if (convergedHere) {
             MaxErr(ratios, err, tolerance);
@@ -1126,8 +1179,15 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
             break;
         }
         setTransientSystem(h);
-        if (!solve(C, _r, _iterationIncrement, solveError))
-            return rollBack();
+        // A system that rounding leaves singular in a step of a physics
+        // that searches its line cuts the step; an empty equation fails it.
+        if (!solve(C, _r, _iterationIncrement, solveError)) {
+            if (!backtrack || C == _emptySystem)
+                return rollBack();
+            _stepFailure = tr("iteration %1's system could not be solved; %2").arg(n).arg(weakestRows(C));
+            OV_LOG(*_logger, WarningLevel, tr("Time step: %1 %2 - %3").arg(t1).arg(unit).arg(_stepFailure));
+            break;
+        }
         _stepIncrement += _iterationIncrement;
         if (backtrack)
             taken = _iterationIncrement;
@@ -1136,6 +1196,15 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
             (_options.timeControl && n >= qint64(_options.IterationsG) && divergingIncrement(err, last, beforeLast)))
             break;
         ++n;
+    }
+    // A step given up reports on its best iterate.
+    if (!done && backtrack && best >= 0.0) {
+        _stepIncrement = bestIncrement;
+        if (iterationResidual(h, theta, startForce, false) == OvpFemPhysics::FemOk) {
+            convergenceN(ratios, unused);
+            MaxErr(ratios, err, tolerance);
+            _missIteration = bestAt;
+        }
     }
     const double e = err == 0.0 ? 1.0 : err;
     double next = dt;
@@ -1149,12 +1218,14 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         _attempts += 1;
         _convergedInARow = 0;
         rollBack();
+        const QString why = stepMiss();
+        const QString missed = why.isEmpty() ? QString() : tr(" The step missed %1.").arg(why);
         if (!retryPossible(dt, t0, _options.timeMinIncrement)) {
-            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0));
+            OV_LOG(*_logger, ErrorLevel, minIncrementText(dt, _options.timeMinIncrement, t0) + missed);
             return false;
         }
         if (_attempts > _options.attemptsMax) {
-            OV_LOG(*_logger, ErrorLevel, attemptsText(_attempts, _options.attemptsMax));
+            OV_LOG(*_logger, ErrorLevel, attemptsText(_attempts, _options.attemptsMax) + missed);
             return false;
         }
     }
@@ -1163,6 +1234,50 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         *error = err;
     }
     return true;
+}
+
+QString OvpFemNLSolver::stepMiss() const
+{
+    QStringList parts;
+    const QString residual = residualMiss();
+    if (!residual.isEmpty())
+        parts << (_missIteration >= 0 ? tr("at its best iterate (iteration %1) %2").arg(_missIteration).arg(residual)
+                                      : tr("at its last iteration %1").arg(residual));
+    if (!_stepFailure.isEmpty())
+        parts << _stepFailure;
+    return parts.join(QStringLiteral("; "));
+}
+
+QString OvpFemNLSolver::weakestRows(const OvSolverMatrix* A) const
+{
+    // The rows whose diagonal is the smallest against its group's largest:
+    // a row that nearly empties leaves the system singular to rounding.
+    const int n = A->nlin(), groups = std::max(1, numGroups());
+    std::vector<double> largest(size_t(groups), 0.0);
+    std::vector<std::pair<double, int>> rows;
+    const auto groupOf = [&](int e) { return std::min(groups - 1, std::max(0, _assembler->svGroupId(e))); };
+    for (int e = 0; e < n; ++e) {
+        double& top = largest[size_t(groupOf(e))];
+        top = std::max(top, std::abs(A->at(e, e)));
+    }
+    for (int e = 0; e < n; ++e) {
+        const double top = largest[size_t(groupOf(e))];
+        if (top > 0.0)
+            rows.emplace_back(std::abs(A->at(e, e)) / top, e);
+    }
+    const size_t shown = std::min<size_t>(3, rows.size());
+    std::partial_sort(rows.begin(), rows.begin() + long(shown), rows.end());
+    QStringList names;
+    for (size_t k = 0; k < shown; ++k) {
+        const int e = rows[k].second;
+        const EquationPlace place = equationPlace(e);
+        names << tr("equation %1 (node %2, dof %3) %4 against %5")
+                     .arg(e + 1)
+                     .arg(place.node, place.dof)
+                     .arg(std::abs(A->at(e, e)), 0, 'g', 3)
+                     .arg(largest[size_t(groupOf(e))], 0, 'g', 3);
+    }
+    return tr("the smallest diagonals against their group's largest: %1").arg(names.join(QStringLiteral(", ")));
 }
 
 int OvpFemNLSolver::limitIncrement(const arma::Col<double>& state, arma::Col<double>& increment)

@@ -147,6 +147,16 @@ protected:
     // Each physics' limit of a change (increment) from state; the number of
     // equations shortened, logged when any.
     int limitIncrement(const arma::Col<double>& state, arma::Col<double>& increment);
+    // Why the last transient step was not accepted: what its residual test
+    // missed at its best iterate (or its last) and what stopped its
+    // iterations; empty when nothing is known.
+    QString stepMiss() const;
+    // What the last residual test missed, as the solver's test names it
+    // (the base's names nothing).
+    virtual QString residualMiss() const { return QString(); }
+    // The three rows of A with the smallest diagonal against the largest of
+    // their group, named by equation, node and dof.
+    QString weakestRows(const OvSolverMatrix* A) const;
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }
@@ -186,6 +196,11 @@ protected:
     // The transient system whose empty equation setTransientSystem named:
     // solve refuses it.
     const OvSolverMatrix* _emptySystem = nullptr;
+    // What stopped the last transient step's iterations short of its
+    // iterationsMax, and the iteration its residual test was last read at
+    // when that was not the last one (-1).
+    QString _stepFailure;
+    int _missIteration = -1;
     // The types enabled for the next assembly.
     struct
     {
