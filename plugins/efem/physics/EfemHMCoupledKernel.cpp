@@ -4,6 +4,7 @@
 #include "physics/EfemHMCoupled.h"
 #include "physics/EfemEmbeddedOperations.h"
 #include "physics/EfemHMCoupledAlgebra.h"
+#include "physics/EfemUpstreamFlow.h"
 
 #include "materials/EfemHydroMechanicalMaterial.h"
 #include "mesh/EfemEnrichedElementData.h"
@@ -1148,35 +1149,24 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                         const double krRock = ph == 0 ? rock[f].krw : rock[f].krn;
                         const double dkrRock = ph == 0 ? rock[f].dkrw : rock[f].dkrn;
                         const double krc = kr[ph], dkrc = dkr[ph];
-                        // The upstream kr is blended smoothly into the other
-                        // side's over the last blend of the difference as the
-                        // flow leaving the side of the larger kr comes to its
-                        // tie: a sharp switch leaves Newton cycling about the
-                        // balance both sides approach. A flow leaving the
-                        // side of the smaller kr takes that side's alone, so
-                        // a side without the phase never gives any away.
-                        const double lo = krRock >= krc ? 0.0 : -blend;
-                        const double u = blend > 0.0 ? std::clamp((difference - lo) / blend, 0.0, 1.0)
-                                         : difference > 0.0 || (difference == 0.0 && krRock >= krc) ? 1.0
-                                                                                                        : 0.0;
-                        const double share = u * u * (3.0 - 2.0 * u);
-                        const double dshare = blend > 0.0 ? 6.0 * u * (1.0 - u) / blend : 0.0;
+                        // The kr upstream, blended near the tie
+                        // (EfemUpstreamFlow): a sharp switch leaves Newton
+                        // cycling about the balance both sides approach.
                         const double weight = mobility[ph] * leak[f];
-                        const double c = (share * krRock + (1.0 - share) * krc) * weight;
-                        // dq / d(difference), the blend's included, and dq / dpc
-                        // of each side (the pressure's share above the entry
-                        // and the kr's slope).
-                        const double cd = c + dshare * (krRock - krc) * weight * difference;
+                        const EfemUpstreamFlow u(krRock, krc, difference, blend);
+                        const double leaked = weight * u.q;
+                        // dq / d(difference) and dq / dpc of each side (the
+                        // pressure's share above the entry and the kr's slope).
+                        const double cd = weight * u.dD;
                         const double dRock = (ph == 1 && rockAbove[f] ? cd : 0.0) +
-                                             (rockAbove[f] ? share * dkrRock * weight * difference : 0.0);
-                        const double dCrack =
-                            (ph == 1 && crackAbove ? -cd : 0.0) + (1.0 - share) * dkrc * weight * difference;
+                                             (rockAbove[f] ? weight * u.dka * dkrRock : 0.0);
+                        const double dCrack = (ph == 1 && crackAbove ? -cd : 0.0) + weight * u.dkb * dkrc;
                         for (int eq = 0; eq <= ph; ++eq) {
                             const QList<int>& rows = eq == 0 ? s.pPos : s.xPos;
                             const QList<int>& frows = eq == 0 ? fPos : fxPos;
                             if (s.wantR) {
-                                addVector(R, rows, a, c * difference);
-                                addVector(R, frows, Nc, -c * difference);
+                                addVector(R, rows, a, leaked);
+                                addVector(R, frows, Nc, -leaked);
                             }
                             if (!s.wantK)
                                 continue;

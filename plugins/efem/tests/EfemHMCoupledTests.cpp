@@ -12,6 +12,7 @@
 #include "mesh/EfemEnrichedElementData.h"
 #include "mesh/EfemSubElement.h"
 #include "physics/EfemHMCoupled.h"
+#include "physics/EfemUpstreamFlow.h"
 
 #include "assembly/OvpFemMatrixSet.h"
 #include "assembly/OvpFemVectorSet.h"
@@ -792,6 +793,53 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
         const arma::uvec first{4, 5, 12, 13, 20, 21, 28, 29, 32, 34}, second{6, 7, 14, 15, 22, 23, 30, 31, 33, 35};
         EXPECT_GT(arma::abs(R(second)).max(), 0.0);
         EXPECT_LE(arma::abs(R(first) - R(second)).max(), 1e-12 * arma::abs(R(second)).max());
+    }
+}
+
+// A pair's flow with its kr upstream, against its closed forms, for kr
+// ratios 1, 5.83 (where a smoothstep of the kr centred on the tie first
+// turns the flow back), 10, 1e3 and 1e9, either side the larger: over
+// three band widths each side of the tie the flow never falls as its
+// difference grows, its slope stays at or above the smaller kr, it runs
+// with its difference, and outside the band on the larger kr's downstream
+// side it is the upstream kr times the difference. A side of kr 0 only
+// receives; the slopes are the flow's central differences.
+TEST(EfemUpstreamFlowWeight, FlowGrowsWithItsDifferenceForAnyKrRatio)
+{
+    const double W = 1.0, small = 1e-3;
+    for (const double ratio : {1.0, 5.83, 10.0, 1e3, 1e9})
+        for (const bool aBig : {true, false}) {
+            SCOPED_TRACE(std::to_string(ratio) + (aBig ? " a" : " b"));
+            const double big = small * ratio, ka = aBig ? big : small, kb = aBig ? small : big;
+            double last = -HUGE_VAL;
+            for (int i = -600; i <= 600; ++i) {
+                const double D = 3.0 * W * i / 600.0;
+                const EfemUpstreamFlow u(ka, kb, D, W);
+                EXPECT_GE(u.q, last) << D;
+                EXPECT_GE(u.dD, small * (1.0 - 1e-12)) << D;
+                EXPECT_GE(u.q * D, 0.0) << D;
+                last = u.q;
+                const double leaving = aBig ? D : -D;
+                if (!(leaving > 0.0 && leaving < W)) {
+                    EXPECT_NEAR(u.q, (D > 0.0 ? ka : kb) * D, 1e-12 * big * std::abs(D)) << D;
+                }
+            }
+            for (const double D : {-0.5 * W, 0.3 * W, 0.7 * W, -0.7 * W}) {
+                const EfemUpstreamFlow u(ka, kb, D, W);
+                const double h = 1e-6 * W, ha = 1e-6 * ka, hb = 1e-6 * kb;
+                const auto q = [&](double a, double b, double d) { return EfemUpstreamFlow(a, b, d, W).q; };
+                EXPECT_NEAR(u.dD, (q(ka, kb, D + h) - q(ka, kb, D - h)) / (2 * h), 1e-6 * big) << D;
+                // Past a ratio of 1e3 the small kr's share rounds away.
+                if (ratio > 1.0 && ratio < 1e4) {
+                    EXPECT_NEAR(u.dka, (q(ka + ha, kb, D) - q(ka - ha, kb, D)) / (2 * ha), 1e-6 * W) << D;
+                    EXPECT_NEAR(u.dkb, (q(ka, kb + hb, D) - q(ka, kb - hb, D)) / (2 * hb), 1e-6 * W) << D;
+                }
+            }
+        }
+    for (int i = -30; i <= 30; ++i) {
+        const double D = 0.1 * W * i;
+        EXPECT_LE(EfemUpstreamFlow(0.0, 1.0, D, W).q, 0.0) << D;
+        EXPECT_GE(EfemUpstreamFlow(1.0, 0.0, D, W).q, 0.0) << D;
     }
 }
 
