@@ -220,7 +220,7 @@ class EfemTwoPhaseMatrix : public EfemMeshModel, public ::testing::WithParamInte
 const std::map<std::string, const char*> kNotYet = {
     {"BlockPlaneClosedBC5FromSaturation",
      "the crack's exchange creates non-wetting phase (5.6e-8 of the pores after step 2, 4.9e-6 after step "
-     "3); under Prescott and Sandybridge its step of 1e6 s does not converge"},
+     "3); under some BLAS kernels its step of 1e6 s does not converge"},
     {"BlockObliqueClosedVG50Unsaturated", "its step of 1e6 s does not converge"},
     {"BlockTwoCracksClosedBC1000FromSaturation", "its step of 1e4 s does not converge"},
     {"BlockUncutClosedVG5Unsaturated", "its step of 1e6 s does not converge"},
