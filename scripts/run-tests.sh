@@ -2,8 +2,11 @@
 # Command (b) of the README: install, build, run the test suite, again under
 # the other OpenBLAS kernels this processor can run, then run the tests
 # labelled threads under ThreadSanitizer and the whole suite again under
-# AddressSanitizer and UBSan. The ThreadSanitizer tree builds only what
-# its label needs and is also the one configured without benchmarks.
+# AddressSanitizer and UBSan, but for the table of two-phase cases (label
+# two-phase-matrix): a table of convergence, whose code the two-phase tests
+# run there too, that would take several times its release time there. The
+# ThreadSanitizer tree builds only what its label needs and is also the one
+# configured without benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -71,8 +71,10 @@ struct Cuts {
     std::vector<bool> cutNode;
     int numCut = 0;
 
-    // Only the cells (i, j, k) that keep accepts join the crack.
-    explicit Cuts(const Plane& plane, const std::function<bool(int, int, int)>& keep = {})
+    // Only the cells (i, j, k) that keep accepts join the crack; a second
+    // crack of the mesh names its fracture and the number of its first point.
+    explicit Cuts(const Plane& plane, const std::function<bool(int, int, int)>& keep = {}, int fracture = 1,
+                  int firstPoint = 1)
     {
         const OvCellGeometry hex(OV_HEX8);
         const int m = kCells + 1;
@@ -83,7 +85,7 @@ struct Cuts {
             auto it = ids.find(key);
             if (it != ids.end())
                 return it->second;
-            const int id = int(ids.size()) + 1;
+            const int id = int(ids.size()) + firstPoint;
             ids.emplace(key, id);
             points += "{" + number(x[0]) + "," + number(x[1]) + "," + number(x[2]) + "},";
             return id;
@@ -121,7 +123,7 @@ struct Cuts {
                     };
                     std::sort(corners.begin(), corners.end(),
                               [&](const auto& p, const auto& q) { return angle(p.second) < angle(q.second); });
-                    records += "{" + QByteArray::number(cell + 1) + ", 1, 0";
+                    records += "{" + QByteArray::number(cell + 1) + ", " + QByteArray::number(fracture) + ", 0";
                     for (const auto& p : corners)
                         records += ", " + QByteArray::number(p.first) + ", " + QByteArray::number(pointId(p.second));
                     records += "},";
