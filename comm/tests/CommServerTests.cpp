@@ -359,25 +359,31 @@ TEST(CommServer, ForwardedLogsDoNotFeedThemselves)
     ASSERT_EQ(client.collect(1).size(), 1u);
     ASSERT_TRUE(f.log.waitFor(QString("Connection estabilished with client 1 at: localhost:%1")
                                   .arg(client.socket.localPort())));
+    const auto lastLogHas = [&client](const QString& text) {
+        const OvCommMessage& last = *client.messages.back();
+        return last.type() == LogMessage && static_cast<const OvCommLogMessage&>(last).logMessage().contains(text);
+    };
     // Forwarding is on once the greeting is done; the wait for the LOG below
     // shows it.
     OvLogCategory logger("test.forward");
+    int probes = 0;
     waitUntil([&] {
-        logger.log(InfoLevel, "one record");
+        logger.log(InfoLevel, QString("probe <%1>").arg(++probes));
         return client.collect(2, 50).size() >= 2;
     });
     ASSERT_GE(client.messages.size(), 2u);
-    // Let the records of the probing loop drain.
-    size_t logs = 0;
-    while (logs != client.messages.size()) {
-        logs = client.messages.size();
-        client.collect(logs + 1, 300);
-    }
+    // Records arrive in the order they were made: once the last probe is in,
+    // none is on the way.
+    const QString lastProbe = QString("probe <%1>").arg(probes);
+    ASSERT_TRUE(waitUntil([&] {
+        client.collect(client.messages.size() + 1, 0);
+        return lastLogHas(lastProbe);
+    })) << probes << " probes";
+    const size_t logs = client.messages.size();
     logger.log(InfoLevel, "the record");
     ASSERT_EQ(client.collect(logs + 1).size(), logs + 1);
     EXPECT_FALSE(waitUntil([&] { return client.collect(logs + 2, 0).size() > logs + 1; }, 500));
-    const auto& log = static_cast<const OvCommLogMessage&>(*client.messages.back());
-    EXPECT_TRUE(log.logMessage().contains("the record"));
+    EXPECT_TRUE(lastLogHas("the record"));
     OvSetLogLevels(OvLogRuleList{});
 }
 

@@ -513,19 +513,25 @@ TEST_F(LoadingTest, CancelDuringTheRunEndsIt)
 }
 
 // Worker 1 is busy in its shared code while the request arrives: loading
-// ends canceled instead of hanging on the driver's mutex. Wall time, not
-// os.clock(): the process's CPU time also counts other threads (the BLAS
-// pool spins at start-up), which ended the wait before the request.
+// ends canceled instead of hanging on the driver's mutex. The worker holds
+// until the request is made, however late a loaded machine gets there.
 TEST_F(LoadingTest, CancelWhileWorkerStatesAreMade)
 {
     ASSERT_TRUE(start());
-    write("model.lua", "Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n" ONE_NODE_MESH
-                       "SharedCodeBegin()\n"
-                       "if threadId == 1 then os.execute('sleep 0.5') end\n"
-                       "SharedCodeEnd()\nfunction ProcessScript() end\n");
-    std::thread canceler([this]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const QString busy = path("busy");
+    const QString release = path("release");
+    write("model.lua", QString("Simulation{ name = 'x', options = { maxThreads = 1 } }\nStateVar{ id = 'T' }\n" ONE_NODE_MESH
+                               "SharedCodeBegin()\n"
+                               "if threadId == 1 then os.execute(\"touch '%1'; for i in $(seq 1200); do "
+                               "[ -e '%2' ] && break; sleep 0.05; done\") end\n"
+                               "SharedCodeEnd()\nfunction ProcessScript() end\n")
+                           .arg(busy, release)
+                           .toUtf8());
+    std::thread canceler([this, &busy, &release]() {
+        for (int i = 0; i < 1200 && !QFile::exists(busy); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         QMetaObject::invokeMethod(&_sim, "cancelRequested", Qt::DirectConnection);
+        QFile(release).open(QIODevice::WriteOnly);
     });
     EXPECT_FALSE(_sim.initSimulation(path("model.lua"), {}, -1, nullptr));
     canceler.join();

@@ -21,6 +21,8 @@
 
 #include <random>
 
+#include <sys/socket.h>
+
 namespace {
 
 QVector<QByteArray> seedFrames()
@@ -83,6 +85,15 @@ QByteArray mutate(const QVector<QByteArray>& seeds, std::mt19937& rng)
     return frame;
 }
 
+// The frames' thousands of connections would otherwise each hold a port in
+// TIME_WAIT for a minute, and runs side by side on one machine exhaust the
+// ephemeral ports: a reset on close leaves none.
+void resetOnClose(QTcpSocket& socket)
+{
+    const linger reset{1, 0};
+    ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+}
+
 }  // namespace
 
 TEST(CommFrameFuzz, EveryFrameEndsInMessagesOrAClosedConnection)
@@ -92,8 +103,11 @@ TEST(CommFrameFuzz, EveryFrameEndsInMessagesOrAClosedConnection)
     std::unique_ptr<LoopbackPair> pair;
     int messages = 0, closed = 0, waiting = 0;
     for (int round = 0; round < COMM_FUZZ_ROUNDS; round++) {
-        if (!pair)
+        if (!pair) {
             pair = std::make_unique<LoopbackPair>();
+            if (pair->b)
+                resetOnClose(*pair->b);
+        }
         ASSERT_TRUE(pair->ok());
         const QByteArray frame = mutate(seeds, rng);
         const qint32 cap = (round % 2) ? OvCommMessage::MaxServerFrameSize : OvCommMessage::MaxClientFrameSize;

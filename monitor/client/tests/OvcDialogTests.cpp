@@ -287,6 +287,7 @@ TEST_F(MonitorDlgTest, ConnectsAndHandsOverTheClient)
 TEST(OvcServerInfoDlg, ShowsGreetingOptionsAndSimulationInfo)
 {
     GreetedClient link(ControlCancel | ControlTerminate);
+    ASSERT_TRUE(link.greeted);
     {
         OvcServerInfoDlg before(&link.client);
         EXPECT_TRUE(child<QLineEdit>(&before, "nameLed")->text().isEmpty());

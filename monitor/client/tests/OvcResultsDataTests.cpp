@@ -23,6 +23,7 @@ class ResultsDataTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(link.greeted);
         data.setSimulationData(link.client.clientData());
         link.send(OvCommSimInfoMessage("sim", "", {}, QDateTime::currentDateTime(), QDateTime(), 2, 3));
         link.send(OvCommRuleInfoMessage(0, "globals", "", "", 1));
@@ -107,6 +108,7 @@ TEST(OvcResultsData, IterationAndErrorSeriesInEitherOrder)
 {
     for (bool errorFirst : {false, true}) {
         GreetedClient link;
+        ASSERT_TRUE(link.greeted);
         OvcResultsData data;
         data.setSimulationData(link.client.clientData());
         link.send(OvCommSimInfoMessage("sim", "", {}, QDateTime::currentDateTime(), QDateTime(), 1, 4));
@@ -125,6 +127,7 @@ TEST(OvcResultsData, IterationAndErrorSeriesInEitherOrder)
 TEST(OvcResultsData, DescriptionsAServerGotWrongStoreNothing)
 {
     GreetedClient link;
+    ASSERT_TRUE(link.greeted);
     OvcResultsData data;
     data.setSimulationData(link.client.clientData());
     link.send(OvCommSimInfoMessage("sim", "", {}, QDateTime::currentDateTime(), QDateTime(), 2, 4));

@@ -19,6 +19,7 @@
 #include <QtCharts/QXYSeries>
 
 #include <cmath>
+#include <gtest/gtest-spi.h>
 #include "OrvaTestPaths.h"
 
 QT_CHARTS_USE_NAMESPACE
@@ -30,6 +31,7 @@ class ResultsWidgetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(link.greeted);
         data.reset(new OvcResultsData);
         data->setSimulationData(link.client.clientData());
         link.send(OvCommSimInfoMessage("cube", "", {}, QDateTime::currentDateTime(), QDateTime(), 1, 3));
@@ -68,6 +70,19 @@ protected:
 };
 
 }  // namespace
+
+// On a machine out of ephemeral ports the page's link never connects: the
+// stand-in server then fails the test, where it once wrote to no socket.
+TEST(StandInServerTest, SendingWithoutAClientFailsTheTest)
+{
+    EXPECT_FATAL_FAILURE(
+        {
+            StandInServer server;
+            if (!server.accept(50))
+                server.send(OvCommLogMessage(InfoLevel, "nobody"));
+        },
+        "no client connected");
+}
 
 TEST_F(ResultsWidgetTest, ExecutionTimeChartRangesGrowInSteps)
 {

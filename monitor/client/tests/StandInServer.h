@@ -41,6 +41,8 @@ public:
 
     void send(const OvCommMessage& msg)
     {
+        // Without a client (no port left on a loaded machine) the test fails instead of crashing.
+        ASSERT_NE(_peer, nullptr) << "no client connected";
         OvCommServerMessageTarget target(3, _peer);
         QString error;
         ASSERT_TRUE(msg.send(target, _buffer, false, error)) << error.toStdString();
@@ -62,18 +64,28 @@ private:
     QByteArray _buffer;
 };
 
-// A client connected to a stand-in server, greeted.
+// A client connected to a stand-in server, greeted; a test asserts greeted
+// before it sends.
 struct GreetedClient {
     StandInServer server;
     OvCommClient client;
+    bool greeted = false;
 
     explicit GreetedClient(int options = ControlCancel | ControlTerminate)
     {
+        if (!server.listening()) {
+            ADD_FAILURE() << "the server does not listen: " << server.server().errorString().toStdString();
+            return;
+        }
         client.connectToServer("127.0.0.1", server.port(), 0);
-        EXPECT_TRUE(server.accept());
-        QSignalSpy greeted(&client, &OvCommClient::serverConnected);
+        if (!server.accept()) {
+            ADD_FAILURE() << "the client did not connect";
+            return;
+        }
+        QSignalSpy spy(&client, &OvCommClient::serverConnected);
         server.hello(options);
-        EXPECT_TRUE(greeted.wait(10000));
+        greeted = spy.wait(10000);
+        EXPECT_TRUE(greeted);
     }
     void send(const OvCommMessage& msg) { server.send(msg); }
     void sync() { server.sync(client); }
