@@ -428,16 +428,8 @@ void EfemHMCoupled::markSaturatedNodes()
             if (linear >= 0 && linear < size)
                 _prescribed[size_t(linear)] = 1;
         }
-    const OvCellGroupSet* set = meshGroupSet();
-    const int cells = set ? set->numCells() : m->numCells();
     int node[64], all[64];
-    for (int c = 0; c < cells; ++c) {
-        const auto* e = dynamic_cast<const EfemElement*>(set ? set->cell(c) : m->cell(c));
-        Materials mats;
-        if (!e || e->totalNumNodes() > 64 || !materials(e, mats))
-            continue;
-        double band = 0.0;
-        const double entry = entryPressure(mats, e, band);
+    forEachLawCell([&](const EfemElement* e, double entry, double band) {
         const bool cut = e->isEnriched() && m->enrichedData(e);
         const int n = e->numNodes(), total = cut ? e->totalNumNodes() : n;
         // The accessors take the mesh's indices, the flags the linear ones.
@@ -482,7 +474,7 @@ void EfemHMCoupled::markSaturatedNodes()
         for (int k = 0; k < total; ++k)
             if (all[k] >= 0 && all[k] < size)
                 _saturated[size_t(all[k])] &= k < n ? keep : bulk && fracture ? 3 : 0;
-    }
+    });
     // A prescribed value's row keeps its equations: its force is the inflow
     // a user reads, not the hold's.
     for (int i = 0; i < size; ++i)
@@ -498,6 +490,22 @@ void EfemHMCoupled::markSaturatedNodes()
             _saturated[i] &= char(~_releasedInStep[i]);
             _releasedInStep[i] |= char(3 & ~_saturated[i]);
         }
+    }
+}
+
+void EfemHMCoupled::forEachLawCell(const std::function<void(const EfemElement*, double, double)>& visit) const
+{
+    const EfemMesh* m = coupledMesh();
+    const OvCellGroupSet* set = meshGroupSet();
+    const int cells = set ? set->numCells() : (m ? m->numCells() : 0);
+    for (int c = 0; c < cells; ++c) {
+        const auto* e = dynamic_cast<const EfemElement*>(set ? set->cell(c) : m->cell(c));
+        Materials mats;
+        if (!e || e->totalNumNodes() > 64 || !materials(e, mats))
+            continue;
+        double band = 0.0;
+        const double entry = entryPressure(mats, e, band);
+        visit(e, entry, band);
     }
 }
 

@@ -25,9 +25,11 @@
 #include <QHash>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class EfemElement;
 class EfemHydroMechanicalMaterial;
 class OvpHydraulic;
 class OvpHydraulicMaterial;
@@ -268,6 +270,9 @@ private:
                 bool withGhost, const QList<int>& ghostPositions, bool accepted = false) const;
     // The element's three materials; false (logged) when one is missing.
     bool materials(const OvElement* element, Materials& m) const;
+    // Visits each enriched cell of the physics that has its materials, with
+    // its law's entry pressure and the band above it (entryPressure).
+    void forEachLawCell(const std::function<void(const EfemElement*, double entry, double band)>& visit) const;
     // The capillary pressure where the retention law saturates: 0 (van
     // Genuchten) or Pbb (Brooks-Corey), and the band above it that counts as
     // there (the rounding of a held value).

@@ -3,7 +3,6 @@
 #include "mesh/EfemMesh.h"
 
 #include "assembly/OvpFemAssembler.h"
-#include "mesh/OvCellGroupSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,17 +26,9 @@ int EfemHMCoupled::limitIncrement(const OvpFemAssembler& assembler, const arma::
         return 0;
     const int size = m->numNodes() + m->numGhostNodes(), rows = int(increment.n_elem);
     std::vector<char> seen(size_t(size), 0);
-    const OvCellGroupSet* set = meshGroupSet();
-    const int cells = set ? set->numCells() : m->numCells();
     const arma::vec centre(nodeDim(), arma::fill::zeros);
     int node[64], shortened = 0;
-    for (int c = 0; c < cells; ++c) {
-        const auto* e = dynamic_cast<const EfemElement*>(set ? set->cell(c) : m->cell(c));
-        Materials mats;
-        if (!e || e->totalNumNodes() > 64 || !materials(e, mats))
-            continue;
-        double band = 0.0;
-        const double entry = entryPressure(mats, e, band);
+    forEachLawCell([&](const EfemElement* e, double entry, double band) {
         // The rock's node sides only: a crack's ghost rows take their
         // slope from the exchange with the rock, which a cut would starve.
         const int n = e->numNodes();
@@ -74,6 +65,6 @@ int EfemHMCoupled::limitIncrement(const OvpFemAssembler& assembler, const arma::
                 ++shortened;
             }
         }
-    }
+    });
     return shortened;
 }

@@ -723,34 +723,53 @@ TEST_F(CholmodSolver, AStoredZeroThatBecomesNonZeroIsAnotherPattern)
 // one thread runs the supernodes in another order than the ascending one.
 namespace {
 
+// K's upper triangle as CHOLMOD's view of it, and CHOLMOD started as the
+// solver starts it (supernodal, METIS, its OpenMP loops on this thread).
+struct CholmodUpper {
+    using Index = SuiteSparse_long;
+    explicit CholmodUpper(const System& K)
+    {
+        const arma::sp_mat upper = arma::trimatu(K.M);
+        p.assign(upper.col_ptrs, upper.col_ptrs + upper.n_cols + 1);
+        i.assign(upper.row_indices, upper.row_indices + upper.n_nonzero);
+        v.assign(upper.values, upper.values + upper.n_nonzero);
+        A.nrow = A.ncol = size_t(K.n);
+        A.nzmax = v.size();
+        A.p = p.data();
+        A.i = i.data();
+        A.x = v.data();
+        A.stype = 1;
+        A.itype = CHOLMOD_LONG;
+        A.xtype = CHOLMOD_REAL;
+        A.dtype = CHOLMOD_DOUBLE;
+        A.sorted = 1;
+        A.packed = 1;
+        omp_set_max_active_levels(0);
+        cholmod_l_start(&c);
+        c.print = 0;
+        c.supernodal = CHOLMOD_SUPERNODAL;
+        c.nmethods = 1;
+        c.method[0].ordering = CHOLMOD_METIS;
+    }
+    ~CholmodUpper()
+    {
+        cholmod_l_finish(&c);
+        omp_set_max_active_levels(levels);
+    }
+    std::vector<Index> p, i;
+    std::vector<double> v;
+    cholmod_sparse A{};
+    cholmod_common c;
+    const int levels = omp_get_max_active_levels();
+};
+
 void expectCholmodsFactor(const System& K, bool reordered)
 {
-    using Index = SuiteSparse_long;
-    const arma::sp_mat upper = arma::trimatu(K.M);
-    std::vector<Index> p(upper.col_ptrs, upper.col_ptrs + upper.n_cols + 1),
-        i(upper.row_indices, upper.row_indices + upper.n_nonzero);
-    std::vector<double> v(upper.values, upper.values + upper.n_nonzero);
-    cholmod_sparse A{};
-    A.nrow = A.ncol = size_t(K.n);
-    A.nzmax = v.size();
-    A.p = p.data();
-    A.i = i.data();
-    A.x = v.data();
-    A.stype = 1;
-    A.itype = CHOLMOD_LONG;
-    A.xtype = CHOLMOD_REAL;
-    A.dtype = CHOLMOD_DOUBLE;
-    A.sorted = 1;
-    A.packed = 1;
-    // CHOLMOD's OpenMP loops on this thread, as the solver runs them.
-    const int levels = omp_get_max_active_levels();
-    omp_set_max_active_levels(0);
-    cholmod_common c;
-    cholmod_l_start(&c);
-    c.print = 0;
-    c.supernodal = CHOLMOD_SUPERNODAL;
-    c.nmethods = 1;
-    c.method[0].ordering = CHOLMOD_METIS;
+    using Index = CholmodUpper::Index;
+    CholmodUpper upper(K);
+    cholmod_sparse& A = upper.A;
+    cholmod_common& c = upper.c;
+    const std::vector<double>& v = upper.v;
     cholmod_factor* own = cholmod_l_analyze(&A, &c);
     ASSERT_NE(own, nullptr);
     cholmod_factor* ours = cholmod_l_copy_factor(own, &c);
@@ -821,8 +840,6 @@ void expectCholmodsFactor(const System& K, bool reordered)
     cholmod_l_free_dense(&solved, &c);
     cholmod_l_free_factor(&ours, &c);
     cholmod_l_free_factor(&own, &c);
-    cholmod_l_finish(&c);
-    omp_set_max_active_levels(levels);
 }
 
 // Cliques of 40 equations, each coupled to every equation of a clique of
@@ -908,38 +925,15 @@ TEST(SupernodalCholesky, OneThreadRunsTheChildOfTheHighestPeakAboveItsUpdateFirs
 TEST(SupernodalCholesky, OneThreadHoldsOneSubtreesUpdateAtATime)
 {
     const System K = cliquesOnABorder(3, 400, 200);
-    const arma::sp_mat upper = arma::trimatu(K.M);
-    std::vector<SuiteSparse_long> p(upper.col_ptrs, upper.col_ptrs + upper.n_cols + 1),
-        i(upper.row_indices, upper.row_indices + upper.n_nonzero);
-    std::vector<double> v(upper.values, upper.values + upper.n_nonzero);
-    cholmod_sparse A{};
-    A.nrow = A.ncol = size_t(K.n);
-    A.nzmax = v.size();
-    A.p = p.data();
-    A.i = i.data();
-    A.x = v.data();
-    A.stype = 1;
-    A.itype = CHOLMOD_LONG;
-    A.xtype = CHOLMOD_REAL;
-    A.dtype = CHOLMOD_DOUBLE;
-    A.sorted = 1;
-    A.packed = 1;
-    const int levels = omp_get_max_active_levels();
-    omp_set_max_active_levels(0);
-    cholmod_common c;
-    cholmod_l_start(&c);
-    c.print = 0;
-    c.supernodal = CHOLMOD_SUPERNODAL;
-    c.nmethods = 1;
-    c.method[0].ordering = CHOLMOD_METIS;
-    cholmod_factor* L = cholmod_l_analyze(&A, &c);
-    ASSERT_NE(L, nullptr);
-    EXPECT_EQ(L->nsuper, 3u);
-    const OvpSupernodalCholesky multifrontal(*L, 0);
-    EXPECT_EQ(multifrontal.peakBytes(1), 8.0 * 40000 + 24.0 * 1400 + 8.0 * 3);
-    cholmod_l_free_factor(&L, &c);
-    cholmod_l_finish(&c);
-    omp_set_max_active_levels(levels);
+    {
+        CholmodUpper upper(K);
+        cholmod_factor* L = cholmod_l_analyze(&upper.A, &upper.c);
+        ASSERT_NE(L, nullptr);
+        EXPECT_EQ(L->nsuper, 3u);
+        const OvpSupernodalCholesky multifrontal(*L, 0);
+        EXPECT_EQ(multifrontal.peakBytes(1), 8.0 * 40000 + 24.0 * 1400 + 8.0 * 3);
+        cholmod_l_free_factor(&L, &upper.c);
+    }
     expectCholmodsFactor(K, false);
 }
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -398,6 +399,19 @@ arma::vec bottomRow(const Model& m, int nx)
     return T;
 }
 
+// The steps a script printed as "taken <t>", each the time it advanced.
+std::vector<double> takenSteps(const Model& m)
+{
+    std::vector<double> steps;
+    double t = 0.0;
+    for (const std::string& line : m.lines("taken ")) {
+        const double e = std::stod(line.substr(6));
+        steps.push_back(e - t);
+        t = e;
+    }
+    return steps;
+}
+
 // Every transient path on the ramp, four steps of 100 s and one of 200 s,
 // against the same discrete system solved here, the end moved by a node
 // function of time and by the script as the tutorials move a condition
@@ -508,13 +522,8 @@ TEST(HeatModel, StepsTakenBackOnARampAreRetriedFromWhereTheyStarted)
             ADD_FAILURE() << m.lines("[Error]").front();
             continue;
         }
-        std::vector<double> steps;
-        double t = 0.0;
-        for (const std::string& line : m.lines("taken ")) {
-            const double end = std::stod(line.substr(6));
-            steps.push_back(end - t);
-            t = end;
-        }
+        const std::vector<double> steps = takenSteps(m);
+        const double t = std::accumulate(steps.begin(), steps.end(), 0.0);
         const std::vector<std::string> back = m.lines("back ");
         ASSERT_EQ(back.size(), 1u);
         EXPECT_GT(std::stoi(back.front().substr(5)), 0) << "no step was taken back";
@@ -573,13 +582,8 @@ TEST(HeatModel, TheRateFormStepsOnARampTheScriptSets)
             ADD_FAILURE() << m.lines("[Error]").front();
             continue;
         }
-        std::vector<double> steps;
-        double t = 0.0;
-        for (const std::string& line : m.lines("taken ")) {
-            const double e = std::stod(line.substr(6));
-            steps.push_back(e - t);
-            t = e;
-        }
+        const std::vector<double> steps = takenSteps(m);
+        const double t = std::accumulate(steps.begin(), steps.end(), 0.0);
         EXPECT_NEAR(t, end, 1e-9);
         EXPECT_LT(steps.size(), 8.0 / dtol);
         const arma::vec T = bottomRow(m, bar.nx);
