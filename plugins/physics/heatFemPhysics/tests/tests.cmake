@@ -21,3 +21,10 @@ endforeach()
 if(TARGET heatFemPhysics_long_tests)
   target_compile_definitions(heatFemPhysics_long_tests PRIVATE HEAT_RATE_FORM_DTOL=1e-3)
 endif()
+# The sanitizer trees run the program whole; the rate form's thousands of
+# ramp steps there (250 s under ThreadSanitizer) test no more of its code
+# than the ramp table's rate-form rows do.
+if(TARGET heatFemPhysics_tests AND (ORVA_SANITIZE OR ORVA_SANITIZE_THREAD))
+  set_tests_properties(heatFemPhysics_tests PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_FILTER=-HeatModel.TheRateFormStepsOnARampTheScriptSets")
+endif()
