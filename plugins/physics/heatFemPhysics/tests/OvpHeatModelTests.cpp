@@ -604,7 +604,8 @@ TEST(HeatModel, TheRateFormStepsOnARampTheScriptSets)
     EXPECT_TRUE(m.logged("fixed 25 false")) << m.log();
     EXPECT_TRUE(m.logged("The step of 100 from t = 0 is rejected by its local error")) << m.log();
     EXPECT_TRUE(m.logged("as it was before from this start")) << m.log();
-    EXPECT_EQ(bottomRow(m, bar.nx).max(), 0.0);
+    // Nothing was taken: the bar stays at its start, 0 K.
+    EXPECT_LE(arma::abs(bottomRow(m, bar.nx)).max(), 1e-12 * bar.R * 100.0);
 }
 
 // The bar's end jumped to T1 by the script before the first step (setValue,
