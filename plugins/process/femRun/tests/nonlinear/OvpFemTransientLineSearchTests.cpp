@@ -1,0 +1,179 @@
+// The line search of the transient nonlinear step on one free node whose
+// residual and tangent the test sets: the reference a trial must beat is
+// the best ratio so far, a step through a worse point still converges,
+// and a step that can not improve is cut with its start put back.
+
+#include "OvLogCapture.h"
+#include "OvpNonlinearTestRig.h"
+
+#include "nonlinear/OvpFemNLSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A bar2 from node 0 (fixed at 0) to node 1 under a unit force: the residual
+// at node 1 is 1 - fi(u) and the tangent tangent(u), not always fi's
+// derivative, so that the test sets where Newton's step from u goes.
+class SteeredPhysics : public OvpDiffusionTestPhysics
+{
+public:
+    SteeredPhysics(OvSimulationData* sim, OvElementMesh* mesh, int baseDof)
+        : OvpDiffusionTestPhysics(sim, "steered", mesh, baseDof, 1.0, 0.0),
+          _state(mesh->nodeValueAccessor(QStringLiteral("T"), Unit(), diffusionTestLogger()))
+    {
+        fixed = {{0, 0.0}};
+        forces = {{1, 1.0}};
+    }
+    bool backtracksIncrements() const override { return true; }
+    bool tangentFollowsState() const override { return true; }
+    FemResultType fillElementData(const OvElement* e, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override
+    {
+        const double u = *_state->value(e->nodeIndex(1));
+        matrices.useMatrix(OVP_FEM_K_MATRIX, true, false) = tangent(u) * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
+        vectors.useVector(OVP_FEM_FORCE_VECTOR, true).zeros(2);
+        vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true) = fi(u) * arma::vec({-1.0, 1.0});
+        return FemOk;
+    }
+
+    std::function<double(double)> fi, tangent;
+
+private:
+    std::unique_ptr<OvValueAccessor> _state;
+};
+
+struct Judged
+{
+    double ratio, reference;
+};
+
+// The ratio and reference of every iterate the line search judged, from the log.
+std::vector<Judged> judged(const OvLogCapture& log)
+{
+    std::vector<Judged> out;
+    for (const QString& text : log.texts()) {
+        const int at = text.indexOf(QStringLiteral(" - ratio "));
+        if (at < 0)
+            continue;
+        const QStringList w = text.mid(at + 9).split(QLatin1Char(' '));
+        out.push_back({w.value(0).chopped(1).toDouble(), w.value(2).toDouble()});
+    }
+    return out;
+}
+
+class TransientLineSearchTest : public ::testing::Test, public BarRig
+{
+protected:
+    // One step of 1 s from T = u0 at node 1 (tolerance 1e-6 on |1 - fi| over
+    // the unit force): whether it converged, and the error it reports.
+    bool step(double u0, double& error)
+    {
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        acc->setValue(1, &u0);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = OvpFemNLSolver::TransientNonlinear;
+        o.integrationWeight = 1.0;
+        o.tolerance = {1e-6};
+        o.iterationsMax = 40;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        EXPECT_TRUE(solver.init());
+        double next = 0.0;
+        bool converged = false;
+        int iterations = 0;
+        EXPECT_TRUE(solver.runStep(1.0, &next, &converged, &error, &iterations, true));
+        return converged;
+    }
+    void SetUp() override
+    {
+        const int base = makeBarMesh(1, 1.0);
+        _physics = setPhysics(new SteeredPhysics(&_sim, _mesh, base));
+        _sim.setCurrentTime(0.0, false);
+    }
+    DenseTestSolver _numSolver{&_sim};
+    SteeredPhysics* _physics = nullptr;
+};
+
+// Every judged iterate's reference is the lowest ratio judged up to it.
+void expectBestSoFar(const std::vector<Judged>& j)
+{
+    double best = INFINITY;
+    for (size_t k = 0; k < j.size(); ++k) {
+        best = std::min(best, j[k].ratio);
+        EXPECT_NEAR(j[k].reference, best, 1e-5 * best) << "iterate " << k;
+    }
+}
+
+TEST_F(TransientLineSearchTest, AWorsePointIsPassedButNeverMadeTheReference)
+{
+    // fi(u) = u, the solution u = 1; the tangent sends 0 to 0.5, 0.5 away
+    // from the solution to -1 (all four halvings above 0.5's ratio, the
+    // last one, 0.40625, taken), 0.40625 past the solution to 1.534375
+    // (below the free move, above the best) and the rest to 1.
+    _physics->fi = [](double u) { return u; };
+    _physics->tangent = [](double u) {
+        const double q = u < 0.1 ? 0.5 : (u > 0.45 && u < 0.55 ? 4.0 : (u > 0.38 && u < 0.43 ? -0.9 : 0.0));
+        return 1.0 / (1.0 - q);
+    };
+    OvLogCapture log("plugin.FemRun");
+    double error = -1.0;
+    ASSERT_TRUE(step(0.0, error));
+    EXPECT_NEAR(nodeT(1), 1.0, 1e-12);
+    const std::vector<Judged> j = judged(log);
+    ASSERT_EQ(j.size(), 3u) << log.texts().join('|').toStdString();
+    const double ratios[] = {5e5, 5.9375e5, 5.34375e5};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(j[k].ratio, ratios[k], 1e-5 * ratios[k]) << k;
+        EXPECT_NEAR(j[k].reference, 5e5, 1.0) << k;
+    }
+    EXPECT_EQ(log.texts().filter(QStringLiteral("step halved")).size(), 4);
+}
+
+TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
+{
+    const struct
+    {
+        const char* name;
+        std::function<double(double)> fi, tangent;
+        double u0;
+        const char* why;
+        // The smallest |1 - fi| of the iterates (iterated by hand), which
+        // the step reports as its error.
+        double best;
+    } cases[] = {
+        // 1 - fi = -(1 + u^2) has no root: Newton's iterates wander about
+        // its floor at u = 0.
+        {"no root", [](double u) { return 2.0 + u * u; }, [](double u) { return 2.0 * u; }, 0.5, "iterates stall",
+         1.00012928164},
+        // A tangent of the wrong sign: every step moves away from u = 1,
+        // from 0.5 to 0 and on, its halvings too, and the free moves never
+        // come back below the first iterate's ratio.
+        {"wrong sign", [](double u) { return u; }, [](double) { return -1.0; }, 0.5,
+         "free moves fell below iteration 0's ratio 1e+06", 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _physics->fi = c.fi;
+        _physics->tangent = c.tangent;
+        OvLogCapture log("plugin.FemRun");
+        double error = -1.0;
+        EXPECT_FALSE(step(c.u0, error));
+        EXPECT_TRUE(log.texts().filter(QStringLiteral("the step is cut")).size() == 1 &&
+                    log.texts().filter(QLatin1String(c.why)).size() == 1)
+            << log.texts().join('|').toStdString();
+        // The start put back, and the best iterate's error reported.
+        EXPECT_EQ(nodeT(1), c.u0);
+        EXPECT_EQ(_sim.currentTime(), 0.0);
+        EXPECT_NEAR(error, c.best, 1e-6 * c.best);
+        const std::vector<Judged> j = judged(log);
+        ASSERT_GT(j.size(), 10u);
+        expectBestSoFar(j);
+    }
+}
+
+}  // namespace
