@@ -47,6 +47,15 @@ private:
     std::unique_ptr<OvValueAccessor> _state;
 };
 
+// The tangent that sends Newton's step from u to next(u) where the residual is 1 - fi.
+std::function<double(double)> towards(std::function<double(double)> fi, std::function<double(double)> next)
+{
+    return [=](double u) {
+        const double move = next(u) - u;
+        return move != 0.0 ? (1.0 - fi(u)) / move : 1.0;
+    };
+}
+
 struct Judged
 {
     double ratio, reference;
@@ -111,15 +120,15 @@ void expectBestSoFar(const std::vector<Judged>& j)
 
 TEST_F(TransientLineSearchTest, AWorsePointIsPassedButNeverMadeTheReference)
 {
-    // fi(u) = u, the solution u = 1; the tangent sends 0 to 0.5, 0.5 away
-    // from the solution to -1 (all four halvings above 0.5's ratio, the
-    // last one, 0.40625, taken), 0.40625 past the solution to 1.534375
-    // (below the free move, above the best) and the rest to 1.
-    _physics->fi = [](double u) { return u; };
-    _physics->tangent = [](double u) {
-        const double q = u < 0.1 ? 0.5 : (u > 0.45 && u < 0.55 ? 4.0 : (u > 0.38 && u < 0.43 ? -0.9 : 0.0));
-        return 1.0 / (1.0 - q);
-    };
+    // fi(u) = u, the solution u = 1. Newton's step goes from 0 to 0.5, from
+    // 0.5 away from the solution to -1 (all four halvings above 0.5's
+    // ratio, the last one, 0.40625, taken), from 0.40625 past the solution
+    // to 1.534375 (below the free move, above the best) and from there to 1.
+    const auto fi = [](double u) { return u; };
+    _physics->fi = fi;
+    _physics->tangent = towards(fi, [](double u) {
+        return u < 0.1 ? 0.5 : (u > 0.45 && u < 0.55 ? -1.0 : (u > 0.38 && u < 0.43 ? 1.534375 : 1.0));
+    });
     OvLogCapture log("plugin.FemRun");
     double error = -1.0;
     ASSERT_TRUE(step(0.0, error));
@@ -136,6 +145,8 @@ TEST_F(TransientLineSearchTest, AWorsePointIsPassedButNeverMadeTheReference)
 
 TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
 {
+    const auto linear = [](double u) { return u; };
+    const auto noRoot = [](double u) { return 2.0 + u * u; };
     const struct
     {
         const char* name;
@@ -146,15 +157,21 @@ TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
         // the step reports as its error.
         double best;
     } cases[] = {
-        // 1 - fi = -(1 + u^2) has no root: Newton's iterates wander about
-        // its floor at u = 0.
-        {"no root", [](double u) { return 2.0 + u * u; }, [](double u) { return 2.0 * u; }, 0.5, "iterates stall",
-         1.00012928164},
+        // From 0.5 (the best) to -4.3, whose last halving is 0.2; from 0.2
+        // to 0.3, below it; from 0.3 to -1.3, whose last halving is 0.2
+        // again: the free moves repeat 0.2, 0.3.
+        {"cycle", linear, towards(linear, [](double u) {
+             return u < 0.1 ? 0.5 : (u < 0.25 ? 0.3 : (u < 0.35 ? -1.3 : (u < 0.55 ? -4.3 : 1.0)));
+         }),
+         0.0, "cycle with a period of 2", 0.5},
+        // 1 - fi = -(1 + u^2) has no root: Newton's iterates, fi's own
+        // tangent, wander about its floor at u = 0.
+        {"no root", noRoot, [](double u) { return 2.0 * u; }, 0.5, "iterates stall", 1.00012928164},
         // A tangent of the wrong sign: every step moves away from u = 1,
         // from 0.5 to 0 and on, its halvings too, and the free moves never
         // come back below the first iterate's ratio.
-        {"wrong sign", [](double u) { return u; }, [](double) { return -1.0; }, 0.5,
-         "free moves fell below iteration 0's ratio 1e+06", 1.0},
+        {"wrong sign", linear, [](double) { return -1.0; }, 0.5, "free moves fell below iteration 0's ratio 1e+06",
+         1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +188,7 @@ TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
         EXPECT_EQ(_sim.currentTime(), 0.0);
         EXPECT_NEAR(error, c.best, 1e-6 * c.best);
         const std::vector<Judged> j = judged(log);
-        ASSERT_GT(j.size(), 10u);
+        EXPECT_GE(j.size(), 5u);
         expectBestSoFar(j);
     }
 }
