@@ -1126,11 +1126,11 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     arma::Col<double> ratios, unused;
     // Line search on the largest ratio of a group's residual to its
     // tolerance (the phases' balances raise them), the best ratio so far
-    // its reference: a trial above it is halved up to kHalvings times, then
-    // taken as a free move (the cut blocks' ratio rises along Newton's step
-    // for a few iterates before it falls), but never made the reference. A
-    // step whose free moves, stalled or cycling iterates do not improve on
-    // the best iterate is cut.
+    // its reference: a trial that stays above it after up to kHalvings
+    // halvings is taken as a free move (the cut blocks' ratio rises along
+    // Newton's step for a few iterates before it falls), but never made the
+    // reference. A step whose free moves, stalled or cycling iterates do
+    // not improve on the best iterate is cut.
     bool backtrack = false;
     for (const OvpFemPhysics* p : _physics)
         backtrack = backtrack || p->backtracksIncrements();
