@@ -1027,7 +1027,7 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
 }
 
 OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool atStart, bool coupledGeostatic,
-                                                                 arma::Col<double>& startForce)
+                                                                 arma::Col<double>& startForce, bool* unsolved)
 {
     if (_options.resetDisplacementToZero && _runCount == 1)
         _x.zeros();
@@ -1059,8 +1059,11 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool 
     if (!isFinite(_r, ResidualVector))
         return OvpFemPhysics::FemError;
     if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
-               tr("Error solving the Eq. system: Ke.dx = R")))
+               tr("Error solving the Eq. system: Ke.dx = R"))) {
+        if (unsolved)
+            *unsolved = true;
         return OvpFemPhysics::FemError;
+    }
     _stepIncrement = _iterationIncrement;
     return OvpFemPhysics::FemOk;
 }
@@ -1110,15 +1113,30 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         return false;
     };
     arma::Col<double> startForce;
-    // A stopped assembly in the predictor takes the step back as unconverged.
-    const FemResultType predicted = transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce);
-    if (predicted != OvpFemPhysics::FemOk && predicted != 1)
+    bool backtrack = false;
+    for (const OvpFemPhysics* p : _physics)
+        backtrack = backtrack || p->backtracksIncrements();
+    _stepFailure.clear();
+    _missIteration = -1;
+    // A stopped assembly in the predictor takes the step back as unconverged;
+    // so does a start's system that rounding leaves singular in a step of a
+    // physics that searches its line (a shorter step may solve), as an
+    // iterate's does. An empty equation fails the step.
+    bool unsolved = false;
+    const FemResultType predicted =
+        transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce, &unsolved);
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const bool cutAtStart = unsolved && backtrack && C != _emptySystem;
+    if (predicted != OvpFemPhysics::FemOk && predicted != 1 && !cutAtStart)
         return rollBack();
+    if (cutAtStart) {
+        _stepFailure = tr("the system at its start could not be solved; %1").arg(weakestRows(C));
+        OV_LOG(*_logger, WarningLevel, tr("Time step: %1 %2 - %3").arg(t1).arg(unit).arg(_stepFailure));
+    }
     // The predictor solves the start's linearisation, flat where a phase is
     // absent: it can throw a front's pc orders of magnitude past it.
     if (predicted == OvpFemPhysics::FemOk)
         limitIncrement(_x, _stepIncrement);
-    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
     double err = 0.0, tolerance = 0.0, last = 1.0e6, beforeLast = 1.0e6;
     int n = 0;
@@ -1131,15 +1149,10 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     // Newton's step for a few iterates before it falls), but never made the
     // reference. A step whose free moves, stalled or cycling iterates do
     // not improve on the best iterate is cut.
-    bool backtrack = false;
-    for (const OvpFemPhysics* p : _physics)
-        backtrack = backtrack || p->backtracksIncrements();
     arma::Col<double> taken, bestIncrement;
     double best = -1.0, anchor = -1.0;
     std::vector<double> merits;
     int halvings = 0, bestAt = 0, anchorAt = 0, sinceAnchor = 0, freeMoves = 0;
-    _stepFailure.clear();
-    _missIteration = -1;
     while (predicted == OvpFemPhysics::FemOk && n < qint64(_options.iterationsMax)) {
         // A stopped assembly cuts the attempt; an error fails the step.
         const FemResultType code = iterationResidual(h, theta, startForce, false);

@@ -100,12 +100,13 @@ protected:
     }
     void SetUp() override
     {
-        const int base = makeBarMesh(1, 1.0);
+        const int base = makeBarMesh(_cells, 1.0);
         _physics = setPhysics(new SteeredPhysics(&_sim, _mesh, base));
         _sim.setCurrentTime(0.0, false);
     }
     DenseTestSolver _numSolver{&_sim};
     SteeredPhysics* _physics = nullptr;
+    int _cells = 1;
 };
 
 // Every judged iterate's reference is the lowest ratio judged up to it.
@@ -191,6 +192,33 @@ TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
         EXPECT_GE(j.size(), 5u);
         expectBestSoFar(j);
     }
+}
+
+// Two cells, each with the tangent of its second node's T: from T = (0, 0,
+// 1) the first one's is 0, so the start's system is singular though no
+// equation is empty. The step is cut with the rows named, its start put
+// back, rather than failed (a shorter step of a two-phase model solves).
+class SingularStartTest : public TransientLineSearchTest
+{
+public:
+    SingularStartTest() { _cells = 2; }
+};
+
+TEST_F(SingularStartTest, ASingularStartCutsTheStep)
+{
+    _physics->fi = [](double u) { return u; };
+    _physics->tangent = [](double u) { return u; };
+    std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+    const double one = 1.0;
+    acc->setValue(2, &one);
+    OvLogCapture log("plugin.FemRun");
+    double error = -1.0;
+    EXPECT_FALSE(step(0.0, error));
+    EXPECT_EQ(log.texts().filter(QStringLiteral("the system at its start could not be solved; ")).size(), 1)
+        << log.texts().join('|').toStdString();
+    EXPECT_EQ(nodeT(1), 0.0);
+    EXPECT_EQ(nodeT(2), 1.0);
+    EXPECT_EQ(_sim.currentTime(), 0.0);
 }
 
 }  // namespace
