@@ -2460,10 +2460,9 @@ print('script done')
             EXPECT_EQ(seen, steps) << one.log();
         }
         // Its first attempt's iterates wander without improving on the
-        // first: cut after 15 of them, not run to iterationsMax.
+        // first: cut after 13 free moves, not run to iterationsMax.
         if (c.cells == 300 && std::string(c.dt) == "8") {
-            EXPECT_TRUE(one.logged("its iterates stall: none of the last 15 improved on iteration 0's ratio"))
-                << one.log();
+            EXPECT_TRUE(one.logged("none of its last 13 free moves fell below iteration 0's ratio")) << one.log();
         }
     }
 }

@@ -36,6 +36,11 @@ namespace {
 constexpr double kImprovement = 0.9;
 constexpr int kStall = 15, kPeriod = 4;
 constexpr double kRepeat = 1e-3;
+// The line search halves a trial up to kHalvings times; a trial that
+// stays above the best ratio is taken as a free move, at most kFreeMoves
+// in a row (a converging step of the two-phase suite took 12 under every
+// BLAS kernel).
+constexpr int kHalvings = 4, kFreeMoves = 12;
 
 // Why the transient steps cut down to the limits stop.
 // The period (2 to kPeriod) with which the last two of the ratios repeat
@@ -1022,7 +1027,7 @@ bool OvpFemNLSolver::transientLinearSolver(double dt)
 }
 
 OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool atStart, bool coupledGeostatic,
-                                                                 arma::Col<double>& startForce)
+                                                                 arma::Col<double>& startForce, bool* unsolved)
 {
     if (_options.resetDisplacementToZero && _runCount == 1)
         _x.zeros();
@@ -1054,8 +1059,11 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool 
     if (!isFinite(_r, ResidualVector))
         return OvpFemPhysics::FemError;
     if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
-               tr("Error solving the Eq. system: Ke.dx = R")))
+               tr("Error solving the Eq. system: Ke.dx = R"))) {
+        if (unsolved)
+            *unsolved = true;
         return OvpFemPhysics::FemError;
+    }
     _stepIncrement = _iterationIncrement;
     return OvpFemPhysics::FemOk;
 }
@@ -1105,35 +1113,46 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         return false;
     };
     arma::Col<double> startForce;
-    // A stopped assembly in the predictor takes the step back as unconverged.
-    const FemResultType predicted = transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce);
-    if (predicted != OvpFemPhysics::FemOk && predicted != 1)
+    bool backtrack = false;
+    for (const OvpFemPhysics* p : _physics)
+        backtrack = backtrack || p->backtracksIncrements();
+    _stepFailure.clear();
+    _missIteration = -1;
+    // A stopped assembly in the predictor takes the step back as unconverged;
+    // so does a start's system that rounding leaves singular in a step of a
+    // physics that searches its line (a shorter step may solve), as an
+    // iterate's does. An empty equation fails the step.
+    bool unsolved = false;
+    const FemResultType predicted =
+        transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce, &unsolved);
+    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    const bool cutAtStart = unsolved && backtrack && C != _emptySystem;
+    if (predicted != OvpFemPhysics::FemOk && predicted != 1 && !cutAtStart)
         return rollBack();
+    if (cutAtStart) {
+        _stepFailure = tr("the system at its start could not be solved; %1").arg(weakestRows(C));
+        OV_LOG(*_logger, WarningLevel, tr("Time step: %1 %2 - %3").arg(t1).arg(unit).arg(_stepFailure));
+    }
     // The predictor solves the start's linearisation, flat where a phase is
     // absent: it can throw a front's pc orders of magnitude past it.
     if (predicted == OvpFemPhysics::FemOk)
         limitIncrement(_x, _stepIncrement);
-    OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
     const QString solveError = tr("Error solving the Eq. system: Ke.dx = R");
     double err = 0.0, tolerance = 0.0, last = 1.0e6, beforeLast = 1.0e6;
     int n = 0;
     bool done = false, quick = false;
     arma::Col<double> ratios, unused;
     // Line search on the largest ratio of a group's residual to its
-    // tolerance (the phases' balances raise them): a trial above the
-    // iterate it starts from is halved up to four times, then taken to move
-    // on (the cut blocks' merit rises along Newton's step for a few
-    // iterates before it falls). The best iterate is kept; a step whose
-    // iterates stall or cycle without improving on it is cut.
-    bool backtrack = false;
-    for (const OvpFemPhysics* p : _physics)
-        backtrack = backtrack || p->backtracksIncrements();
+    // tolerance (the phases' balances raise them), the best ratio so far
+    // its reference: a trial that stays above it after up to kHalvings
+    // halvings is taken as a free move (the cut blocks' ratio rises along
+    // Newton's step for a few iterates before it falls), but never made the
+    // reference. A step whose free moves, stalled or cycling iterates do
+    // not improve on the best iterate is cut.
     arma::Col<double> taken, bestIncrement;
-    double best = -1.0, before = -1.0;
+    double best = -1.0, anchor = -1.0;
     std::vector<double> merits;
-    int halvings = 0, bestAt = 0, sinceBest = 0;
-    _stepFailure.clear();
-    _missIteration = -1;
+    int halvings = 0, bestAt = 0, anchorAt = 0, sinceAnchor = 0, freeMoves = 0;
     while (predicted == OvpFemPhysics::FemOk && n < qint64(_options.iterationsMax)) {
         // A stopped assembly cuts the attempt; an error fails the step.
         const FemResultType code = iterationResidual(h, theta, startForce, false);
@@ -1147,7 +1166,11 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         if (backtrack && !convergedHere) {
             MaxErr(ratios, err, tolerance);
             const double ratio = tolerance > 0.0 ? err / tolerance : err;
-            if (before >= 0.0 && ratio > before && halvings < 4) {
+            // From the best iterate a trial must fall below it; from a free
+            // move, below that move's ratio: halving toward an iterate above
+            // the best can not reach below the best.
+            const double target = freeMoves > 0 ? merits.back() : best;
+            if (best >= 0.0 && !(ratio < target) && halvings < kHalvings) {
                 taken *= 0.5;
                 _stepIncrement -= taken;
                 ++halvings;
@@ -1155,24 +1178,44 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
                 continue;
             }
             halvings = 0;
-            before = ratio;
             merits.push_back(ratio);
-            if (best < 0.0 || ratio < kImprovement * best) {
+            if (best < 0.0 || ratio < best) {
                 best = ratio;
                 bestAt = n;
                 bestIncrement = _stepIncrement;
-                sinceBest = 0;
+                freeMoves = 0;
             } else {
-                ++sinceBest;
+                ++freeMoves;
             }
+            if (anchor < 0.0 || ratio < kImprovement * anchor) {
+                anchor = ratio;
+                anchorAt = n;
+                sinceAnchor = 0;
+            } else {
+                ++sinceAnchor;
+            }
+            OV_LOG(*_logger, InfoLevel,
+                   tr("Time step: %1 %2 - ratio %3, reference %4 (iteration %5)")
+                       .arg(t1)
+                       .arg(unit)
+                       .arg(ratio, 0, 'g', 6)
+                       .arg(best, 0, 'g', 6)
+                       .arg(bestAt));
             const int period = repeatedPeriod(merits);
-            if (sinceBest >= kStall || (sinceBest > 0 && period > 0)) {
+            if (freeMoves > kFreeMoves) {
+                _stepFailure = tr("none of its last %1 free moves fell below iteration %2's ratio %3 to the tolerance")
+                                   .arg(freeMoves)
+                                   .arg(bestAt)
+                                   .arg(best, 0, 'g', 3);
+            } else if (sinceAnchor >= kStall || (sinceAnchor > 0 && period > 0)) {
                 _stepFailure = (period > 0 ? tr("its iterates cycle with a period of %1").arg(period)
                                            : tr("its iterates stall"))
                                + tr(": none of the last %1 improved on iteration %2's ratio %3 to the tolerance")
-                                     .arg(sinceBest)
-                                     .arg(bestAt)
-                                     .arg(best, 0, 'g', 3);
+                                     .arg(sinceAnchor)
+                                     .arg(anchorAt)
+                                     .arg(anchor, 0, 'g', 3);
+            }
+            if (!_stepFailure.isEmpty()) {
                 OV_LOG(*_logger, InfoLevel,
                        tr("Time step: %1 %2 - %3; the step is cut").arg(t1).arg(unit).arg(_stepFailure));
                 break;

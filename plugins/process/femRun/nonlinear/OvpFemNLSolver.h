@@ -116,8 +116,10 @@ protected:
 
     // The start of the iterated transient steps: state, Fi at the start,
     // Fe, K and C assembled, and the first increment solved into the step
-    // increment. A stopped assembly answers its result, other failures FemError.
-    FemResultType transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce);
+    // increment. A stopped assembly answers its result, other failures FemError
+    // (unsolved, where given, set when it was the solve that failed).
+    FemResultType transientPredictor(double h, bool atStart, bool coupledGeostatic, arma::Col<double>& startForce,
+                                     bool* unsolved = nullptr);
     // A converged transient step at t1: derived results, then (when asked
     // for and saveElements) the element data file numbered by int(t1).
     bool finishConvergedStep(double t1, const QString& unit, bool saveElements);

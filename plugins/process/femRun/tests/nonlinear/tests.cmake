@@ -4,6 +4,7 @@ orva_test(femRun_nonlinear_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OvpFemTransientTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFemNonlinearTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpFemNonLinearSolverTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFemNLSharedTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OvpFemPrescribedEndTests.cpp ${CMAKE_CURRENT_LIST_DIR}/OvpFemKeptFactorTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OvpFemTransientLineSearchTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../solver/OvpDiffusionTestPhysics.cpp
     ${PROJECT_SOURCE_DIR}/core/mesh/tests/OvTestMesh.cpp
     $<TARGET_OBJECTS:femRunPhysics> $<TARGET_OBJECTS:femRunSolver>

@@ -45,7 +45,8 @@ public:
                 D(i, j) = A->at(i, j);
         lastMatrix = D;
         lastRhs = rhs;
-        const bool ok = arma::solve(x, D, rhs);
+        // A singular system fails, as a direct solver's does, not solved in the least squares.
+        const bool ok = arma::solve(x, D, rhs, arma::solve_opts::no_approx);
         lastSolution = x;
         return ok;
     }

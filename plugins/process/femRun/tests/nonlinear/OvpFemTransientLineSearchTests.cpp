@@ -1,0 +1,224 @@
+// The line search of the transient nonlinear step on one free node whose
+// residual and tangent the test sets: the reference a trial must beat is
+// the best ratio so far, a step through a worse point still converges,
+// and a step that can not improve is cut with its start put back.
+
+#include "OvLogCapture.h"
+#include "OvpNonlinearTestRig.h"
+
+#include "nonlinear/OvpFemNLSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A bar2 from node 0 (fixed at 0) to node 1 under a unit force: the residual
+// at node 1 is 1 - fi(u) and the tangent tangent(u), not always fi's
+// derivative, so that the test sets where Newton's step from u goes.
+class SteeredPhysics : public OvpDiffusionTestPhysics
+{
+public:
+    SteeredPhysics(OvSimulationData* sim, OvElementMesh* mesh, int baseDof)
+        : OvpDiffusionTestPhysics(sim, "steered", mesh, baseDof, 1.0, 0.0),
+          _state(mesh->nodeValueAccessor(QStringLiteral("T"), Unit(), diffusionTestLogger()))
+    {
+        fixed = {{0, 0.0}};
+        forces = {{1, 1.0}};
+    }
+    bool backtracksIncrements() const override { return true; }
+    bool tangentFollowsState() const override { return true; }
+    FemResultType fillElementData(const OvElement* e, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override
+    {
+        const double u = *_state->value(e->nodeIndex(1));
+        matrices.useMatrix(OVP_FEM_K_MATRIX, true, false) = tangent(u) * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
+        vectors.useVector(OVP_FEM_FORCE_VECTOR, true).zeros(2);
+        vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true) = fi(u) * arma::vec({-1.0, 1.0});
+        return FemOk;
+    }
+
+    std::function<double(double)> fi, tangent;
+
+private:
+    std::unique_ptr<OvValueAccessor> _state;
+};
+
+// The tangent that sends Newton's step from u to next(u) where the residual is 1 - fi.
+std::function<double(double)> towards(std::function<double(double)> fi, std::function<double(double)> next)
+{
+    return [=](double u) {
+        const double move = next(u) - u;
+        return move != 0.0 ? (1.0 - fi(u)) / move : 1.0;
+    };
+}
+
+struct Judged
+{
+    double ratio, reference;
+};
+
+// The ratio and reference of every iterate the line search judged, from the log.
+std::vector<Judged> judged(const OvLogCapture& log)
+{
+    std::vector<Judged> out;
+    for (const QString& text : log.texts()) {
+        const int at = text.indexOf(QStringLiteral(" - ratio "));
+        if (at < 0)
+            continue;
+        const QStringList w = text.mid(at + 9).split(QLatin1Char(' '));
+        out.push_back({w.value(0).chopped(1).toDouble(), w.value(2).toDouble()});
+    }
+    return out;
+}
+
+class TransientLineSearchTest : public ::testing::Test, public BarRig
+{
+protected:
+    // One step of 1 s from T = u0 at node 1 (tolerance 1e-6 on |1 - fi| over
+    // the unit force): whether it converged, and the error it reports.
+    bool step(double u0, double& error)
+    {
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        acc->setValue(1, &u0);
+        OvpFemSolverOptions o;
+        o.numThreads = 0;
+        o.solverType = OvpFemNLSolver::TransientNonlinear;
+        o.integrationWeight = 1.0;
+        o.tolerance = {1e-6};
+        o.iterationsMax = 40;
+        OvpFemNLSolver solver(_mesh, &_sim, _list, &_numSolver, o, solverLogger());
+        EXPECT_TRUE(solver.init());
+        double next = 0.0;
+        bool converged = false;
+        int iterations = 0;
+        EXPECT_TRUE(solver.runStep(1.0, &next, &converged, &error, &iterations, true));
+        return converged;
+    }
+    void SetUp() override
+    {
+        const int base = makeBarMesh(_cells, 1.0);
+        _physics = setPhysics(new SteeredPhysics(&_sim, _mesh, base));
+        _sim.setCurrentTime(0.0, false);
+    }
+    DenseTestSolver _numSolver{&_sim};
+    SteeredPhysics* _physics = nullptr;
+    int _cells = 1;
+};
+
+// Every judged iterate's reference is the lowest ratio judged up to it.
+void expectBestSoFar(const std::vector<Judged>& j)
+{
+    double best = INFINITY;
+    for (size_t k = 0; k < j.size(); ++k) {
+        best = std::min(best, j[k].ratio);
+        EXPECT_NEAR(j[k].reference, best, 1e-5 * best) << "iterate " << k;
+    }
+}
+
+TEST_F(TransientLineSearchTest, AWorsePointIsPassedButNeverMadeTheReference)
+{
+    // fi(u) = u, the solution u = 1. Newton's step goes from 0 to 0.5, from
+    // 0.5 away from the solution to -1 (all four halvings above 0.5's
+    // ratio, the last one, 0.40625, taken), from 0.40625 past the solution
+    // to 1.534375 (below the free move, above the best) and from there to 1.
+    const auto fi = [](double u) { return u; };
+    _physics->fi = fi;
+    _physics->tangent = towards(fi, [](double u) {
+        return u < 0.1 ? 0.5 : (u > 0.45 && u < 0.55 ? -1.0 : (u > 0.38 && u < 0.43 ? 1.534375 : 1.0));
+    });
+    OvLogCapture log("plugin.FemRun");
+    double error = -1.0;
+    ASSERT_TRUE(step(0.0, error));
+    EXPECT_NEAR(nodeT(1), 1.0, 1e-12);
+    const std::vector<Judged> j = judged(log);
+    ASSERT_EQ(j.size(), 3u) << log.texts().join('|').toStdString();
+    const double ratios[] = {5e5, 5.9375e5, 5.34375e5};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(j[k].ratio, ratios[k], 1e-5 * ratios[k]) << k;
+        EXPECT_NEAR(j[k].reference, 5e5, 1.0) << k;
+    }
+    EXPECT_EQ(log.texts().filter(QStringLiteral("step halved")).size(), 4);
+}
+
+TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
+{
+    const auto linear = [](double u) { return u; };
+    const auto noRoot = [](double u) { return 2.0 + u * u; };
+    const struct
+    {
+        const char* name;
+        std::function<double(double)> fi, tangent;
+        double u0;
+        const char* why;
+        // The smallest |1 - fi| of the iterates (iterated by hand), which
+        // the step reports as its error.
+        double best;
+    } cases[] = {
+        // From 0.5 (the best) to -4.3, whose last halving is 0.2; from 0.2
+        // to 0.3, below it; from 0.3 to -1.3, whose last halving is 0.2
+        // again: the free moves repeat 0.2, 0.3.
+        {"cycle", linear, towards(linear, [](double u) {
+             return u < 0.1 ? 0.5 : (u < 0.25 ? 0.3 : (u < 0.35 ? -1.3 : (u < 0.55 ? -4.3 : 1.0)));
+         }),
+         0.0, "cycle with a period of 2", 0.5},
+        // 1 - fi = -(1 + u^2) has no root: Newton's iterates, fi's own
+        // tangent, wander about its floor at u = 0.
+        {"no root", noRoot, [](double u) { return 2.0 * u; }, 0.5, "iterates stall", 1.00012928164},
+        // A tangent of the wrong sign: every step moves away from u = 1,
+        // from 0.5 to 0 and on, its halvings too, and the free moves never
+        // come back below the first iterate's ratio.
+        {"wrong sign", linear, [](double) { return -1.0; }, 0.5, "free moves fell below iteration 0's ratio 1e+06",
+         1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _physics->fi = c.fi;
+        _physics->tangent = c.tangent;
+        OvLogCapture log("plugin.FemRun");
+        double error = -1.0;
+        EXPECT_FALSE(step(c.u0, error));
+        EXPECT_TRUE(log.texts().filter(QStringLiteral("the step is cut")).size() == 1 &&
+                    log.texts().filter(QLatin1String(c.why)).size() == 1)
+            << log.texts().join('|').toStdString();
+        // The start put back, and the best iterate's error reported.
+        EXPECT_EQ(nodeT(1), c.u0);
+        EXPECT_EQ(_sim.currentTime(), 0.0);
+        EXPECT_NEAR(error, c.best, 1e-6 * c.best);
+        const std::vector<Judged> j = judged(log);
+        EXPECT_GE(j.size(), 5u);
+        expectBestSoFar(j);
+    }
+}
+
+// Two cells, each with the tangent of its second node's T: from T = (0, 0,
+// 1) the first one's is 0, so the start's system is singular though no
+// equation is empty. The step is cut with the rows named, its start put
+// back, rather than failed (a shorter step of a two-phase model solves).
+class SingularStartTest : public TransientLineSearchTest
+{
+public:
+    SingularStartTest() { _cells = 2; }
+};
+
+TEST_F(SingularStartTest, ASingularStartCutsTheStep)
+{
+    _physics->fi = [](double u) { return u; };
+    _physics->tangent = [](double u) { return u; };
+    std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+    const double one = 1.0;
+    acc->setValue(2, &one);
+    OvLogCapture log("plugin.FemRun");
+    double error = -1.0;
+    EXPECT_FALSE(step(0.0, error));
+    EXPECT_EQ(log.texts().filter(QStringLiteral("the system at its start could not be solved; ")).size(), 1)
+        << log.texts().join('|').toStdString();
+    EXPECT_EQ(nodeT(1), 0.0);
+    EXPECT_EQ(nodeT(2), 1.0);
+    EXPECT_EQ(_sim.currentTime(), 0.0);
+}
+
+}  // namespace
