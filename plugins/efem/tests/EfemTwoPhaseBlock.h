@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -120,17 +121,54 @@ inline QByteArray blockModel(const Cuts* cuts, const Rock& one, const Rock& two,
            "materials = 'poroElastic', gaussAttributes = { Sw = 'Sw' }, boundaryConditions = { 'q', 'a', 'f' } }\n";
 }
 
+// The solver options of a script whose steps the solver may cut: a try
+// that does not converge goes back to the step's start and the next try is
+// a quarter of it, at most cuts times in a row (attemptsMax; no smaller
+// increment bounds it); a quick one proposes a next try twice as long, up
+// to the longest of the steps. advanceLua bounds the cuts over the script.
+inline QByteArray cutOptions(unsigned cuts, const QByteArray& steps)
+{
+    double longest = 0.0;
+    for (const QByteArray& dt : steps.split(','))
+        longest = std::max(longest, dt.trimmed().toDouble());
+    return ", attemptsMax = " + QByteArray::number(cuts) + ", timeMinIncrement = 0, timeMaxIncrement = " +
+           number(longest);
+}
+
+// Lua of advance(s, dt): one of the script's steps of dt, in tries of the
+// increment the solver proposes after each (the last one ends at dt); the
+// tries and the cuts counted over the script, at most cuts of them.
+inline QByteArray advanceLua(unsigned cuts)
+{
+    return "local tries, cuts, allowed = 0, 0, " + QByteArray::number(cuts) + R"(
+local function advance(s, dt)
+  local left, h = dt, dt
+  while left > 0 do
+    local span = h < left * (1 - 1e-9) and h or left
+    local next, _, converged = efem.step(s, span, true)
+    tries = tries + 1
+    if converged == 1 then left = span == left and 0 or left - span else cuts = cuts + 1 end
+    if cuts > allowed then error(string.format('%d cuts, more than the %d allowed', cuts, allowed)) end
+    h = next
+  end
+end
+)";
+}
+
 // The script: pc at top on the top nodes (z = 3), below elsewhere, crack on
 // the crack, then the steps; before and after each it prints "values k:"
-// with every node's Pa2 and Pa3 and every ghost node's Pfnw.
+// with every node's Pa2 and Pa3 and every ghost node's Pfnw. With cuts, the
+// solver cuts a step's tries (cutOptions) and the script ends by printing
+// "tries t cuts c".
 inline QByteArray blockScript(const char* law, const char* scheme, double top, double below, const QByteArray& steps,
-                       double crack)
+                       double crack, unsigned cuts = 0)
 {
     return "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-12, iterationsMax = 40, "
-           "integrationScheme = '" + QByteArray(scheme) + "' }, { noPostProcessing = true, multiPhasic = true, "
+           "integrationScheme = '" + QByteArray(scheme) + "'" + (cuts ? cutOptions(cuts, steps) : QByteArray()) +
+           " }, { noPostProcessing = true, multiPhasic = true, "
            "saturationRelativePermeabilityModel = '" + law + "' })\n"
            "local top, below, crack, steps = " + number(top) + ", " + number(below) + ", " + number(crack) + ", {" +
-           steps + "}\n" + R"(
+           steps + "}\n" + (cuts ? advanceLua(cuts) : QByteArray()) + R"(
 local mesh = modelData:mesh('e')
 local pc, pa, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pa3'), mesh:nodeValueAccessor('Pfnw')
 for i = 1, mesh:numNodes() do pc:setValue(i, i > 48 and top or below) end
@@ -144,13 +182,20 @@ local function show(k)
   print(line)
 end
 show(0)
+)" + QByteArray(cuts ? R"(
+for k, dt in ipairs(steps) do
+  advance(s, dt)
+  show(k)
+end
+print(string.format('tries %d cuts %d', tries, cuts))
+)"
+                     : R"(
 for k, dt in ipairs(steps) do
   local _, _, converged, n = efem.step(s, dt, true)
   if converged ~= 1 then error('step ' .. k .. ' did not converge') end
   show(k)
 end
-print('script done')
-)";
+)") + "print('script done')\n";
 }
 
 // The values of each "values k:" line: per node (Pa2, Pa3), then the ghost nodes' Pfnw.
@@ -173,10 +218,12 @@ inline std::vector<std::vector<double>> printedValues(const std::string& log)
 // points of each cell's rule (a cut cell's pieces), phi Sn dV of each node
 // at its own value on the point's side (pc + (s - n) Pa3, the lumped
 // storage), and along each fracture piece Gap Sn A / 4 at each of its
-// corners (rectangles); rock of the cell's layer. Also the pore volume.
+// corners (rectangles); rock of the cell's layer. Also the pore volume and,
+// where asked, the least of those node-side and corner values.
 inline double stored(const OvModelHarness& run, const std::vector<double>& v, const Rock& one, const Rock& two, bool vg,
-              double& pores)
+              double& pores, double* lowest = nullptr)
 {
+    double least = std::numeric_limits<double>::infinity();
     const auto* mesh = dynamic_cast<const EfemMesh*>(run.mesh("e"));
     const auto* cells = dynamic_cast<const OvCellMesh*>(run.mesh("e"));
     const auto* physics = dynamic_cast<const OvpFemPhysics*>(run.data()->solutionData()->physics().value("p"));
@@ -201,6 +248,7 @@ inline double stored(const OvModelHarness& run, const std::vector<double>& v, co
                 const int n = e->nodeIndex(a);
                 const int f = data ? s - data->nodeLists.at(a).at(0) : 0;
                 const double side = v[size_t(2 * n)] + f * v[size_t(2 * n + 1)];
+                least = std::min(least, side);
                 volume += rock.phi * w / 8.0 * N(arma::uword(a)) * storedSn(rock, vg, side);
             }
         }
@@ -221,9 +269,14 @@ inline double stored(const OvModelHarness& run, const std::vector<double>& v, co
             area += 0.5 * arma::cross(x[k], x[(k + 1) % x.size()]);
         const double A = arma::norm(area);
         pores += 1e-3 * A;
-        for (int g = 0; g < ghosts; ++g)
-            volume += 1e-3 * A / 4.0 * storedSn(rock, vg, v[size_t(nodes + mesh->toLinearGhostIndex(all[8 + g]))]);
+        for (int g = 0; g < ghosts; ++g) {
+            const double corner = v[size_t(nodes + mesh->toLinearGhostIndex(all[8 + g]))];
+            least = std::min(least, corner);
+            volume += 1e-3 * A / 4.0 * storedSn(rock, vg, corner);
+        }
     }
+    if (lowest)
+        *lowest = least;
     return volume;
 }
 

@@ -3,15 +3,19 @@
 // cracks; both retention laws; entry pressures of 5, 50 and 1000 kPa;
 // drained, imbibed and closed; rock of 1 MPa, 100 MPa and 1 GPa; from
 // saturation and from an unsaturated start; steps of 1e-6 s to 1e6 s. Every
-// step of a row converges within the row's bound of iterations (the
-// solver's iterationsMax), the same under every BLAS kernel; a closed
+// step of a row converges, its tries within the row's bound of iterations
+// (the solver's iterationsMax), the solver cutting a try that does not
+// converge and growing the next ones again, at most the row's bound of
+// cuts over its steps: the same bounds under every BLAS kernel. A closed
 // block keeps its non-wetting volume, computed from the nodes' pc through
-// the law, to 1e-10 of its pore volume after every step.
+// the law, to 1e-10 of its pore volume at the end of every step, every
+// node-side and crack corner at or above the entry pressure.
 
 #include "tests/EfemCoupledModels.h"
 #include "tests/EfemModelFixture.h"
 #include "tests/EfemTwoPhaseBlock.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -40,7 +44,8 @@ struct Row {
     double E;  // the rock's Young's modulus (kPa)
     bool saturated;  // the first step from saturation
     const char* steps;
-    int bound;  // iterations per step
+    int bound;  // iterations per try
+    unsigned cuts;  // cuts of tries over the steps
     int cells = 0;  // the column's
     const char* tolerance = "1e-8";  // open rows: the tutorials' tolerance
     double Kim = 1e-12, Ufnw = 2e-5;
@@ -164,15 +169,16 @@ QByteArray columnText(const Row& r)
 }
 
 // The script of a drained or imbibed row: the start's pc at every node and
-// ghost node (their count printed), then the steps; after each, "step k
-// converged c in n" and "range k:" with the least and the largest Sw of
-// every point.
+// ghost node (their count printed), then the steps, which the solver may
+// cut (cutOptions); after each, "range k:" with the least and the largest
+// Sw of every point; at the end "tries t cuts c".
 QByteArray openScript(const Row& r)
 {
     return "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = " + QByteArray(r.tolerance) +
-           ", iterationsMax = " + QByteArray::number(r.bound) + " }, { noPostProcessing = true, multiPhasic = true, "
+           ", iterationsMax = " + QByteArray::number(r.bound) + cutOptions(r.cuts, r.steps) +
+           " }, { noPostProcessing = true, multiPhasic = true, "
            "saturationRelativePermeabilityModel = '" + law(r) + "' })\n"
-           "local start, steps = " + number(startPc(r)) + ", {" + r.steps + "}\n" + R"(
+           "local start, steps = " + number(startPc(r)) + ", {" + r.steps + "}\n" + advanceLua(r.cuts) + R"(
 local mesh = modelData:mesh('e')
 local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
 for i = 1, mesh:numNodes() do pc:setValue(i, start) end
@@ -180,9 +186,7 @@ for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setVa
 local plain, enriched = mesh:gaussAttributeAccessor('Sw'), mesh:enrichedGaussAttributeAccessor('Sw')
 print(string.format('ghost nodes %d', mesh:numGhostNodes()))
 for k, dt in ipairs(steps) do
-  local _, _, converged, n = efem.step(s, dt, true)
-  print(string.format('step %d converged %d in %d', k, converged, n))
-  if converged ~= 1 then error('step ' .. k .. ' did not converge') end
+  advance(s, dt)
   local low, high = 2, -1
   for c = 1, mesh:numCells() do
     local cell = mesh:cell(c)
@@ -193,6 +197,7 @@ for k, dt in ipairs(steps) do
   end
   print(string.format('range %d: %.17g %.17g', k, low, high))
 end
+print(string.format('tries %d cuts %d', tries, cuts))
 print('script done')
 )";
 }
@@ -219,24 +224,26 @@ class EfemTwoPhaseMatrix : public EfemMeshModel, public ::testing::WithParamInte
 // The rows that do not hold yet, each with what stops it.
 const std::map<std::string, const char*> kNotYet = {
     {"BlockPlaneClosedBC5FromSaturation",
-     "the crack's exchange creates non-wetting phase (5.6e-8 of the pores after step 2, 4.9e-6 after step "
-     "3); under some BLAS kernels its step of 1e6 s does not converge"},
-    {"BlockObliqueClosedVG50Unsaturated", "its step of 1e6 s does not converge"},
-    {"BlockTwoCracksClosedBC1000FromSaturation", "its step of 1e4 s does not converge"},
-    {"BlockUncutClosedVG5Unsaturated", "its step of 1e6 s does not converge"},
-    {"BlockPlaneDrainedBC50Rock100MPa", "its step of 1e3 s takes more than 20 iterations"},
-    {"BlockPlaneImbibedBC5Rock1MPa", "its first step does not converge"},
-    {"BlockObliqueDrainedVG1000Rock1GPa", "its step of 100 s does not converge"},
-    {"BlockTwoCracksDrainedVG50Rock1MPaUnsaturated", "its first step does not converge"},
-    {"ColumnUncutDrainedVG5Stiff75", "its first step does not converge"},
-    {"ColumnPlaneDrainedBC50Rock100MPa100", "its step of 1e4 s does not converge"},
-    {"ColumnTwoCracksDrainedBC5Rock1MPa200", "its step of 1e4 s takes more than 20 iterations"},
-    {"ColumnUncutImbibedBC50Rock1GPa400", "its step of 1e4 s does not converge"},
-    {"ColumnUncutDrainedVG5Stiff300", "its first step does not converge"},
-    {"ColumnTwoCracksImbibedVG50Rock100MPa400", "its step of 1e5 s does not converge"},
-    {"ColumnObliqueDrainedBC1000Rock1GPa400", "its step of 100 s does not converge"},
-    {"BlockPlaneClosedVG1000FromSaturation", "its step of 100 s does not converge"},
-    {"BlockTwoCracksImbibedBC1000Rock1GPa", "its first step does not converge"},
+     "converges without a cut, but the crack's exchange creates non-wetting phase: 5.6e-8 of the pores after "
+     "step 2 (1 s), 4.9e-6 after step 3 (100 s), with a node-side at 4.99999 and then 4.99956 kPa, below its "
+     "entry of 5"},
+    {"BlockTwoCracksClosedBC1000FromSaturation",
+     "converges with one cut, but the cracks' exchange creates non-wetting phase: 8.2e-6 of the pores from step 2 "
+     "(1 s) on, with a node-side at 999.863 kPa, below its entry of 1000"},
+    {"BlockObliqueDrainedVG1000Rock1GPa",
+     "its step of 1e6 s takes more than 20 cuts: its first tries miss the non-wetting phase's balance, the later "
+     "ones of 500 to 1000 s stall with the residual of group 0 at 1.0 to 1.7 times its tolerance in 'a1' and 'u' "
+     "rows, and each try grown after a quick one fails again"},
+    {"ColumnTwoCracksImbibedVG50Rock100MPa400",
+     "a try of its step of 1e5 s (5e4 s, after a cut to 2.5e4 s; under Prescott a try of its step of 1e6 s) "
+     "starts from a singular system (reciprocal condition number 8e-17), which fails the step instead of cutting "
+     "it: the 'Pa3' rows of nodes 242 and 643 have diagonals 1.6e-10 against 5.3e9"},
+    {"ColumnObliqueDrainedBC1000Rock1GPa400",
+     "its step of 1e5 s takes more than 20 cuts (cut in its steps of 100 s to 1e4 s already): tries of 200 s "
+     "miss the non-wetting phase's balance by 1e3 to 8e3 times its tolerance"},
+    {"BlockTwoCracksImbibedBC1000Rock1GPa",
+     "its step of 1e5 s takes more than 20 cuts: tries of 400 to 800 s stall with the residual of group 0 at 1.0 "
+     "to 1.9 times its tolerance in 'a1' and 'u' rows, and each try grown after a quick one fails again"},
 };
 
 TEST_P(EfemTwoPhaseMatrix, EveryStepConvergesWithinItsBound)
@@ -255,7 +262,7 @@ TEST_P(EfemTwoPhaseMatrix, EveryStepConvergesWithinItsBound)
         if (r.flow == Flow::Closed) {
             const double top = 4.5 * r.entry;
             const double crack = r.saturated ? startPc(r) : 3.0 * r.entry;
-            script = blockScript(law(r), "implicit", top, startPc(r), r.steps, crack);
+            script = blockScript(law(r), "implicit", top, startPc(r), r.steps, crack, r.cuts);
             const QByteArray bound = "iterationsMax = " + QByteArray::number(r.bound);
             ASSERT_TRUE(script.replace("iterationsMax = 40", bound).contains(bound));
         } else
@@ -265,15 +272,25 @@ TEST_P(EfemTwoPhaseMatrix, EveryStepConvergesWithinItsBound)
     ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(text, script))) << run.log();
     ASSERT_TRUE(run.run()) << run.log();
     ASSERT_TRUE(run.logged("script done")) << run.log();
+    const QRegularExpressionMatch tries =
+        QRegularExpression("tries (\\d+) cuts (\\d+)").match(QString::fromStdString(run.log()));
+    ASSERT_TRUE(tries.hasMatch()) << run.log();
+    RecordProperty("tries", tries.captured(1).toStdString());
+    RecordProperty("cuts", tries.captured(2).toStdString());
     if (r.flow == Flow::Closed) {
         const auto v = printedValues(run.log());
         ASSERT_EQ(v.size(), size_t(numSteps(r) + 1));
         double pores = 0.0;
         const double start = stored(run, v[0], rock, rock, r.vg, pores);
         ASSERT_GE(start, 0.0);
+        // Below the entry a side stores nothing the law shows: what a step
+        // pushes there is phase made or lost.
+        const double floor = r.vg ? 0.0 : r.entry;
         for (size_t k = 1; k < v.size(); ++k) {
-            const double now = stored(run, v[k], rock, rock, r.vg, pores);
+            double lowest = 0.0;
+            const double now = stored(run, v[k], rock, rock, r.vg, pores, &lowest);
             EXPECT_LE(std::abs(now - start), 1e-10 * pores) << "step " << k << ": " << now << " against " << start;
+            EXPECT_GE(lowest, floor - 1e-9 * r.entry) << "step " << k;
         }
         // The phase has moved: the top nodes have lost some.
         EXPECT_LT(v.back()[size_t(2 * 60)], 4.5 * r.entry * (1.0 - 1e-6));
@@ -299,53 +316,53 @@ TEST_P(EfemTwoPhaseMatrix, EveryStepConvergesWithinItsBound)
 
 // Every row shape is here, and every value of every axis.
 const Row kRows[] = {
-    // id, shape, cut, vg, entry, flow, E, saturated, steps, bound, cells
+    // id, shape, cut, vg, entry, flow, E, saturated, steps, bound, cuts, cells
     {"BlockPlaneClosedBC5FromSaturation", Shape::Block, Cut::Plane, false, 5, Flow::Closed, 1e3, true,
-     "1e-6, 1, 100, 1e4, 1e6", 25},
+     "1e-6, 1, 100, 1e4, 1e6", 25, 2},
     {"BlockObliqueClosedVG50Unsaturated", Shape::Block, Cut::Oblique, true, 50, Flow::Closed, 1e5, false,
-     "1e-6, 100, 1e4, 1e6", 25},
+     "1e-6, 100, 1e4, 1e6", 25, 3},
     {"BlockTwoCracksClosedBC1000FromSaturation", Shape::Block, Cut::Two, false, 1000, Flow::Closed, 1e6, true,
-     "1e-6, 1, 100, 1e4, 1e6", 25},
+     "1e-6, 1, 100, 1e4, 1e6", 25, 3},
     {"BlockUncutClosedVG5Unsaturated", Shape::Block, Cut::None, true, 5, Flow::Closed, 1e3, false,
-     "1e-6, 1e2, 1e4, 1e6", 25},
+     "1e-6, 1e2, 1e4, 1e6", 25, 3},
     {"BlockUncutDrainedVG5Rock1MPa", Shape::Block, Cut::None, true, 5, Flow::Drained, 1e3, true,
-     "100, 1e3, 1e4, 1e5, 1e6", 20},
+     "100, 1e3, 1e4, 1e5, 1e6", 20, 2},
     {"BlockPlaneDrainedBC50Rock100MPa", Shape::Block, Cut::Plane, false, 50, Flow::Drained, 1e5, true,
-     "100, 1e3, 1e4, 1e5", 20},
+     "100, 1e3, 1e4, 1e5", 20, 3},
     {"BlockPlaneImbibedBC5Rock1MPa", Shape::Block, Cut::Plane, false, 5, Flow::Imbibed, 1e3, false,
-     "100, 1e3, 1e4, 1e5", 20},
+     "100, 1e3, 1e4, 1e5", 20, 10},
     {"BlockObliqueDrainedVG1000Rock1GPa", Shape::Block, Cut::Oblique, true, 1000, Flow::Drained, 1e6, true,
-     "1, 100, 1e4, 1e6", 20},
+     "1, 100, 1e4, 1e6", 20, 20},
     {"BlockTwoCracksDrainedVG50Rock1MPaUnsaturated", Shape::Block, Cut::Two, true, 50, Flow::Drained, 1e3, false,
-     "100, 1e3, 1e4", 20},
+     "100, 1e3, 1e4", 20, 15},
     // The stiff column: gas mobility x dt / dx^2 about 4 in its first step.
-    {"ColumnUncutDrainedVG5Stiff75", Shape::Column, Cut::None, true, 5, Flow::Drained, 1e3, true, "8, 8, 8, 8", 30,
+    {"ColumnUncutDrainedVG5Stiff75", Shape::Column, Cut::None, true, 5, Flow::Drained, 1e3, true, "8, 8, 8, 8", 30, 4,
      75, "1e-12", 1e-10, 5e-7},
     {"ColumnPlaneDrainedBC50Rock100MPa100", Shape::Column, Cut::Plane, false, 50, Flow::Drained, 1e5, true,
-     "10, 100, 1e3, 1e4", 20, 100},
+     "10, 100, 1e3, 1e4", 20, 3, 100},
     {"ColumnObliqueImbibedVG1000Rock1GPa150", Shape::Column, Cut::Oblique, true, 1000, Flow::Imbibed, 1e6, false,
-     "100, 1e3, 1e4, 1e5", 20, 150},
+     "100, 1e3, 1e4, 1e5", 20, 2, 150},
     {"ColumnTwoCracksDrainedBC5Rock1MPa200", Shape::Column, Cut::Two, false, 5, Flow::Drained, 1e3, true,
-     "1e-6, 1, 100, 1e4", 20, 200},
+     "1e-6, 1, 100, 1e4", 20, 3, 200},
     {"ColumnUncutImbibedBC50Rock1GPa400", Shape::Column, Cut::None, false, 50, Flow::Imbibed, 1e6, false,
-     "1e2, 1e4, 1e6", 20, 400},
+     "1e2, 1e4, 1e6", 20, 11, 400},
 };
 
 #ifdef EFEM_MATRIX_LONG
 // Longer runs of the same shapes: finer columns, more and longer steps.
 const Row kLongRows[] = {
     {"ColumnUncutDrainedVG5Stiff300", Shape::Column, Cut::None, true, 5, Flow::Drained, 1e3, true,
-     "8, 8, 8, 8, 8, 8, 8, 8, 80, 800", 30, 300, "1e-12", 1e-10, 5e-7},
+     "8, 8, 8, 8, 8, 8, 8, 8, 80, 800", 30, 11, 300, "1e-12", 1e-10, 5e-7},
     {"ColumnTwoCracksImbibedVG50Rock100MPa400", Shape::Column, Cut::Two, true, 50, Flow::Imbibed, 1e5, false,
-     "1e-6, 1, 100, 1e3, 1e4, 1e5, 1e6", 20, 400},
+     "1e-6, 1, 100, 1e3, 1e4, 1e5, 1e6", 20, 20, 400},
     {"ColumnObliqueDrainedBC1000Rock1GPa400", Shape::Column, Cut::Oblique, false, 1000, Flow::Drained, 1e6, true,
-     "1, 10, 100, 1e3, 1e4, 1e5, 1e6", 20, 400},
+     "1, 10, 100, 1e3, 1e4, 1e5, 1e6", 20, 20, 400},
     {"BlockPlaneClosedVG1000FromSaturation", Shape::Block, Cut::Plane, true, 1000, Flow::Closed, 1e6, true,
-     "1e-6, 1, 100, 1e4, 1e6, 1e6, 1e6, 1e6", 25},
+     "1e-6, 1, 100, 1e4, 1e6, 1e6, 1e6, 1e6", 25, 3},
     {"BlockTwoCracksImbibedBC1000Rock1GPa", Shape::Block, Cut::Two, false, 1000, Flow::Imbibed, 1e6, false,
-     "1, 10, 100, 1e3, 1e4, 1e5, 1e6", 20},
+     "1, 10, 100, 1e3, 1e4, 1e5, 1e6", 20, 20},
     {"BlockObliqueImbibedVG5Rock1MPa", Shape::Block, Cut::Oblique, true, 5, Flow::Imbibed, 1e3, false,
-     "1e-6, 1, 100, 1e3, 1e4, 1e5, 1e6", 20},
+     "1e-6, 1, 100, 1e3, 1e4, 1e5, 1e6", 20, 2},
 };
 const auto& kTable = kLongRows;
 #else
