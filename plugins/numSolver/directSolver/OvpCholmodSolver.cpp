@@ -239,7 +239,7 @@ struct OvpCholmodSolver::Kept {
     OvKeptMemory memory, factorMemory;
     OvpMatrixDigest upper;  // of the upper triangle CHOLMOD analysed
     bool blockOrdering = false;
-    OvpBlockAnalysis blocks;
+    OvpBlockAnalysis::Digest blocks;  // of the blocks and graph analysed
     long long factorEntries = 0;
     double flops = 0.0;
     std::unique_ptr<OvpSupernodalSolve> solver;
@@ -271,7 +271,7 @@ struct OvpCholmodSolver::Kept {
     // is kept beside it (the digests' few bytes aside).
     void account()
     {
-        double analysis = double(blocks.bytes());
+        double analysis = 0.0;
         double factor = 8.0 * double(scale.capacity());
         if (const cholmod_factor* L = session.factor) {
             analysis += 8.0 * double(4 * L->n + 3 * (L->nsuper + 1) + L->ssize);
@@ -399,7 +399,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     auto analyseBlocks = [&]() -> int {
         if (!blocks.find(n, colPtr, rows))
             return NoBlocks;
-        if (kept && kept->blockOrdering && blocks.sameBlocks(kept->blocks))
+        if (kept && kept->blockOrdering && blocks.digest() == kept->blocks)
             return KeptBlocks;
         if (!blocks.order())
             return NoBlocks;
@@ -455,7 +455,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         kept->blockOrdering = true;
         kept->factorEntries = static_cast<long long>(blocks.entries());
         kept->flops = blocks.flops();
-        kept->blocks = std::move(blocks);
+        kept->blocks = blocks.digest();
     } else if (analyse) {
         kept = std::make_unique<Kept>(this);
         cholmod_common& c = kept->session.common;
@@ -465,6 +465,9 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         kept->factorEntries = static_cast<long long>(c.lnz);
         kept->flops = c.fl;
     }
+    // The digest recognises the blocks and their graph: they go before the
+    // factorisation.
+    blocks = OvpBlockAnalysis();
     if (analyse) {
         if (!kept->session.factor || kept->session.common.status < CHOLMOD_OK)
             return out;
