@@ -200,7 +200,7 @@ struct Session {
 // speed. CHOLMOD's own factorisation needs little more than the factor (the
 // hex8 cube at 60^3 cells: a factor of 10.1 GB, the updates of eight
 // threads 5.3 GB more).
-// What the process keeps for later uses (solvers' factors and copies, the
+// What the process keeps for later uses (solvers' factors and analyses, the
 // sparse build's kept slots, OvKeptMemory) counts against the 60 % beside
 // the factorisation's own bytes (kept), but for what is given back for it
 // (released, then available again): other solvers' kept factors, so that a
@@ -219,10 +219,10 @@ int OvpCholmodSolver::factorThreads(double flops, int limit)
     return OvPhaseThreads::forWorkNow(flops, flopsPerBlasThread, limit);
 }
 
-// What a solve leaves for the next: the analysis with what it was made of
-// (the blocks and their graph, or where CHOLMOD analysed the equations
-// themselves, the digest of the upper triangle's non-zeros, stored zeros
-// left out), and where the factorisation succeeded the digest of the
+// What a solve leaves for the next: the analysis with the digest of what it
+// was made of (the blocks and their graph, or where CHOLMOD analysed the
+// equations themselves, the upper triangle's non-zeros, stored zeros left
+// out), and where the factorisation succeeded the digest of the
 // stored pattern and the values it factorised, the factor, its scaling and
 // its condition estimate. "Same matrix" is the same digest, the values bit
 // for bit: sound whatever wrote the caller's arrays (the matrices have
@@ -252,7 +252,7 @@ struct OvpCholmodSolver::Kept {
     int threads = 1, subtrees = 0;
 
     // The factor's values given back (the analysis stays symbolic), and
-    // with them the copies it is compared with: before a factorisation of
+    // with them the digest it is recognised by: before a factorisation of
     // other values allocates, or where its owner says it cannot serve.
     // False where the analysis did not survive it.
     bool dropFactor()
@@ -412,7 +412,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         try {
             ordered = std::async(std::launch::async, analyseBlocks);
         } catch (const std::system_error&) {
-            // Analysed after the copies instead.
+            // Analysed after the upper triangle and the symmetry check instead.
         }
     }
     Upper u = upperTriangle(n, colPtr, rows, values);
