@@ -1,6 +1,6 @@
 #pragma once
-// Bytes held between uses for the next one: a solver's kept factor and the
-// copies it is compared with, the sparse build's kept pattern and slots.
+// Bytes held between uses for the next one: a solver's kept factor and
+// analysis, the sparse build's kept pattern and slots.
 // Each holder keeps its share here; the process's sum is what a large
 // allocation beside them counts (the memory rule of the Cholesky
 // factorisation).

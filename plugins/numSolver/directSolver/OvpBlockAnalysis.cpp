@@ -115,9 +115,12 @@ bool OvpBlockAnalysis::find(Index n, const unsigned long long* colPtr, const uns
     return true;
 }
 
-bool OvpBlockAnalysis::sameBlocks(const OvpBlockAnalysis& other) const
+OvpBlockAnalysis::Digest OvpBlockAnalysis::digest() const
 {
-    return _n == other._n && _start == other._start && _xadj == other._xadj && _adjncy == other._adjncy;
+    // The starts as the rows of one column; the last start is n.
+    const Index blocks = Index(_start.size()) - 1, startsPtr[2] = {0, Index(_start.size())};
+    return {OvpMatrixDigest(blocks, _xadj.data(), _adjncy.data(), nullptr),
+            OvpMatrixDigest(1, startsPtr, _start.data(), nullptr)};
 }
 
 bool OvpBlockAnalysis::order()

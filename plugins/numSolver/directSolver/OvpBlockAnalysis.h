@@ -9,6 +9,8 @@
 // its equations). On the equations themselves the two took most of a large
 // solve's analysis.
 
+#include "OvpMatrixDigest.h"
+
 #include <suitesparse/cholmod.h>
 
 #include <vector>
@@ -27,9 +29,15 @@ public:
     // graph: METIS orders those the better, and dropped zeros do not move
     // that pattern.
     bool find(Index n, const unsigned long long* colPtr, const unsigned long long* rows);
-    // Whether the two found the same blocks and graph: then their orderings
-    // and analyses are the same too, whatever the rows of A they came from.
-    bool sameBlocks(const OvpBlockAnalysis& other) const;
+    // What tells the blocks found and their graph apart, for an analysis
+    // kept without them: the digests of the graph and of the blocks'
+    // starts. The same blocks and graph give the same ordering and
+    // analysis, whatever the rows of A they came from.
+    struct Digest {
+        OvpMatrixDigest graph, starts;
+        bool operator==(const Digest& o) const { return graph == o.graph && starts == o.starts; }
+    };
+    Digest digest() const;
     // Orders the graph of the blocks found; false when METIS refuses it.
     bool order();
 
@@ -43,11 +51,6 @@ public:
     // factorisation.
     double entries() const { return _entries; }
     double flops() const { return _flops; }
-    // Bytes of the blocks, their graph and ordering.
-    size_t bytes() const
-    {
-        return sizeof(Index) * (_start.capacity() + _xadj.capacity() + _adjncy.capacity() + _order.capacity());
-    }
 
 private:
     cholmod_factor* analyseEquations(cholmod_common& c);

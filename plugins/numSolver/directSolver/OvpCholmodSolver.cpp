@@ -2,6 +2,7 @@
 
 #include "OvpBlasThreads.h"
 #include "OvpBlockAnalysis.h"
+#include "OvpMatrixDigest.h"
 #include "OvpSupernodalCholesky.h"
 #include "OvpSupernodalSolve.h"
 
@@ -14,13 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -143,7 +141,8 @@ double scaledNorm(Index n, const unsigned long long* colPtr, const unsigned long
 }
 
 // Equations from which the ordering and the symbolic factorisation run
-// beside the copies (the copies of the hex8 cube at 40^3 cells took 0.3 s).
+// beside the copy of the upper triangle and the symmetry check (the hex8
+// cube at 40^3 cells: 0.3 s).
 // A single METIS call: its random numbers are the process's, so two side by
 // side would race.
 constexpr long long orderingBesideCopies = 100000;
@@ -201,7 +200,7 @@ struct Session {
 // speed. CHOLMOD's own factorisation needs little more than the factor (the
 // hex8 cube at 60^3 cells: a factor of 10.1 GB, the updates of eight
 // threads 5.3 GB more).
-// What the process keeps for later uses (solvers' factors and copies, the
+// What the process keeps for later uses (solvers' factors and analyses, the
 // sparse build's kept slots, OvKeptMemory) counts against the 60 % beside
 // the factorisation's own bytes (kept), but for what is given back for it
 // (released, then available again): other solvers' kept factors, so that a
@@ -220,72 +219,47 @@ int OvpCholmodSolver::factorThreads(double flops, int limit)
     return OvPhaseThreads::forWorkNow(flops, flopsPerBlasThread, limit);
 }
 
-// What a solve leaves for the next: the analysis with what it was made of
-// (the blocks and their graph, or where CHOLMOD analysed the equations
-// themselves, the upper triangle's non-zeros, stored zeros left out), and
-// where the factorisation succeeded the stored pattern and the values it
-// factorised, the factor, its scaling and its condition estimate. "Same
-// matrix" is a comparison with these copies, the values bit for bit: sound
-// whatever wrote the caller's arrays (the matrices have several write paths
-// and no common counter), and a pass over the entries against the
-// factorisation's many; the copies come on top of the factor between
-// solves (some 12 bytes an entry).
+// What a solve leaves for the next: the analysis with the digest of what it
+// was made of (the blocks and their graph, or where CHOLMOD analysed the
+// equations themselves, the upper triangle's non-zeros, stored zeros left
+// out), and where the factorisation succeeded the digest of the
+// stored pattern and the values it factorised, the factor, its scaling and
+// its condition estimate. "Same matrix" is the same digest, the values bit
+// for bit: sound whatever wrote the caller's arrays (the matrices have
+// several write paths and no common counter), and a pass over the entries
+// against the factorisation's many; no copy of the matrix stays beside the
+// factor.
 struct OvpCholmodSolver::Kept {
-    // The factor and its copies may go on another solver's word (the
+    // The factor and its digest may go on another solver's word (the
     // process's oldest kept factor goes first where an allocation would not
     // fit beside it); the analysis stays with its solver.
     explicit Kept(OvpCholmodSolver* owner) : factorMemory([owner] { return owner->giveBackFactor(); }) {}
 
     Session session;
     OvKeptMemory memory, factorMemory;
-    std::vector<unsigned long long> colPtr;
-    std::vector<uint32_t> rows;
-    std::vector<Index> upperPtr, upperInd;
+    OvpMatrixDigest upper;  // of the upper triangle CHOLMOD analysed
     bool blockOrdering = false;
-    OvpBlockAnalysis blocks;
+    OvpBlockAnalysis::Digest blocks;  // of the blocks and graph analysed
     long long factorEntries = 0;
     double flops = 0.0;
     std::unique_ptr<OvpSupernodalSolve> solver;
 
     bool numeric = false;
-    std::vector<double> values, scale;
+    OvpMatrixDigest matrix;  // of the matrix factorised
+    std::vector<double> scale;
     Result result = Failed;
     double rcond = 0.0, workBytes = 0.0;
     int threads = 1, subtrees = 0;
 
-    // Rows in 32 bits hold every system the driver passes (SuperLU's
-    // limit); a larger one is not kept.
-    static bool keepable(long long n) { return n <= std::numeric_limits<uint32_t>::max(); }
-
-    bool samePattern(long long n, const unsigned long long* ptr, const unsigned long long* ind) const
-    {
-        if (colPtr.size() != size_t(n) + 1 || !std::equal(colPtr.begin(), colPtr.end(), ptr))
-            return false;
-        const unsigned long long* from = ind + ptr[0];
-        return std::equal(rows.begin(), rows.end(), from, [](uint32_t a, unsigned long long b) { return a == b; });
-    }
-    bool sameValues(const double* x) const
-    {
-        return std::memcmp(values.data(), x + colPtr[0], values.size() * sizeof(double)) == 0;
-    }
-    bool sameUpper(const Upper& u) const { return upperPtr == u.ptr && upperInd == u.ind; }
-
-    void keepPattern(long long n, const unsigned long long* ptr, const unsigned long long* ind)
-    {
-        colPtr.assign(ptr, ptr + n + 1);
-        rows.assign(ind + ptr[0], ind + ptr[n]);
-    }
     // The factor's values given back (the analysis stays symbolic), and
-    // with them the copies it is compared with: before a factorisation of
+    // with them the digest it is recognised by: before a factorisation of
     // other values allocates, or where its owner says it cannot serve.
     // False where the analysis did not survive it.
     bool dropFactor()
     {
         numeric = false;
-        values = std::vector<double>();
+        matrix = OvpMatrixDigest();
         scale = std::vector<double>();
-        colPtr = std::vector<unsigned long long>();
-        rows = std::vector<uint32_t>();
         // Supernodal numeric to supernodal symbolic: the structure stays.
         cholmod_factor* L = session.factor;
         const bool symbolic = !L || L->xtype == CHOLMOD_PATTERN ||
@@ -294,12 +268,11 @@ struct OvpCholmodSolver::Kept {
         return symbolic;
     }
     // The bytes of the factor (values and integer structure) and of what
-    // is kept beside it.
+    // is kept beside it (the digests' few bytes aside).
     void account()
     {
-        double analysis = 8.0 * double(upperPtr.capacity() + upperInd.capacity()) + double(blocks.bytes());
-        double factor = 8.0 * double(colPtr.capacity() + values.capacity() + scale.capacity()) +
-                        4.0 * double(rows.capacity());
+        double analysis = 0.0;
+        double factor = 8.0 * double(scale.capacity());
         if (const cholmod_factor* L = session.factor) {
             analysis += 8.0 * double(4 * L->n + 3 * (L->nsuper + 1) + L->ssize);
             if (L->xtype != CHOLMOD_PATTERN)
@@ -377,7 +350,7 @@ quint64 OvpCholmodSolver::keptBytes() const
 quint64 OvpCholmodSolver::keptEntries() const
 {
     const std::lock_guard<std::mutex> lock(_mutex);
-    return _kept && _kept->numeric ? quint64(_kept->rows.size()) : 0;
+    return _kept && _kept->numeric ? _kept->matrix.entries() : 0;
 }
 
 void OvpCholmodSolver::setMemoryReader(OvAvailableMemory::Reader memory)
@@ -411,22 +384,22 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     // The kept factor holds for the same stored pattern and values; the
     // kept analysis for the same blocks and graph of blocks, or where the
     // equations were analysed themselves, the same non-zeros (below).
-    const bool samePattern = _kept && _kept->samePattern(n, colPtr, rows);
-    if (samePattern && _kept->numeric && _kept->sameValues(values))
+    const OvpMatrixDigest matrix(n, colPtr, rows, values);
+    if (_kept && _kept->numeric && _kept->matrix == matrix)
         return _kept->solve(n, rhs, x);
     std::unique_ptr<Kept> kept = std::move(_kept), fresh;
     if (kept && !kept->dropFactor())
         kept.reset();
     // The blocks read A's structure alone: on a large system they are found
     // (and where the kept analysis' differ, ordered and analysed) beside the
-    // copies and the symmetry check, and the new session is their own until
-    // then.
+    // upper triangle's copy and the symmetry check, and the new session is
+    // their own until then.
     enum { NoBlocks, KeptBlocks, NewBlocks };
     OvpBlockAnalysis blocks;
     auto analyseBlocks = [&]() -> int {
         if (!blocks.find(n, colPtr, rows))
             return NoBlocks;
-        if (kept && kept->blockOrdering && blocks.sameBlocks(kept->blocks))
+        if (kept && kept->blockOrdering && blocks.digest() == kept->blocks)
             return KeptBlocks;
         if (!blocks.order())
             return NoBlocks;
@@ -439,7 +412,7 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         try {
             ordered = std::async(std::launch::async, analyseBlocks);
         } catch (const std::system_error&) {
-            // Analysed after the copies instead.
+            // Analysed after the upper triangle and the symmetry check instead.
         }
     }
     Upper u = upperTriangle(n, colPtr, rows, values);
@@ -474,22 +447,27 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     const int found = ordered.valid() ? ordered.get() : analyseBlocks();
     // CHOLMOD's analysis of the equations reads the non-zeros: a stored zero
     // that is one no more, or the reverse, is another pattern.
+    auto upperDigest = [&] { return OvpMatrixDigest(n, u.ptr.data(), u.ind.data(), nullptr); };
     const bool analyse =
-        found == NewBlocks || !kept || (found == NoBlocks && (kept->blockOrdering || !kept->sameUpper(u)));
+        found == NewBlocks || !kept || (found == NoBlocks && (kept->blockOrdering || kept->upper != upperDigest()));
     if (found == NewBlocks) {
         kept = std::move(fresh);
         kept->blockOrdering = true;
         kept->factorEntries = static_cast<long long>(blocks.entries());
         kept->flops = blocks.flops();
-        kept->blocks = std::move(blocks);
+        kept->blocks = blocks.digest();
     } else if (analyse) {
         kept = std::make_unique<Kept>(this);
         cholmod_common& c = kept->session.common;
         c.method[0].ordering = CHOLMOD_METIS;
         kept->session.factor = cholmod_l_analyze(&A, &c);
+        kept->upper = upperDigest();
         kept->factorEntries = static_cast<long long>(c.lnz);
         kept->flops = c.fl;
     }
+    // The digest recognises the blocks and their graph: they go before the
+    // factorisation.
+    blocks = OvpBlockAnalysis();
     if (analyse) {
         if (!kept->session.factor || kept->session.common.status < CHOLMOD_OK)
             return out;
@@ -563,12 +541,9 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         const bool multifrontalFits = multifrontalPath && fits(out.workBytes);
         makeRoom(multifrontalFits ? out.workBytes : solver.peakBytes(2, 1) + estimateBytes);
         if (multifrontalFits) {
-            // It reads the caller's matrix: the upper triangle goes
-            // meanwhile, but for the indices the kept analysis holds.
-            const bool keepIndices = analyse && !kept->blockOrdering;
+            // It reads the caller's matrix: the upper triangle goes meanwhile.
             u.val = std::vector<double>();
-            if (!keepIndices)
-                u.ind = std::vector<Index>();
+            u.ind = std::vector<Index>();
             const OvpSupernodalCholesky::Result r =
                 multifrontal.factorize({colPtr, rows, values}, L, c, threads, team, schedule);
             if (r == OvpSupernodalCholesky::NotPositiveDefinite) {
@@ -635,31 +610,17 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
         std::copy(solution.begin(), solution.end(), x);
         out.solveSeconds = std::chrono::duration<double>(Clock::now() - factorised).count();
     }
-    // The factor kept for the same matrix, the analysis for its pattern;
-    // where the copies do not fit, nothing is kept.
-    if (Kept::keepable(n)) {
-        try {
-            Kept& k = *kept;
-            if (analyse && !k.blockOrdering) {
-                k.upperPtr = std::move(u.ptr);
-                k.upperInd = std::move(u.ind);
-            }
-            // The upper triangle goes before the copies are made beside the factor.
-            u = Upper();
-            k.keepPattern(n, colPtr, rows);
-            k.values.assign(values + colPtr[0], values + colPtr[n]);
-            k.scale = std::move(s);
-            k.result = out.result;
-            k.rcond = out.rcond;
-            k.threads = out.blasThreads;
-            k.subtrees = out.subtrees;
-            k.workBytes = out.workBytes;
-            k.numeric = true;
-            k.account();
-            _kept = std::move(kept);
-        } catch (const std::bad_alloc&) {
-            // Solved all the same.
-        }
-    }
+    // The factor kept for the same matrix, the analysis for its pattern.
+    Kept& k = *kept;
+    k.matrix = matrix;
+    k.scale = std::move(s);
+    k.result = out.result;
+    k.rcond = out.rcond;
+    k.threads = out.blasThreads;
+    k.subtrees = out.subtrees;
+    k.workBytes = out.workBytes;
+    k.numeric = true;
+    k.account();
+    _kept = std::move(kept);
     return out;
 }

@@ -7,9 +7,10 @@
 // OvpSupernodalSolve's (SuperLU's LU runs on one). Whatever it cannot take (values not symmetric, not
 // positive definite, ill-conditioned, any CHOLMOD failure) it reports, and
 // the caller solves the system by LU, which keeps its own reports.
-// It keeps the analysis while the stored pattern is the same and the factor
-// while the values are too: the same matrix solved again, as a nonlinear
-// solver's iteration solves it for two right-hand sides, costs one solve.
+// It keeps the analysis while the pattern it was made of is the same and
+// the factor while the matrix is (a digest of its pattern and values): the
+// same matrix solved again, as a nonlinear solver's iteration solves it for
+// two right-hand sides, costs one solve.
 
 #include "utils/OvAvailableMemory.h"
 
@@ -87,15 +88,15 @@ public:
     // CHOLMOD's). The same matrix again (pattern and every value's bits)
     // takes the kept factor and condition estimate, the same pattern the
     // kept analysis; a solution has the same bits either way. One solve at
-    // a time. Throws std::bad_alloc when the copies do not fit in memory.
+    // a time. Throws std::bad_alloc when its work arrays do not fit in memory.
     Outcome solve(long long n, const unsigned long long* colPtr, const unsigned long long* rows,
                   const double* values, const double* rhs, double* x, int blasThreads,
                   double multifrontalFlops = 2.0 * flopsPerBlasThread);
 
-    // Gives back the kept factor and the copies it is compared with, and
+    // Gives back the kept factor and the digest it is recognised by, and
     // unless keepAnalysis the analysis too (then nothing is kept).
     void release(bool keepAnalysis);
-    // Bytes kept between solves: the factor, the analysis and the copies.
+    // Bytes kept between solves: the factor with its scaling, and the analysis.
     quint64 keptBytes() const;
     // Whether a factor is kept for the next solve of the same matrix.
     bool factorKept() const;
@@ -106,7 +107,7 @@ public:
 
 private:
     struct Kept;
-    // The kept factor and its copies given back on another solver's word;
+    // The kept factor given back on another solver's word;
     // false while a solve or a release of this one holds it.
     bool giveBackFactor();
     // The system of the last solve and its analysis, and its factor where

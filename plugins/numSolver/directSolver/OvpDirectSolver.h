@@ -34,7 +34,7 @@ public:
     // False, with x unchanged, when the matrix is of another kind, the sizes
     // do not fit or no solution was found (singular systems included).
     bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override;
-    // A next matrix that differs gives back the factor and its copies (the
+    // A next matrix that differs gives back the factor (the
     // Cholesky analysis stays for the same pattern); a next assembly that
     // would not fit beside what the process keeps, the oldest kept factors
     // of the process until it does; solves done, all.

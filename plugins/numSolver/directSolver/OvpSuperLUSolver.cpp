@@ -1,5 +1,7 @@
 #include "OvpSuperLUSolver.h"
 
+#include "OvpMatrixDigest.h"
+
 #include "solver/OvKeptMemory.h"
 
 #include <metis.h>
@@ -7,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -114,15 +115,13 @@ bool nestedDissection(int n, const Columns& a, const std::vector<int>& tptr, con
 }  // namespace
 
 // What a solved system leaves for the next: the factor and what the solve
-// of it reads (the permutations and the equilibration), with copies of the
-// stored pattern and values it was made of and the settings. "Same matrix"
-// is a comparison with these copies, the values bit for bit, as the
-// Cholesky path makes it (the matrices have several write paths and no
-// common counter); the copies cost some 12 bytes an entry beside the factor.
+// of it reads (the permutations and the equilibration), with the digest of
+// the stored pattern and values it was made of and the settings. "Same
+// matrix" is the same digest, the values bit for bit, as the Cholesky path
+// recognises it (the matrices have several write paths and no common
+// counter).
 struct OvpSuperLUSolver::Kept {
-    std::vector<unsigned long long> colPtr;
-    std::vector<uint32_t> rows;  // SuperLU's int indices hold every row
-    std::vector<double> values;
+    OvpMatrixDigest matrix;
     Settings settings;
     Outcome outcome;
     std::vector<int> permC, permR;
@@ -147,17 +146,10 @@ struct OvpSuperLUSolver::Kept {
         l.Store = u.Store = nullptr;
     }
 
-    bool same(int n, const unsigned long long* ptr, const unsigned long long* ind, const double* val,
-              const Settings& s) const
+    bool same(const OvpMatrixDigest& m, const Settings& s) const
     {
-        if (s.ordering != settings.ordering || s.symmetricMode != settings.symmetricMode ||
-            std::memcmp(&s.pivotThreshold, &settings.pivotThreshold, sizeof(double)) != 0 ||
-            colPtr.size() != size_t(n) + 1 || !std::equal(colPtr.begin(), colPtr.end(), ptr))
-            return false;
-        if (!std::equal(rows.begin(), rows.end(), ind + ptr[0],
-                        [](uint32_t a, unsigned long long b) { return a == b; }))
-            return false;
-        return std::memcmp(values.data(), val + ptr[0], values.size() * sizeof(double)) == 0;
+        return s.ordering == settings.ordering && s.symmetricMode == settings.symmetricMode &&
+               std::memcmp(&s.pivotThreshold, &settings.pivotThreshold, sizeof(double)) == 0 && m == matrix;
     }
 
     // dgssvx's solve of its factor, without refinement: b scaled by R, the
@@ -203,7 +195,11 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
     if (n <= 0)
         return out;
     const std::lock_guard<std::mutex> lock(_mutex);
-    if (_kept && _kept->same(n, colPtr, rows, values, settings)) {
+    // Read for the kept factor's comparison, or else for keeping the factor.
+    if (!_kept && keptOnly)
+        return out;
+    const OvpMatrixDigest matrix(n, colPtr, rows, values);
+    if (_kept && _kept->same(matrix, settings)) {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
         if (_kept->solve(n, rhs, x)) {
@@ -280,7 +276,7 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
         Kept::destroyFactor(L, U);
         return out;
     }
-    // Kept for the same matrix; where the copies do not fit, nothing is.
+    // Kept for the same matrix.
     a = Columns();
     std::unique_ptr<Kept> kept(new (std::nothrow) Kept(this));
     if (!kept) {
@@ -289,13 +285,7 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
     }
     kept->L = L;
     kept->U = U;
-    try {
-        kept->colPtr.assign(colPtr, colPtr + n + 1);
-        kept->rows.assign(rows + colPtr[0], rows + colPtr[n]);
-        kept->values.assign(values + colPtr[0], values + colPtr[n]);
-    } catch (const std::bad_alloc&) {
-        return out;  // solved all the same
-    }
+    kept->matrix = matrix;
     kept->settings = settings;
     kept->outcome = out;
     kept->outcome.factorised = false;
@@ -304,10 +294,9 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
     kept->R = std::move(R);
     kept->C = std::move(C);
     kept->equed = equed[0];
-    // The factor as SuperLU counts it, and the copies and vectors beside it.
-    kept->memory.set(quint64(memUsage.for_lu) +
-                     8 * quint64(kept->colPtr.size() + kept->values.size() + kept->R.size() + kept->C.size()) +
-                     4 * quint64(kept->rows.size() + kept->permC.size() + kept->permR.size()));
+    // The factor as SuperLU counts it, and the vectors beside it.
+    kept->memory.set(quint64(memUsage.for_lu) + 8 * quint64(kept->R.size() + kept->C.size()) +
+                     4 * quint64(kept->permC.size() + kept->permR.size()));
     _kept = std::move(kept);
     return out;
 }
@@ -329,7 +318,7 @@ void OvpSuperLUSolver::release()
 quint64 OvpSuperLUSolver::keptEntries() const
 {
     const std::lock_guard<std::mutex> lock(_mutex);
-    return _kept ? quint64(_kept->rows.size()) : 0;
+    return _kept ? _kept->matrix.entries() : 0;
 }
 
 quint64 OvpSuperLUSolver::keptBytes() const

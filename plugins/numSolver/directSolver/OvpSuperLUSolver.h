@@ -58,13 +58,13 @@ public:
     // value's bits and the settings) takes its kept factor, the solution
     // with the same bits; anything else drops it first, and with keptOnly
     // returns unsolved. Only a solved system's factor is kept. One solve at
-    // a time. Throws std::bad_alloc when the copies do not fit in memory.
+    // a time. Throws std::bad_alloc when its work arrays do not fit in memory.
     Outcome solve(int n, const unsigned long long* colPtr, const unsigned long long* rows, const double* values,
                   const double* rhs, double* x, const Settings& settings, bool keptOnly = false);
 
-    // Gives back the kept factor and its copies.
+    // Gives back the kept factor.
     void release();
-    // Bytes kept between solves: the factor and the copies.
+    // Bytes kept between solves: the factor and what its solve reads.
     quint64 keptBytes() const;
     // The stored entries of the matrix whose factor is kept (0: none).
     quint64 keptEntries() const;

@@ -6,7 +6,9 @@
 // the hex8 cube (CubeAnalysis: the factor of sizes too large to run beside
 // other work), and its numeric one on one thread, CHOLMOD's against the
 // multifrontal one (CubeFactor), and on several threads by each schedule
-// (CubeSchedule). One iteration per case; run
+// (CubeSchedule); what a kept factor is recognised by, the digest of the
+// cube's matrix against copies of it made and compared (CubeRecognise).
+// One iteration per case; run
 // one case per process for its peak memory:
 //   directSolver_benchmarks --benchmark_filter='^PoissonSolve/compressed/50/50/40'
 
@@ -15,6 +17,7 @@
 #include "OvpBlasThreads.h"
 #include "OvpCholmodSolver.h"
 #include "OvpDirectSolver.h"
+#include "OvpMatrixDigest.h"
 #include "OvpSuperLUSolver.h"
 #include "OvpSupernodalCholesky.h"
 
@@ -33,6 +36,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -411,6 +416,40 @@ struct Cube {
     arma::vec rhs;
 };
 
+// One solve's pass that recognises the matrix of a kept factor: its digest,
+// or (copies) the pattern and values compared with copies of them and
+// copied again for the next, 12 bytes an entry, as the factor was once
+// kept beside them. The matrix is the same each time: the whole of it read.
+void CubeRecognise(benchmark::State& state, bool copies)
+{
+    const Cube cube(int(state.range(0)));
+    const unsigned long long* ptr = cube.colPtr.data();
+    const unsigned long long* ind = cube.rows.data();
+    const double* val = cube.values.data();
+    const size_t entries = cube.rows.size();
+    std::vector<unsigned long long> keptPtr(ptr, ptr + cube.N + 1);
+    std::vector<uint32_t> keptRows(ind, ind + entries);
+    std::vector<double> keptValues(val, val + entries);
+    for (auto _ : state) {
+        if (copies) {
+            bool same = std::equal(keptPtr.begin(), keptPtr.end(), ptr) &&
+                        std::equal(keptRows.begin(), keptRows.end(), ind,
+                                   [](uint32_t a, unsigned long long b) { return a == b; }) &&
+                        std::memcmp(keptValues.data(), val, entries * sizeof(double)) == 0;
+            keptPtr.assign(ptr, ptr + cube.N + 1);
+            keptRows.assign(ind, ind + entries);
+            keptValues.assign(val, val + entries);
+            benchmark::DoNotOptimize(same);
+        } else {
+            const OvpMatrixDigest digest(cube.N, ptr, ind, val);
+            benchmark::DoNotOptimize(digest.entries());
+        }
+    }
+    state.counters["entries"] = double(entries);
+    state.counters["keptMB"] = copies ? (12.0 * double(entries) + 8.0 * double(cube.N + 1)) / 1048576.0
+                                      : double(sizeof(OvpMatrixDigest)) / 1048576.0;
+}
+
 // The processor seconds of the calling thread so far, user and system (a
 // page fault is the kernel's): unlike the wall time, not the machine's load.
 double threadSeconds()
@@ -518,6 +557,8 @@ BENCHMARK_CAPTURE(CubeSchedule, sequence, OvpSupernodalCholesky::Sequence)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+BENCHMARK_CAPTURE(CubeRecognise, digest, false)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(CubeRecognise, copies, true)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PoissonCopy)->Apply(poissonSizes);
 using Ordering = OvpSuperLUSolver::Ordering;
 BENCHMARK_CAPTURE(PoissonSuperLU, colamd, Ordering::Colamd, false, 1.0, 1)->Apply(poissonSizes);

@@ -18,6 +18,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -160,6 +161,51 @@ TEST_F(KeptFactor, ALastStoredValueThatDiffersIsFactorisedAgain)
     EXPECT_TRUE(out.factorised);
     EXPECT_FALSE(out.kept);
     EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+}
+
+// Matrices that differ from the one whose factor is kept in a few words of
+// its arrays alone: the last stored value's last bit (the last column's
+// diagonal), or the rows of the pattern where the column pointers and the
+// values' sequence stay the same (equations 0 and 1 coupled to 2 and 3, then
+// to 3 and 2). Either path factorises the second anew and solves it.
+TEST_F(KeptFactor, AMatrixThatDiffersInALastBitOrInItsRowsAloneIsFactorisedAgain)
+{
+    int n = 0;
+    const arma::sp_mat K = poissonMatrix(2, 24, n);
+    arma::sp_mat lastBit = K;
+    double& last = arma::access::rw(lastBit.values[lastBit.n_nonzero - 1]);
+    last = std::nextafter(last, 2.0 * last);
+    const arma::uvec colPtr = {0, 2, 4, 6, 8};
+    const arma::vec values = {4.0, 1.0, 4.0, 1.0, 1.0, 4.0, 1.0, 4.0};
+    const arma::sp_mat straight(arma::uvec{0, 2, 1, 3, 0, 2, 1, 3}, colPtr, values, 4, 4),
+        crossed(arma::uvec{0, 3, 1, 2, 1, 2, 0, 3}, colPtr, values, 4, 4);
+    ASSERT_EQ(arma::accu(arma::mat(straight) != arma::mat(crossed)), 8u);
+    const struct {
+        const char* name;
+        const arma::sp_mat *kept, *next;
+    } cases[] = {{"the last value's last bit", &K, &lastBit}, {"the couplings crossed", &straight, &crossed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const arma::vec exact = chosenSolution(int(c.kept->n_rows));
+        const arma::vec rhs = *c.kept * exact, rhsNext = *c.next * exact;
+        arma::vec x;
+        OvpCholmodSolver cholmod;
+        ASSERT_EQ(cholesky(cholmod, *c.kept, rhs, x).result, OvpCholmodSolver::Solved);
+        ASSERT_TRUE(cholmod.factorKept());
+        const OvpCholmodSolver::Outcome again = cholesky(cholmod, *c.next, rhsNext, x);
+        ASSERT_EQ(again.result, OvpCholmodSolver::Solved);
+        EXPECT_TRUE(again.factorised);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+        EXPECT_FALSE(cholesky(cholmod, *c.next, rhsNext, x).factorised) << "the second matrix again";
+        OvpSuperLUSolver superlu;
+        ASSERT_EQ(lu(superlu, *c.kept, rhs, x).info, 0);
+        const OvpSuperLUSolver::Outcome out = lu(superlu, *c.next, rhsNext, x);
+        ASSERT_EQ(out.info, 0);
+        EXPECT_TRUE(out.factorised);
+        EXPECT_FALSE(out.kept);
+        EXPECT_LT(maxRelativeError(x, exact), 1e-10);
+        EXPECT_TRUE(lu(superlu, *c.next, rhsNext, x).kept) << "the second matrix again";
+    }
 }
 
 // Two node chains whose blocks differ only in where the last one starts

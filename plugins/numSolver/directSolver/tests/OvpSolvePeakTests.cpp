@@ -1,0 +1,91 @@
+// What a direct solve holds at its peak, as the allocator hands it out:
+// the factor and the caller's matrix, little beside. Its own binary, since
+// the heap count takes over malloc for the whole process.
+
+#include "OvpCholmodSolver.h"
+
+#include "SolverTestAllocations.h"
+
+#include <gtest/gtest.h>
+
+#include <armadillo>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The pattern of the hex8 cube of n^3 cells with its base fixed and
+// eliminated, 3 equations a node coupled to those of the 27 nodes around:
+// values L (x) B, L the graph Laplacian of that neighbourhood (26 on the
+// diagonal, strictly dominant where a node lacks neighbours) and B a 3 x 3
+// positive definite block, so positive definite like an elastic stiffness.
+arma::sp_mat cubeStiffness(int n)
+{
+    const int m = n + 1, layers = n;  // nodes a side; layers above the base
+    auto node = [m](int i, int j, int k) { return i + m * (j + m * (k - 1)); };
+    const double B[3][3] = {{4.0, 1.0, 0.5}, {1.0, 4.0, 1.0}, {0.5, 1.0, 4.0}};
+    std::vector<arma::uword> rows, columns;
+    std::vector<double> values;
+    for (int k = 1; k <= layers; ++k)
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+                for (int c = k - 1; c <= k + 1; ++c)
+                    for (int b = j - 1; b <= j + 1; ++b)
+                        for (int a = i - 1; a <= i + 1; ++a) {
+                            if (a < 0 || a >= m || b < 0 || b >= m || c < 1 || c > layers)
+                                continue;
+                            const bool self = a == i && b == j && c == k;
+                            const double l = self ? 26.0 : -1.0;
+                            for (int d = 0; d < 3; ++d)
+                                for (int e = 0; e < 3; ++e) {
+                                    rows.push_back(arma::uword(3 * node(a, b, c) + d));
+                                    columns.push_back(arma::uword(3 * node(i, j, k) + e));
+                                    values.push_back(l * B[d][e]);
+                                }
+                        }
+    arma::umat at(2, rows.size());
+    at.row(0) = arma::urowvec(rows);
+    at.row(1) = arma::urowvec(columns);
+    const arma::uword equations = arma::uword(3 * m * m * layers);
+    arma::sp_mat K(at, arma::vec(values), equations, equations);
+    K.sync();
+    return K;
+}
+
+}  // namespace
+
+// The hex8 cube at n = 12 (6,084 equations, CHOLMOD's factorisation below
+// two grains of operations). After the solve the heap holds what the solver
+// counts as kept, and of its factor no more than CHOLMOD's layout (the
+// diagonal blocks' upper triangles, 3 MB beside 13 MB of entries): no copy
+// of the matrix (12 bytes an entry, 5 MB). At its peak the solve holds
+// beside that the upper triangle and CHOLMOD's permuted copy of it and its
+// work arrays (9 MB, 1.4 times the matrix).
+TEST(SolvePeak, ACubeSolveHoldsTheFactorAndLittleBeside)
+{
+    if (!SolverTestAllocations::available())
+        GTEST_SKIP() << "the sanitizers own the allocator";
+    const arma::sp_mat K = cubeStiffness(12);
+    ASSERT_EQ(K.n_rows, 6084u);
+    const arma::vec exact = arma::linspace(1.0, 2.0, K.n_rows), rhs = K * exact;
+    arma::vec x(K.n_rows);
+    const double matrix = 8.0 * double(K.n_cols + 1) + 16.0 * double(K.n_nonzero);
+    OvpCholmodSolver solver;
+    const std::int64_t base = SolverTestAllocations::current();
+    SolverTestAllocations::resetPeak();
+    const OvpCholmodSolver::Outcome out = solver.solve(static_cast<long long>(K.n_rows), K.col_ptrs, K.row_indices,
+                                                       K.values, rhs.memptr(), x.memptr(), 0);
+    ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+    EXPECT_EQ(out.subtrees, 0) << "CHOLMOD's factorisation";
+    EXPECT_LT(arma::abs(x - exact).max(), 1e-10 * arma::abs(exact).max());
+    const double peak = double(SolverTestAllocations::peak() - base);
+    const double held = double(SolverTestAllocations::current() - base), kept = double(solver.keptBytes());
+    EXPECT_GT(held, 0.95 * kept);
+    EXPECT_LT(held, 1.05 * kept);
+    solver.release(true);
+    const double factor = kept - double(solver.keptBytes());
+    EXPECT_GT(factor, 8.0 * double(out.factorEntries));
+    EXPECT_LT(factor - 8.0 * double(out.factorEntries), 0.6 * matrix);
+    EXPECT_LT(peak - held, 1.5 * matrix);
+}
