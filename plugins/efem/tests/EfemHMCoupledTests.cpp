@@ -1827,13 +1827,13 @@ TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
         const bool held = multi && first == "nil" && QByteArray(law) == "BrooksAndCorey";
         const unsigned cuts = pc == "1000" ? 2 : 0;
         QByteArray script = "local start = " + first + "\n"
-                                  "local entry = " + QByteArray(held ? "10" : "nil") + "\n"
-                                  "local cycle = " + QByteArray(cycle ? "true" : "false") + "\n"
-                                  "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = " +
-                                  QByteArray(cycle ? "1e-8" : "1e-10") + ", iterationsMax = 24" +
-                                  (cuts ? efem_balance::cutOptions(cuts, "100") : QByteArray()) + " }, { noPostProcessing = true" +
-                                  (multi ? ", multiPhasic = true, saturationRelativePermeabilityModel = '" + QByteArray(law) + "'" : QByteArray()) +
-                                  " })\n" + (cuts ? efem_balance::advanceLua(cuts) : QByteArray()) + R"(
+                            "local entry = " + QByteArray(held ? "10" : "nil") + "\n"
+                            "local cycle = " + QByteArray(cycle ? "true" : "false") + "\n"
+                            "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = " +
+                            QByteArray(cycle ? "1e-8" : "1e-10") + ", iterationsMax = 24" +
+                            (cuts ? efem_balance::cutOptions(cuts, "100") : QByteArray()) + " }, { noPostProcessing = true" +
+                            (multi ? ", multiPhasic = true, saturationRelativePermeabilityModel = '" + QByteArray(law) + "'" : QByteArray()) +
+                            " })\n" + (cuts ? efem_balance::advanceLua(cuts) : QByteArray()) + R"(
 local mesh = modelData:mesh('e')
 if start then
   local pc, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pfnw')
