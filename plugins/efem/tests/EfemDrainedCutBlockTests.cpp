@@ -84,27 +84,11 @@ class EfemDrainedCutBlock : public EfemMeshModel, public ::testing::WithParamInt
 
 // The rows that do not hold yet, each with what stops it.
 const std::map<std::string, const char*> kNotYet = {
-    {"PlaneVG50",
-     "step 1 is cut once; its try of 25 s meets an empty equation ('Pfnw' of ghost node 2), which fails the step "
-     "instead of cutting it"},
-    {"PlaneBC50",
-     "the first try of step 3 (the imbibition's first) meets an empty equation ('Pfnw' of ghost node 2), which "
-     "fails the step instead of cutting it"},
-    {"ObliqueVG50",
-     "the first try of step 3 (the imbibition's first) meets an empty equation ('Pfnw' of ghost node 25), which "
-     "fails the step instead of cutting it"},
     {"ObliqueBC50",
-     "step 3 meets an empty equation ('Pfnw' of ghost node 11) in a try of 6.25 s; under Prescott and Sandybridge "
-     "the run takes more than 40 cuts"},
+     "a try of step 3 starts from a system whose 'Pfnw' rows of ghost nodes 10 and 11 are all but empty "
+     "(diagonals 1e-44 against 1): every cut of it is singular again"},
     {"ObliqueBC1000Rock10MPa",
-     "step 3 is cut twice; its try of 25 s meets an empty equation ('Pfnw' of ghost node 11), which fails the step "
-     "instead of cutting it"},
-    {"PlaneBC20",
-     "converges with 10 cuts under the kernel OpenBLAS picks and Sandybridge, but under Prescott a try of 6.25 s "
-     "of step 3 meets an empty equation ('Pfnw' of ghost node 16)"},
-    {"ObliqueVG1000Rock10MPa",
-     "converges with 17 cuts under the kernel OpenBLAS picks and 27 under Prescott, but under Sandybridge a try of "
-     "1.5625 s of step 1 meets an empty equation ('Pfnw' of ghost node 4)"},
+     "step 3's tries of 3e-6 s stall at 1.03-1.19 times the tolerance in an 'a1' row (node 24): more than 40 cuts"},
 };
 
 TEST_P(EfemDrainedCutBlock, DrainsAndImbibes)
@@ -158,9 +142,6 @@ const Row kRows[] = {
     {"ObliqueVG5", &kOblique, "drained5", "1e3", 30, 0},
     {"ObliqueBC5", &kOblique, "drained5BC", "1e3", 30, 0},
     {"ObliqueVG20", &kOblique, "drained20", "1e3", 50, 5},
-    {"PlaneVG50", &kX15, "drained50", "1e3", 30, 40},
-    {"PlaneBC50", &kX15, "drained50BC", "1e3", 30, 40},
-    {"ObliqueVG50", &kOblique, "drained50", "1e3", 30, 40},
     {"ObliqueBC50", &kOblique, "drained50BC", "1e3", 30, 40},
     {"ObliqueBC1000Rock10MPa", &kOblique, "drained1000BC", "1e4", 40, 40},
 };
@@ -175,6 +156,9 @@ const Row kRows[] = {
     {"ObliqueVG200Rock10MPa", &kOblique, "drained200", "1e4", 30, 3, true},
     {"ObliqueBC200Rock10MPa", &kOblique, "drained200BC", "1e4", 30, 12},
     {"ObliqueVG1000Rock10MPa", &kOblique, "drained1000", "1e4", 30, 32},
+    {"PlaneVG50", &kX15, "drained50", "1e3", 30, 12},
+    {"PlaneBC50", &kX15, "drained50BC", "1e3", 30, 28},
+    {"ObliqueVG50", &kOblique, "drained50", "1e3", 30, 8},
 };
 #endif
 
