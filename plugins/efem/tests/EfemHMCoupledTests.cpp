@@ -1905,9 +1905,9 @@ print('script done')
                                     std::make_pair("-20", "30"), std::make_pair("5", "0"), std::make_pair("50", "0"),
                                     std::make_pair("200", "0"), std::make_pair("1000", "0")})
         for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"}) {
-            // Not yet: van Genuchten's third step at 1000 kPa meets an
-            // empty equation (a ghost node's 'Pfnw'), which fails the step
-            // instead of cutting it.
+            // Not yet: van Genuchten's third step at 1000 kPa, cut where
+            // an iterate empties a ghost node's 'Pfnw', then stalls at 5 to
+            // 20 times the wetting balance's tolerance past the cuts allowed.
             if (pc == std::string("1000") && law[0] == 'v')
                 continue;
             SCOPED_TRACE(std::string(pc) + " from " + start + " " + law);
