@@ -137,20 +137,22 @@ inline QByteArray cutOptions(unsigned cuts, const QByteArray& steps)
 
 // Lua of advance(s, dt): one of the script's steps of dt, in tries of the
 // increment the solver proposes after each (the last one ends at dt); the
-// tries and the cuts counted over the script, at most cuts of them.
+// tries and the cuts counted over the script, at most cuts of them. It
+// returns the iterations of the last try.
 inline QByteArray advanceLua(unsigned cuts)
 {
     return "local tries, cuts, allowed = 0, 0, " + QByteArray::number(cuts) + R"(
 local function advance(s, dt)
-  local left, h = dt, dt
+  local left, h, n = dt, dt, 0
   while left > 0 do
     local span = h < left * (1 - 1e-9) and h or left
-    local next, _, converged = efem.step(s, span, true)
-    tries = tries + 1
+    local next, _, converged, k = efem.step(s, span, true)
+    tries, n = tries + 1, k
     if converged == 1 then left = span == left and 0 or left - span else cuts = cuts + 1 end
     if cuts > allowed then error(string.format('%d cuts, more than the %d allowed', cuts, allowed)) end
     h = next
   end
+  return n
 end
 )";
 }

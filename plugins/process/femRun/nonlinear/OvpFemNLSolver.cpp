@@ -948,7 +948,11 @@ void OvpFemNLSolver::setTransientSystem(double dt)
     // A unit diagonal on an equation that neither K nor C holds would hide
     // it from the solver, frozen. One C alone leaves empty (theta dt of 0:
     // explicit, or an instantaneous step) gets its unit diagonal.
-    const bool empty = !brinkman && !hasNoEmptyEquation({C, K});
+    // A physics that searches its line has a step whose system empties an
+    // equation cut (the phase it held gone at an iterate), so its empty
+    // equation is named with the step's failure rather than as an error.
+    _emptyEquation.clear();
+    const bool empty = !brinkman && !hasNoEmptyEquation({C, K}, searchesLine() ? &_emptyEquation : nullptr);
     C->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
     if (empty)
         _emptySystem = C;
@@ -1113,24 +1117,22 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         return false;
     };
     arma::Col<double> startForce;
-    bool backtrack = false;
-    for (const OvpFemPhysics* p : _physics)
-        backtrack = backtrack || p->backtracksIncrements();
+    const bool backtrack = searchesLine();
     _stepFailure.clear();
     _missIteration = -1;
     // A stopped assembly in the predictor takes the step back as unconverged;
     // so does a start's system that rounding leaves singular in a step of a
     // physics that searches its line (a shorter step may solve), as an
-    // iterate's does. An empty equation fails the step.
+    // iterate's does.
     bool unsolved = false;
     const FemResultType predicted =
         transientPredictor(h, t0 == 0.0, _options.couplingStrategy == 1, startForce, &unsolved);
     OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
-    const bool cutAtStart = unsolved && backtrack && C != _emptySystem;
+    const bool cutAtStart = unsolved && backtrack;
     if (predicted != OvpFemPhysics::FemOk && predicted != 1 && !cutAtStart)
         return rollBack();
     if (cutAtStart) {
-        _stepFailure = tr("the system at its start could not be solved; %1").arg(weakestRows(C));
+        _stepFailure = tr("the system at its start could not be solved; %1").arg(unsolvedRows(C));
         OV_LOG(*_logger, WarningLevel, tr("Time step: %1 %2 - %3").arg(t1).arg(unit).arg(_stepFailure));
     }
     // The predictor solves the start's linearisation, flat where a phase is
@@ -1237,12 +1239,13 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
             break;
         }
         setTransientSystem(h);
-        // A system that rounding leaves singular in a step of a physics
-        // that searches its line cuts the step; an empty equation fails it.
+        // A system that rounding leaves singular, or whose equation the
+        // iterate emptied, in a step of a physics that searches its line
+        // cuts the step.
         if (!solve(C, _r, _iterationIncrement, solveError)) {
-            if (!backtrack || C == _emptySystem)
+            if (!backtrack)
                 return rollBack();
-            _stepFailure = tr("iteration %1's system could not be solved; %2").arg(n).arg(weakestRows(C));
+            _stepFailure = tr("iteration %1's system could not be solved; %2").arg(n).arg(unsolvedRows(C));
             OV_LOG(*_logger, WarningLevel, tr("Time step: %1 %2 - %3").arg(t1).arg(unit).arg(_stepFailure));
             break;
         }
@@ -1304,6 +1307,19 @@ QString OvpFemNLSolver::stepMiss() const
     if (!_stepFailure.isEmpty())
         parts << _stepFailure;
     return parts.join(QStringLiteral("; "));
+}
+
+bool OvpFemNLSolver::searchesLine() const
+{
+    for (const OvpFemPhysics* p : _physics)
+        if (p->backtracksIncrements())
+            return true;
+    return false;
+}
+
+QString OvpFemNLSolver::unsolvedRows(const OvSolverMatrix* A) const
+{
+    return A == _emptySystem ? _emptyEquation : weakestRows(A);
 }
 
 QString OvpFemNLSolver::weakestRows(const OvSolverMatrix* A) const

@@ -172,6 +172,10 @@ protected:
     // The three rows of A with the smallest diagonal against the largest of
     // their group, named by equation, node and dof.
     QString weakestRows(const OvSolverMatrix* A) const;
+    // A's empty equation where setTransientSystem found one, else weakestRows.
+    QString unsolvedRows(const OvSolverMatrix* A) const;
+    // Whether a physics searches the line of its transient steps.
+    bool searchesLine() const;
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }
@@ -219,6 +223,7 @@ protected:
     // The transient system whose empty equation setTransientSystem named:
     // solve refuses it.
     const OvSolverMatrix* _emptySystem = nullptr;
+    QString _emptyEquation;
     // What stopped the last transient step's iterations short of its
     // iterationsMax, and the iteration its residual test was last read at
     // when that was not the last one (-1).

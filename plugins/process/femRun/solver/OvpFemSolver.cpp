@@ -519,7 +519,7 @@ bool OvpFemSolver::isFinite(const arma::Col<double>& v, CheckedVector kind) cons
     return false;
 }
 
-bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices) const
+bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices, QString* named) const
 {
     if (matrices.size() == 0)
         return true;
@@ -567,12 +567,14 @@ bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix
     for (int i : rows)
         if (!held[size_t(i)]) {
             const EquationPlace place = equationPlace(i);
-            OV_LOG(*_logger, ErrorLevel,
-                   tr("Physics '%1': equation %2 (node %3, dof %4) has no entry in the system matrix: the system is "
-                      "singular.")
-                       .arg(place.physics)
-                       .arg(i + 1)
-                       .arg(place.node, place.dof));
+            const QString what = tr("Physics '%1': equation %2 (node %3, dof %4) has no entry in the system matrix")
+                                     .arg(place.physics)
+                                     .arg(i + 1)
+                                     .arg(place.node, place.dof);
+            if (named)
+                *named = what;
+            else
+                OV_LOG(*_logger, ErrorLevel, tr("%1: the system is singular.").arg(what));
             return false;
         }
     return true;

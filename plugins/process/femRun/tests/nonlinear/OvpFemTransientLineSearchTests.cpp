@@ -196,29 +196,41 @@ TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
 
 // Two cells, each with the tangent of its second node's T: from T = (0, 0,
 // 1) the first one's is 0, so the start's system is singular though no
-// equation is empty. The step is cut with the rows named, its start put
-// back, rather than failed (a shorter step of a two-phase model solves).
+// equation is empty; from T = 0 both are, and the free rows are empty. The
+// step is cut with the rows named, its start put back, rather than failed
+// (a shorter step of a two-phase model solves).
 class SingularStartTest : public TransientLineSearchTest
 {
 public:
     SingularStartTest() { _cells = 2; }
 };
 
-TEST_F(SingularStartTest, ASingularStartCutsTheStep)
+TEST_F(SingularStartTest, ASingularOrEmptyStartCutsTheStep)
 {
     _physics->fi = [](double u) { return u; };
     _physics->tangent = [](double u) { return u; };
-    std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
-    const double one = 1.0;
-    acc->setValue(2, &one);
-    OvLogCapture log("plugin.FemRun");
-    double error = -1.0;
-    EXPECT_FALSE(step(0.0, error));
-    EXPECT_EQ(log.texts().filter(QStringLiteral("the system at its start could not be solved; ")).size(), 1)
-        << log.texts().join('|').toStdString();
-    EXPECT_EQ(nodeT(1), 0.0);
-    EXPECT_EQ(nodeT(2), 1.0);
-    EXPECT_EQ(_sim.currentTime(), 0.0);
+    const struct
+    {
+        double T2;
+        const char* named;
+    } cases[] = {
+        {1.0, "the smallest diagonals against their group's largest: equation"},
+        {0.0, "has no entry in the system matrix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        acc->setValue(2, &c.T2);
+        OvLogCapture log("plugin.FemRun");
+        double error = -1.0;
+        EXPECT_FALSE(step(0.0, error));
+        EXPECT_EQ(log.texts().filter(QStringLiteral("the system at its start could not be solved; ")).size(), 1)
+            << log.texts().join('|').toStdString();
+        EXPECT_EQ(log.texts().filter(QLatin1String(c.named)).size(), 1) << log.texts().join('|').toStdString();
+        EXPECT_EQ(nodeT(1), 0.0);
+        EXPECT_EQ(nodeT(2), c.T2);
+        EXPECT_EQ(_sim.currentTime(), 0.0);
+    }
 }
 
 }  // namespace
