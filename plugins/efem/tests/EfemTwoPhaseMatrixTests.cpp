@@ -235,9 +235,9 @@ const std::map<std::string, const char*> kNotYet = {
      "ones of 500 to 1000 s stall with the residual of group 0 at 1.0 to 1.7 times its tolerance in 'a1' and 'u' "
      "rows, and each try grown after a quick one fails again"},
     {"ColumnTwoCracksImbibedVG50Rock100MPa400",
-     "a try of its step of 1e5 s (5e4 s, after a cut to 2.5e4 s; under Prescott a try of its step of 1e6 s) "
-     "starts from a singular system (reciprocal condition number 8e-17), which fails the step instead of cutting "
-     "it: the 'Pa3' rows of nodes 242 and 643 have diagonals 1.6e-10 against 5.3e9"},
+     "its step of 1e5 s takes more than 20 cuts: a try that starts from a singular system (the 'Pa3' rows of "
+     "nodes 242 and 643, diagonals 1.6e-10 against 5.3e9) is cut, and tries of 977 s stall with the residual of "
+     "group 0 at 1.6 to 1.7 times its tolerance in 'u' rows"},
     {"ColumnObliqueDrainedBC1000Rock1GPa400",
      "its step of 1e5 s takes more than 20 cuts (cut in its steps of 100 s to 1e4 s already): tries of 200 s "
      "miss the non-wetting phase's balance by 1e3 to 8e3 times its tolerance"},
