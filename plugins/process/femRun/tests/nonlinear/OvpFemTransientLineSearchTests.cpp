@@ -184,7 +184,8 @@ TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
         EXPECT_TRUE(log.texts().filter(QStringLiteral("the step is cut")).size() == 1 &&
                     log.texts().filter(QLatin1String(c.why)).size() == 1)
             << log.texts().join('|').toStdString();
-        // The start put back, and the best iterate's error reported.
+        // The start put back, and the best iterate's error reported. The
+        // start's T and time are copied back, not computed: exact.
         EXPECT_EQ(nodeT(1), c.u0);
         EXPECT_EQ(_sim.currentTime(), 0.0);
         EXPECT_NEAR(error, c.best, 1e-6 * c.best);
@@ -227,6 +228,7 @@ TEST_F(SingularStartTest, ASingularOrEmptyStartCutsTheStep)
         EXPECT_EQ(log.texts().filter(QStringLiteral("the system at its start could not be solved; ")).size(), 1)
             << log.texts().join('|').toStdString();
         EXPECT_EQ(log.texts().filter(QLatin1String(c.named)).size(), 1) << log.texts().join('|').toStdString();
+        // The start's T and time copied back, not computed: exact.
         EXPECT_EQ(nodeT(1), 0.0);
         EXPECT_EQ(nodeT(2), c.T2);
         EXPECT_EQ(_sim.currentTime(), 0.0);
