@@ -155,6 +155,12 @@ void OvDirectSolverMatrixBase<M>::mulSub(const arma::Col<double>& x, arma::Col<d
 }
 
 template <typename M>
+void OvDirectSolverMatrixBase<M>::absMulAdd(const arma::Col<double>& x, arma::Col<double>& y) const
+{
+    y += arma::abs(_matrix) * x;
+}
+
+template <typename M>
 void OvDirectSolverMatrixBase<M>::columnMulAdd(int column, arma::Col<double>& y, double factor, const bool* skip) const
 {
     if (y.n_elem < _matrix.n_rows)

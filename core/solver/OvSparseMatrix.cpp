@@ -653,7 +653,8 @@ void OvSparseMatrix<I, B>::mul(const arma::Col<double>& x, arma::Col<double>& y)
 }
 
 template <typename I, int B>
-void OvSparseMatrix<I, B>::mulAdd(const arma::Col<double>& x, arma::Col<double>& y) const
+template <typename Entry>
+void OvSparseMatrix<I, B>::productAdd(const arma::Col<double>& x, arma::Col<double>& y, Entry entry) const
 {
     checkSize(x, _n, "product");
     checkSize(y, _n, "product");
@@ -665,14 +666,26 @@ void OvSparseMatrix<I, B>::mulAdd(const arma::Col<double>& x, arma::Col<double>&
         if (B) {
             double sum = 0.0;
             for (I p = linePtr[l]; p < linePtr[l + 1]; ++p)
-                sum += _values[p] * x[indices[p]];
+                sum += entry(_values[p]) * x[indices[p]];
             y[l] += sum;
         } else {
             const double xl = x[l];
             for (I p = linePtr[l]; p < linePtr[l + 1]; ++p)
-                y[indices[p]] += xl * _values[p];
+                y[indices[p]] += xl * entry(_values[p]);
         }
     }
+}
+
+template <typename I, int B>
+void OvSparseMatrix<I, B>::mulAdd(const arma::Col<double>& x, arma::Col<double>& y) const
+{
+    productAdd(x, y, [](double v) { return v; });
+}
+
+template <typename I, int B>
+void OvSparseMatrix<I, B>::absMulAdd(const arma::Col<double>& x, arma::Col<double>& y) const
+{
+    productAdd(x, y, [](double v) { return std::abs(v); });
 }
 
 template <typename I, int B>

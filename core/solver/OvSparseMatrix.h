@@ -61,6 +61,7 @@ public:
     void mul(const arma::Col<double>& x, arma::Col<double>& y) const override;
     void mulAdd(const arma::Col<double>& x, arma::Col<double>& y) const override;
     void mulSub(const arma::Col<double>& x, arma::Col<double>& y) const override;
+    void absMulAdd(const arma::Col<double>& x, arma::Col<double>& y) const override;
     void columnMulAdd(int column, arma::Col<double>& y, double factor, const bool* skip) const override;
     quint64 usedMemory() const override { return 0; }
 
@@ -101,6 +102,9 @@ private:
     bool mergeIntoLayout(Arrays& batch);
     bool insertDiagonals(const QVector<char>& lines);
     void combine(const double* a, const double* b, double factor);
+    //! y += A' x, A' the stored entries through entry().
+    template <typename Entry>
+    void productAdd(const arma::Col<double>& x, arma::Col<double>& y, Entry entry) const;
     void countIgnored() { _ignored.fetch_add(1, std::memory_order_relaxed); }
     void reportIgnored();
     bool inRange(int row, int column) const { return unsigned(row) < unsigned(_n) && unsigned(column) < unsigned(_n); }

@@ -78,6 +78,9 @@ void checkAgainstDense(const Factory& make, int n, unsigned seed)
     y = y0;
     m->mulSub(x, y);
     EXPECT_LT(arma::abs(y - (y0 - d * x)).max(), 1e-12);
+    y = y0;
+    m->absMulAdd(x, y);
+    EXPECT_LT(arma::abs(y - (y0 + arma::abs(d) * x)).max(), 1e-12);
     std::vector<char> skip(n, 0);
     for (int r = 0; r < n; r += 3)
         skip[r] = 1;

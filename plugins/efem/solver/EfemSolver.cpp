@@ -184,7 +184,9 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
         }
         // Per phase (0 non-wetting, 1 wetting): the residuals over their
         // tolerances, and the groups they fall in.
-        double sum[2] = {0.0, 0.0};
+        double sum[2] = {0.0, 0.0}, rounding[2] = {0.0, 0.0};
+        const bool floored = _residualFloor.n_elem == _r.n_elem;
+        const auto floorOf = [&](int e) { return floored && e >= 0 ? _residualFloor(arma::uword(e)) : 0.0; };
         std::vector<char> touched[2] = {std::vector<char>(size_t(groups), 0), std::vector<char>(size_t(groups), 0)};
         const auto row = [&](int node, int dof) {
             const int e = dof >= 0 ? _assembler->dofIndex(node, dof) : -1;
@@ -195,16 +197,19 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
             const double rn = nonWetting >= 0 ? _r(arma::uword(nonWetting)) : 0.0;
             const int phases[2] = {nonWetting, both};
             const double values[2] = {rn, both >= 0 ? _r(arma::uword(both)) - rn : 0.0};
+            const double floors[2] = {floorOf(nonWetting), both >= 0 ? floorOf(both) + floorOf(nonWetting) : 0.0};
             for (int k = 0; k < 2; ++k) {
                 const int g = phases[k] >= 0 ? std::max(0, _assembler->svGroupId(phases[k])) : -1;
                 if (g < 0 || g >= groups || !(tolerance[g] > 0.0))
                     continue;
                 sum[k] += std::abs(values[k]) / tolerance[g];
+                rounding[k] += floors[k] / tolerance[g];
                 touched[k][size_t(g)] = 1;
             }
         }
         for (int k = 0; k < 2; ++k) {
-            const double ratio = sum[k] / pores;
+            // A balance within what rounding leaves in its rows is kept.
+            const double ratio = sum[k] / std::max(pores, rounding[k]);
             OV_LOG(*_logger, ExtInfoLevel,
                    QStringLiteral("phase  : %1 erro_mass : %2").arg(k == 0 ? "nw" : "w ").arg(ratio, 0, 'e', 2));
             if (ratio < 1.0)
@@ -228,34 +233,34 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
     // kernel.
     const bool perTime = coupled && _stepLength > kLongStep && options().convergenceCriterion == 0;
     std::map<const OvStateVar*, bool> displacement;
-    const auto residual = [&](int e) {
-        const OvStateVar* sv = _assembler->stateVar(e);
+    const auto divisor = [&](int e) {
         if (!perTime)
-            return _r(arma::uword(e));
+            return 1.0;
+        const OvStateVar* sv = _assembler->stateVar(e);
         auto it = displacement.find(sv);
         if (it == displacement.end())
             it = displacement.emplace(sv, sv && displacementField(sv->id())).first;
-        return _r(arma::uword(e)) / (it->second ? _stepLength : 1.0);
+        return it->second ? _stepLength : 1.0;
     };
+    const auto residual = [&](int e) { return _r(arma::uword(e)) / divisor(e); };
     const auto groupOf = [&](int e) { return std::max(0, _assembler->svGroupId(e)); };
     if (perTime) {
-        arma::Col<double> num(groups, arma::fill::zeros), den(groups, arma::fill::zeros);
+        // The rows' rounding floors measured as their residuals are.
+        const bool floored = _residualFloor.n_elem == _r.n_elem;
+        arma::Col<double> num(groups, arma::fill::zeros), den(groups, arma::fill::zeros),
+            floor(groups, arma::fill::zeros);
         for (int e = 0; e < n; ++e) {
             const int g = groupOf(e);
             if (g >= groups)
                 continue;
             const double r = residual(e), f = arma::uword(e) < _stepForce.n_elem ? _stepForce(arma::uword(e)) : 0.0;
+            const double rounding = floored ? _residualFloor(arma::uword(e)) / divisor(e) : 0.0;
             num(g) += r * r;
             den(g) += f * f;
+            floor(g) += rounding * rounding;
         }
-        converged = true;
-        for (int g = 0; g < groups; ++g) {
-            const double ratio = std::sqrt(num(g)) / (den(g) == 0.0 ? 1.0 : std::sqrt(den(g)));
-            OV_LOG(*_logger, ExtInfoLevel,
-                   QStringLiteral("group  : %1 erro_force : %2").arg(g, 2, 10, QLatin1Char('0')).arg(ratio, 0, 'e', 2));
-            ratios(g) = ratio;
-            converged = converged && std::isfinite(ratio) && ratio < tolerance[g];
-        }
+        converged = OvpFemNLShared::ratioTest(num, den, tolerance, "erro_force", ratios, *_logger, nullptr,
+                                              floored ? &floor : nullptr);
     }
     for (int g = 0; g < groups; ++g)
         ratios(g) = std::max(ratios(g), raised(g));

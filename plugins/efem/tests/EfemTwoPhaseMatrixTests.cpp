@@ -230,20 +230,13 @@ const std::map<std::string, const char*> kNotYet = {
     {"BlockTwoCracksClosedBC1000FromSaturation",
      "converges with one cut, but the cracks' exchange creates non-wetting phase: 8.2e-6 of the pores from step 2 "
      "(1 s) on, with a node-side at 999.863 kPa, below its entry of 1000"},
-    {"BlockObliqueDrainedVG1000Rock1GPa",
-     "its step of 1e6 s takes more than 20 cuts: its first tries miss the non-wetting phase's balance, the later "
-     "ones of 500 to 1000 s stall with the residual of group 0 at 1.0 to 1.7 times its tolerance in 'a1' and 'u' "
-     "rows, and each try grown after a quick one fails again"},
     {"ColumnTwoCracksImbibedVG50Rock100MPa400",
-     "its step of 1e5 s takes more than 20 cuts: a try that starts from a singular system (the 'Pa3' rows of "
-     "nodes 242 and 643, diagonals 1.6e-10 against 5.3e9) is cut, and tries of 977 s stall with the residual of "
-     "group 0 at 1.6 to 1.7 times its tolerance in 'u' rows"},
+     "its step of 1e5 s takes more than 20 cuts: tries of 1.6e4 s to 1e6 s start from a singular system (the "
+     "'Pa2' rows of nodes 2 and 403, diagonals 2e-5 to 1e-3 against 8e8 to 5e10), and tries of 12,500 s miss "
+     "the phases' balances by 3 to 12 times their tolerance"},
     {"ColumnObliqueDrainedBC1000Rock1GPa400",
-     "its step of 1e5 s takes more than 20 cuts (cut in its steps of 100 s to 1e4 s already): tries of 200 s "
-     "miss the non-wetting phase's balance by 1e3 to 8e3 times its tolerance"},
-    {"BlockTwoCracksImbibedBC1000Rock1GPa",
-     "its step of 1e5 s takes more than 20 cuts: tries of 400 to 800 s stall with the residual of group 0 at 1.0 "
-     "to 1.9 times its tolerance in 'a1' and 'u' rows, and each try grown after a quick one fails again"},
+     "its step of 1e5 s takes more than 20 cuts (cut in its steps of 100 s to 1e4 s already): tries of 78 s "
+     "miss the non-wetting phase's balance by 850 times its tolerance, longer ones by 1e4 to 1e8 times"},
 };
 
 TEST_P(EfemTwoPhaseMatrix, EveryStepConvergesWithinItsBound)
@@ -332,7 +325,7 @@ const Row kRows[] = {
     {"BlockPlaneImbibedBC5Rock1MPa", Shape::Block, Cut::Plane, false, 5, Flow::Imbibed, 1e3, false,
      "100, 1e3, 1e4, 1e5", 20, 10},
     {"BlockObliqueDrainedVG1000Rock1GPa", Shape::Block, Cut::Oblique, true, 1000, Flow::Drained, 1e6, true,
-     "1, 100, 1e4, 1e6", 20, 20},
+     "1, 100, 1e4, 1e6", 20, 5},
     {"BlockTwoCracksDrainedVG50Rock1MPaUnsaturated", Shape::Block, Cut::Two, true, 50, Flow::Drained, 1e3, false,
      "100, 1e3, 1e4", 20, 15},
     // The stiff column: gas mobility x dt / dx^2 about 4 in its first step.
@@ -360,7 +353,7 @@ const Row kLongRows[] = {
     {"BlockPlaneClosedVG1000FromSaturation", Shape::Block, Cut::Plane, true, 1000, Flow::Closed, 1e6, true,
      "1e-6, 1, 100, 1e4, 1e6, 1e6, 1e6, 1e6", 25, 3},
     {"BlockTwoCracksImbibedBC1000Rock1GPa", Shape::Block, Cut::Two, false, 1000, Flow::Imbibed, 1e6, false,
-     "1, 10, 100, 1e3, 1e4, 1e5, 1e6", 20, 20},
+     "1, 10, 100, 1e3, 1e4, 1e5, 1e6", 20, 5},
     {"BlockObliqueImbibedVG5Rock1MPa", Shape::Block, Cut::Oblique, true, 5, Flow::Imbibed, 1e3, false,
      "1e-6, 1, 100, 1e3, 1e4, 1e5, 1e6", 20, 2},
 };

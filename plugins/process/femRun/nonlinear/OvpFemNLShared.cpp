@@ -804,7 +804,7 @@ QString ratioLine(int group, const char* label, double ratio)
 
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
                const char* label, arma::Col<double>& ratios, const OvLogCategory& logger,
-               const arma::Col<double>* residual)
+               const arma::Col<double>* residual, const arma::Col<double>* floor)
 {
     const int groups = tolerance.size();
     ratios.zeros(groups);
@@ -812,10 +812,19 @@ bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const
     for (int g = 0; g < groups; ++g) {
         // A reference of exactly zero makes the test absolute; an increment
         // test's 0 / 0 is no ratio at all.
-        if (residual && num(g) == 0.0 && den(g) == 0.0)
+        if (residual && num(g) == 0.0 && den(g) == 0.0) {
             ratios(g) = (*residual)(g);
-        else
-            ratios(g) = std::sqrt(num(g)) / (den(g) == 0.0 ? 1.0 : std::sqrt(den(g)));
+        } else {
+            double reference = den(g) == 0.0 ? 1.0 : std::sqrt(den(g));
+            if (floor && tolerance[g] > 0.0 && std::sqrt((*floor)(g)) > tolerance[g] * reference) {
+                reference = std::sqrt((*floor)(g)) / tolerance[g];
+                OV_LOG(logger, ExtInfoLevel,
+                       QStringLiteral("group  : %1 rounding floor : %2")
+                           .arg(g, 2, 10, QLatin1Char('0'))
+                           .arg(std::sqrt((*floor)(g)), 0, 'e', 2));
+            }
+            ratios(g) = std::sqrt(num(g)) / reference;
+        }
         ok = ok && std::isfinite(ratios(g)) && ratios(g) < tolerance[g];
         OV_LOG(logger, ExtInfoLevel, ratioLine(g, label, ratios(g)));
     }
@@ -839,12 +848,16 @@ bool tested(int equations, const arma::Col<double>& v)
 }
 
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
-               const arma::Col<double>& Fe, arma::Col<double>& ratios, const OvLogCategory& logger)
+               const arma::Col<double>& Fe, arma::Col<double>& ratios, const OvLogCategory& logger,
+               const arma::Col<double>* floor)
 {
-    arma::Col<double> a, b;
+    arma::Col<double> a, b, c;
     const int equations = groupSums(assembler, R, tolerance.size(), a);
     groupSums(assembler, Fe, tolerance.size(), b);
-    return ratioTest(a, b, tolerance, "erro_load", ratios, logger) && tested(equations, R);
+    if (floor)
+        groupSums(assembler, *floor, tolerance.size(), c);
+    return ratioTest(a, b, tolerance, "erro_load", ratios, logger, nullptr, floor ? &c : nullptr) &&
+           tested(equations, R);
 }
 
 bool incrementError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& v,

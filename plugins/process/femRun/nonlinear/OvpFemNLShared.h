@@ -243,10 +243,13 @@ int groupSums(const OvpFemAssembler& assembler, const arma::Col<double>& v, int 
 // the test is then absolute), logged with label; true when every group is
 // below its tolerance. For an increment test (residual given) a group whose
 // num and den are both 0 has no ratio, nothing moved: residual[g], its load
-// ratio, stands in. A ratio that is not finite fails its group.
+// ratio, stands in. With floor (the summed squares of what rounding leaves
+// in each group's num) the reference is at least sqrt(floor[g]) over the
+// tolerance: a residual within its rounding can not be told from none. A
+// ratio that is not finite fails its group.
 bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const QVector<double>& tolerance,
                const char* label, arma::Col<double>& ratios, const OvLogCategory& logger,
-               const arma::Col<double>* residual = nullptr);
+               const arma::Col<double>* residual = nullptr, const arma::Col<double>* floor = nullptr);
 // The trace line of one group's ratio.
 QString ratioLine(int group, const char* label, double ratio);
 
@@ -259,9 +262,11 @@ bool tested(int equations, const arma::Col<double>& v);
 void loadRatios(const OvpFemAssembler& assembler, int groups, const arma::Col<double>& R, const arma::Col<double>& Fe,
                 arma::Col<double>& ratios);
 
-// The residual R against the external forces Fe, group by group.
+// The residual R against the external forces Fe, group by group; floor,
+// where given, what rounding leaves in each entry of R (ratioTest).
 bool loadError(const OvpFemAssembler& assembler, const QVector<double>& tolerance, const arma::Col<double>& R,
-               const arma::Col<double>& Fe, arma::Col<double>& ratios, const OvLogCategory& logger);
+               const arma::Col<double>& Fe, arma::Col<double>& ratios, const OvLogCategory& logger,
+               const arma::Col<double>* floor = nullptr);
 // An increment v against its reference w, group by group (the correction
 // du against the step increment dU for the displacement test): where both
 // are 0 the residual R against Fe decides, so that a step nothing moved in

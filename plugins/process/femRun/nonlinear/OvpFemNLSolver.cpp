@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -1096,6 +1097,22 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::iterationResidual(double h, double
         return OvpFemPhysics::FemError;
     for (int e : _fixedDofs)
         _r(e) = 0.0;
+    // Each entry of the residual sums terms of the size of |K| |x| h and
+    // |C| |dx|: its rounding, unit roundoff times that size, is as far as
+    // iterations can bring it (in stiff rock over long steps, further than
+    // a tolerance on a group that no load drives).
+    const OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
+    const OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
+    _residualFloor = h * arma::abs(_stepForce);
+    if (K) {
+        arma::Col<double> size = h * (theta * arma::abs(_x + _stepIncrement) + (1.0 - theta) * arma::abs(_x));
+        K->absMulAdd(size, _residualFloor);
+    }
+    if (C)
+        C->absMulAdd(arma::abs(_stepIncrement), _residualFloor);
+    _residualFloor *= std::numeric_limits<double>::epsilon();
+    for (int e : _fixedDofs)
+        _residualFloor(e) = 0.0;
     return code;
 }
 
@@ -1106,6 +1123,11 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
     // the proposed increments stay in the simulation's.
     const double h = timeConvert(dt), theta = _options.integrationWeight;
     const double t0 = _simulationData->currentTime(), t1 = t0 + dt;
+    // The floor belongs to this step's residuals alone.
+    struct FloorReset {
+        arma::Col<double>& floor;
+        ~FloorReset() { floor.reset(); }
+    } floorReset{_residualFloor};
     const QString unit = _simulationData->timeUnit().name();
     const StepClock clock0 = StepClock::of(*_simulationData);
     _simulationData->setCurrentTime(t1, true);
@@ -1645,7 +1667,9 @@ bool OvpFemNLSolver::convergenceDC(arma::Col<double>& ratios)
 
 bool OvpFemNLSolver::LoadError(arma::Col<double>& ratios)
 {
-    return OvpFemNLShared::loadError(*_assembler, _options.tolerance, _r, _stepForce, ratios, *_logger);
+    const bool floor = _residualFloor.n_elem == _r.n_elem && _r.n_elem > 0;
+    return OvpFemNLShared::loadError(*_assembler, _options.tolerance, _r, _stepForce, ratios, *_logger,
+                                     floor ? &_residualFloor : nullptr);
 }
 
 bool OvpFemNLSolver::DispError(arma::Col<double>& ratios)

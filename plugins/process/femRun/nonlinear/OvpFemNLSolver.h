@@ -251,6 +251,9 @@ protected:
     arma::Col<double> _fixedStepStart;
     FixedShareWeights _fixedShareWeights;
     arma::Col<double> _fixedShare;
+    // What rounding leaves in each entry of a transient step's residual
+    // (iterationResidual); empty outside such a step.
+    arma::Col<double> _residualFloor;
     OvpFemNLShared::MeshRegistration _registration;
     arma::Col<double> _geostaticForce;
 };

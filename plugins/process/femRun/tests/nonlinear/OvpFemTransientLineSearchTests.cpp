@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -192,6 +193,36 @@ TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
         const std::vector<Judged> j = judged(log);
         EXPECT_GE(j.size(), 5u);
         expectBestSoFar(j);
+    }
+}
+
+// A residual that no iterate moves, r0 = 1 - fi, under a tangent k of
+// 1e12 at T = 1: its terms' size, h (|k| |T| + |Fe|) = 1e12 + 1, leaves
+// it a rounding floor of eps (1e12 + 1) = 2.2204e-4, above the tolerance
+// (1e-6 of the unit force). Below the floor the step converges at once, the
+// ratio measured against floor / tolerance (r0 / floor of the tolerance);
+// above it every iterate's ratio is r0 / floor and the step is cut.
+TEST_F(TransientLineSearchTest, AResidualWithinItsRoundingFloorConverges)
+{
+    const double k = 1e12, floor = std::numeric_limits<double>::epsilon() * (k + 1.0);
+    for (const double share : {0.9, 1.1}) {
+        SCOPED_TRACE(share);
+        const double r0 = share * floor;
+        _physics->fi = [r0](double) { return 1.0 - r0; };
+        _physics->tangent = [k](double) { return k; };
+        OvLogCapture log("plugin.FemRun");
+        double error = -1.0;
+        const bool converged = step(1.0, error);
+        EXPECT_EQ(converged, share < 1.0) << log.texts().join('|').toStdString();
+        EXPECT_NEAR(error, share * 1e-6, 1e-9 * share * 1e-6);
+        if (!converged) {
+            EXPECT_EQ(log.texts().filter(QStringLiteral("the step is cut")).size(), 1)
+                << log.texts().join('|').toStdString();
+            const std::vector<Judged> j = judged(log);
+            ASSERT_FALSE(j.empty());
+            for (const Judged& i : j)
+                EXPECT_NEAR(i.ratio, share, 1e-5 * share);
+        }
     }
 }
 
