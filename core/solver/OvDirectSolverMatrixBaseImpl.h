@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 #include "solver/OvDirectSolverMatrixBase.h"
 #include "solver/OvSparseMatrixLayout.h"
@@ -157,7 +158,17 @@ void OvDirectSolverMatrixBase<M>::mulSub(const arma::Col<double>& x, arma::Col<d
 template <typename M>
 void OvDirectSolverMatrixBase<M>::absMulAdd(const arma::Col<double>& x, arma::Col<double>& y) const
 {
-    y += arma::abs(_matrix) * x;
+    // Entry by entry: arma::abs would copy the matrix.
+    if constexpr (std::is_same_v<M, arma::SpMat<double>>) {
+        _matrix.sync();
+        for (arma::uword c = 0; c < _matrix.n_cols; ++c)
+            for (arma::uword p = _matrix.col_ptrs[c]; p < _matrix.col_ptrs[c + 1]; ++p)
+                y[_matrix.row_indices[p]] += std::fabs(_matrix.values[p]) * x[c];
+    } else {
+        for (arma::uword c = 0; c < _matrix.n_cols; ++c)
+            for (arma::uword r = 0; r < _matrix.n_rows; ++r)
+                y[r] += std::fabs(_matrix(r, c)) * x[c];
+    }
 }
 
 template <typename M>

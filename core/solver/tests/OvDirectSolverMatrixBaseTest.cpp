@@ -58,3 +58,19 @@ TYPED_TEST(OvDirectSolverMatrixBaseTest, VectorsOfTheWrongSizeAreRefused)
     m.columnMulAdd(1, full, 0.5, nullptr);
     EXPECT_EQ(full[2], 2.0);
 }
+
+// |A| x on a rectangle with negative entries and an empty column: each
+// row's sum of |a_rc| x_c, by hand (the products are exact in binary).
+TYPED_TEST(OvDirectSolverMatrixBaseTest, AbsoluteProductSumsTheTermsSizes)
+{
+    auto m = TestFixture::make(3, 3);
+    m.set(0, 0, -2.0);
+    m.set(0, 2, 0.5);
+    m.set(2, 0, 4.0);
+    m.set(2, 2, -1.0);
+    arma::vec y{1.0, 0.0, -1.0};
+    m.absMulAdd(arma::vec{1.0, 3.0, 2.0}, y);
+    EXPECT_EQ(y[0], 1.0 + 2.0 + 1.0);
+    EXPECT_EQ(y[1], 0.0);
+    EXPECT_EQ(y[2], -1.0 + 4.0 + 2.0);
+}
