@@ -1103,7 +1103,9 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::iterationResidual(double h, double
     // a tolerance on a group that no load drives).
     const OvSolverMatrix* K = _matrices.globalMatrix(OVP_FEM_K_MATRIX);
     const OvSolverMatrix* C = _matrices.globalMatrix(OVP_FEM_C_MATRIX);
-    _residualFloor = h * arma::abs(_stepForce);
+    _residualFloor.zeros(_r.n_elem);
+    if (_stepForce.n_elem == _r.n_elem)
+        _residualFloor += h * arma::abs(_stepForce);
     if (K) {
         arma::Col<double> size = h * (theta * arma::abs(_x + _stepIncrement) + (1.0 - theta) * arma::abs(_x));
         K->absMulAdd(size, _residualFloor);
