@@ -697,6 +697,51 @@ TEST_F(EfemHMCutModel, ThermalTangentIsTheDerivativeOfTheForces)
     EXPECT_LE(worst, 1e-5 * arma::abs(K).max()) << worst;
 }
 
+// A uniform pressure exchanges nothing: with P = Pf and pc = pcf the same
+// everywhere (no jump), for both laws, the crack open and pressed past
+// closure, unsaturated (pc 25 kPa, Pbb 10) and saturated at the entry
+// (10 kPa, van Genuchten's 0, where a held side rests), no
+// phase flows in the rock, along the crack or between them: every pressure
+// row of the rock and of the crack is zero to rounding of the rows the
+// same cell gives at a state that flows.
+TEST_F(EfemHMCutModel, AUniformPressureExchangesNothing)
+{
+    for (const int vanGenuchten : {0, 1})
+        for (const double dx : {2e-5, -5.025e-4})
+            for (const double pc : {25.0, vanGenuchten ? 0.0 : 10.0}) {
+                SCOPED_TRACE(std::to_string(vanGenuchten) + " " + std::to_string(dx) + " " + std::to_string(pc));
+                ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
+                if (dx < 0.0)
+                    data->setSidePair(0, 1, 0);
+                arma::vec flowing = state(dx, 1e-5, 8);
+                for (int i = 0; i < 4; ++i) {
+                    flowing(8 * i + 6) = 20.0 - 3.0 * i;
+                    flowing(8 * i + 7) = 0.5;
+                }
+                flowing(33) = 25.0;
+                flowing(35) = 15.0;
+                arma::vec uniform = flowing;
+                for (int i = 0; i < 4; ++i) {
+                    uniform(8 * i + 4) = 40.0;
+                    uniform(8 * i + 5) = 0.0;
+                    uniform(8 * i + 6) = pc;
+                    uniform(8 * i + 7) = 0.0;
+                }
+                uniform(32) = uniform(34) = 40.0;
+                uniform(33) = uniform(35) = pc;
+                const arma::uvec rows{4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31, 32, 33, 34, 35};
+                arma::mat K;
+                arma::vec R, Rflowing;
+                ASSERT_NO_FATAL_FAILURE(twoPhaseCall(flowing, K, Rflowing));
+                ASSERT_NO_FATAL_FAILURE(twoPhaseCall(uniform, K, R));
+                accept();
+                ASSERT_NO_FATAL_FAILURE(twoPhaseCall(uniform, K, R));
+                const double scale = arma::abs(Rflowing(rows)).max();
+                ASSERT_GT(scale, 0.0);
+                EXPECT_LE(arma::abs(R(rows)).max(), 1e-12 * scale) << R(rows).t();
+            }
+}
+
 // The two-phase kernel's tangent against central differences in every
 // entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw), the crack open (natural law,
 // opening 4e-5; and an open segment pressed past closure, opening
