@@ -742,6 +742,48 @@ TEST_F(EfemHMCutModel, AUniformPressureExchangesNothing)
             }
 }
 
+// Saturated rock beside an unsaturated crack (the rock's pc below its
+// entry, the crack's 25 and 15 kPa): the crack gives its gas and the
+// rock's node-sides only receive it. The exchange is the change of the
+// non-wetting rows from the same state with the crack saturated, which
+// gives none; a node's regular row holds both its sides, its enriched row
+// the far side's times f = +2 (left nodes) or -2 (right). Every side's
+// share is at most zero, and the rock takes what the crack gives.
+TEST_F(EfemHMCutModel, SaturatedRockOnlyReceivesTheCracksGas)
+{
+    for (const int vanGenuchten : {0, 1}) {
+        SCOPED_TRACE(vanGenuchten);
+        ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
+        arma::vec dry = state(2e-5, 1e-5, 8);
+        for (int i = 0; i < 4; ++i) {
+            dry(8 * i + 4) += 0.7 * i;
+            dry(8 * i + 6) = (vanGenuchten ? -3.0 : 7.0) - 1.1 * i;
+            dry(8 * i + 7) = i % 2 ? 0.3 : -0.3;
+        }
+        arma::vec wet = dry;
+        dry(33) = 25.0;
+        dry(35) = 15.0;
+        wet(33) = wet(35) = vanGenuchten ? -5.0 : 5.0;
+        arma::mat K;
+        arma::vec Rdry, Rwet;
+        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(dry, K, Rdry));
+        accept();
+        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(dry, K, Rdry));
+        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(wet, K, Rwet));
+        const arma::vec d = Rdry - Rwet;
+        const double given = d(33) + d(35), far[4] = {2.0, -2.0, -2.0, 2.0};
+        EXPECT_GT(given, 0.0);
+        double taken = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            const double other = d(8 * i + 7) / far[i], own = d(8 * i + 6) - other;
+            EXPECT_LE(own, 0.0) << "node " << i;
+            EXPECT_LE(other, 0.0) << "node " << i;
+            taken += own + other;
+        }
+        EXPECT_NEAR(taken, -given, 1e-10 * given);
+    }
+}
+
 // The two-phase kernel's tangent against central differences in every
 // entry (u, a1, P, Pa1, Pa2, Pa3, Pf, Pfnw), the crack open (natural law,
 // opening 4e-5; and an open segment pressed past closure, opening
