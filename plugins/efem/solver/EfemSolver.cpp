@@ -209,7 +209,7 @@ bool EfemSolver::convergenceN(arma::Col<double>& ratios, arma::Col<double>& seco
         }
         for (int k = 0; k < 2; ++k) {
             // A balance within what rounding leaves in its rows is kept.
-            const double ratio = sum[k] / std::max(pores, rounding[k]);
+            const double ratio = sum[k] / (std::isfinite(rounding[k]) ? std::max(pores, rounding[k]) : pores);
             OV_LOG(*_logger, ExtInfoLevel,
                    QStringLiteral("phase  : %1 erro_mass : %2").arg(k == 0 ? "nw" : "w ").arg(ratio, 0, 'e', 2));
             if (ratio < 1.0)

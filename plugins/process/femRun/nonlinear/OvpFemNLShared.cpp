@@ -816,7 +816,9 @@ bool ratioTest(const arma::Col<double>& num, const arma::Col<double>& den, const
             ratios(g) = (*residual)(g);
         } else {
             double reference = den(g) == 0.0 ? 1.0 : std::sqrt(den(g));
-            if (floor && tolerance[g] > 0.0 && std::sqrt((*floor)(g)) > tolerance[g] * reference) {
+            // A floor that is not finite (a tangent holding inf) is none.
+            if (floor && tolerance[g] > 0.0 && std::isfinite((*floor)(g)) &&
+                std::sqrt((*floor)(g)) > tolerance[g] * reference) {
                 reference = std::sqrt((*floor)(g)) / tolerance[g];
                 OV_LOG(logger, ExtInfoLevel,
                        QStringLiteral("group  : %1 rounding floor : %2")

@@ -201,7 +201,8 @@ TEST_F(TransientLineSearchTest, AStepThatCanNotImproveIsCutAtItsBestIterate)
 // it a rounding floor of eps (1e12 + 1) = 2.2204e-4, above the tolerance
 // (1e-6 of the unit force). Below the floor the step converges at once, the
 // ratio measured against floor / tolerance (r0 / floor of the tolerance);
-// above it every iterate's ratio is r0 / floor and the step is cut.
+// above it every iterate's ratio is r0 / floor and the step is cut. An
+// iterate whose tangent holds inf has no floor: its step does not converge.
 TEST_F(TransientLineSearchTest, AResidualWithinItsRoundingFloorConverges)
 {
     const double k = 1e12, floor = std::numeric_limits<double>::epsilon() * (k + 1.0);
@@ -224,6 +225,12 @@ TEST_F(TransientLineSearchTest, AResidualWithinItsRoundingFloorConverges)
                 EXPECT_NEAR(i.ratio, share, 1e-5 * share);
         }
     }
+    // The start's tangent finite, every iterate's inf.
+    _physics->fi = [](double) { return 1.0 - 1e-3; };
+    _physics->tangent = [](double u) { return u == 1.0 ? 1e12 : HUGE_VAL; };
+    OvLogCapture log("plugin.FemRun");
+    double error = -1.0;
+    EXPECT_FALSE(step(1.0, error)) << log.texts().join('|').toStdString();
 }
 
 // Two cells, each with the tangent of its second node's T: from T = (0, 0,
