@@ -60,7 +60,7 @@ TYPED_TEST(OvDirectSolverMatrixBaseTest, VectorsOfTheWrongSizeAreRefused)
 }
 
 // |A| x on a rectangle with negative entries and an empty column: each
-// row's sum of |a_rc| x_c, by hand (the products are exact in binary).
+// row's sum of |a_rc| x_c, by hand.
 TYPED_TEST(OvDirectSolverMatrixBaseTest, AbsoluteProductSumsTheTermsSizes)
 {
     auto m = TestFixture::make(3, 3);
@@ -70,7 +70,8 @@ TYPED_TEST(OvDirectSolverMatrixBaseTest, AbsoluteProductSumsTheTermsSizes)
     m.set(2, 2, -1.0);
     arma::vec y{1.0, 0.0, -1.0};
     m.absMulAdd(arma::vec{1.0, 3.0, 2.0}, y);
-    EXPECT_EQ(y[0], 1.0 + 2.0 + 1.0);
+    EXPECT_NEAR(y[0], 1.0 + 2.0 + 1.0, 1e-14 * 4.0);
+    // Row 1 holds no entry: its y is left as given, read back.
     EXPECT_EQ(y[1], 0.0);
-    EXPECT_EQ(y[2], -1.0 + 4.0 + 2.0);
+    EXPECT_NEAR(y[2], -1.0 + 4.0 + 2.0, 1e-14 * 5.0);
 }

@@ -214,7 +214,10 @@ TEST_F(TransientLineSearchTest, AResidualWithinItsRoundingFloorConverges)
         OvLogCapture log("plugin.FemRun");
         double error = -1.0;
         const bool converged = step(1.0, error);
-        EXPECT_EQ(converged, share < 1.0) << log.texts().join('|').toStdString();
+        if (share < 1.0)
+            EXPECT_TRUE(converged) << log.texts().join('|').toStdString();
+        else
+            EXPECT_FALSE(converged) << log.texts().join('|').toStdString();
         EXPECT_NEAR(error, share * 1e-6, 1e-9 * share * 1e-6);
         if (!converged) {
             EXPECT_EQ(log.texts().filter(QStringLiteral("the step is cut")).size(), 1)
