@@ -84,6 +84,24 @@ double* updateColumn(double* u, Index m, Index j, int& ld)
     return u + panelStart(m, p) + size_t(j - first) * size_t(ld) - size_t(first);
 }
 
+// The pages wholly inside values[0, size), from first to last.
+std::pair<uintptr_t, uintptr_t> innerPages(const double* values, size_t size)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(values), end = begin + size * sizeof(double);
+    return {(begin + page - 1) / page * page, end / page * page};
+}
+
+// values[0, size), no longer read: the pages wholly inside go back to the
+// kernel (zero when touched again); what shares a page with a neighbour
+// stays.
+void discard(double* values, size_t size)
+{
+    const std::pair<uintptr_t, uintptr_t> pages = innerPages(values, size);
+    if (pages.second > pages.first)
+        madvise(reinterpret_cast<void*>(pages.first), pages.second - pages.first, MADV_DONTNEED);
+}
+
 // Zeroes a[0, count), the part of a pivot column above the diagonal, which
 // nothing reads: the pages wholly inside go back to the kernel, which
 // maps zero pages there when they are read, so that the upper triangles of
@@ -91,15 +109,15 @@ double* updateColumn(double* u, Index m, Index j, int& ld)
 // factor's 2,048 MB).
 void clearAbove(double* a, size_t count)
 {
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::pair<uintptr_t, uintptr_t> pages = innerPages(a, count);
     const uintptr_t begin = reinterpret_cast<uintptr_t>(a), end = begin + count * sizeof(double);
-    const uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
-    if (last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+    if (pages.second <= pages.first ||
+        madvise(reinterpret_cast<void*>(pages.first), pages.second - pages.first, MADV_DONTNEED) != 0) {
         std::fill(a, a + count, 0.0);
         return;
     }
-    std::memset(a, 0, first - begin);
-    std::memset(reinterpret_cast<void*>(last), 0, end - last);
+    std::memset(a, 0, pages.first - begin);
+    std::memset(reinterpret_cast<void*>(pages.second), 0, end - pages.second);
 }
 
 // A lock and its wakes on the heap: libstdc++'s mutex has no destructor
@@ -199,13 +217,6 @@ public:
         _used[side] += size;
         return side == 0 ? _data.get() + _used[0] - size : _data.get() + _capacity - _used[1];
     }
-    // The first size values of the last update of the top end, no longer
-    // read: free again at once.
-    void release(size_t size)
-    {
-        _used[1] -= size;
-        _sizes[1].back() -= size;
-    }
     // The pages between what each end will reach from now on go back to
     // the kernel: each end's pages once touched would stay until the stack
     // goes, the most of one end beside the most of the other where they
@@ -214,7 +225,7 @@ public:
     void trim(std::pair<size_t, size_t> reach)
     {
         if (reach.first + reach.second < _capacity)
-            giveBack(_data.get() + reach.first, _capacity - reach.first - reach.second);
+            discard(_data.get() + reach.first, _capacity - reach.first - reach.second);
     }
     // Drops the last count updates of end side.
     void pop(int side, size_t count)
@@ -226,15 +237,6 @@ public:
     }
 
 private:
-    static void giveBack(double* values, size_t size)
-    {
-        static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-        const uintptr_t begin = reinterpret_cast<uintptr_t>(values), end = begin + size * sizeof(double);
-        const uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
-        if (last > first)
-            madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-    }
-
     std::unique_ptr<double[]> _data;
     size_t _capacity = 0, _used[2] = {0, 0};
     std::vector<size_t> _sizes[2];  // of each held update, from the end in
@@ -302,6 +304,15 @@ struct Front {
         }
         return updateColumn(update, m, edge[size_t(j)] - nscol, ld) + size_t(edge[size_t(i)] - nscol);
     }
+    // Tile (i, j) of the update, j >= pivotTiles: its single product over
+    // all pivot columns.
+    void product(int i, int j) const
+    {
+        int ldc = 0;
+        double* c = at(i, j, ldc);
+        subtractProduct(i == j, size(i), size(j), int(nscol), block + size_t(edge[size_t(i)]), int(nsrow),
+                        block + size_t(edge[size_t(j)]), int(nsrow), 0.0, c, ldc);
+    }
 };
 
 // The dense partial factorisation of several independent fronts at once:
@@ -314,9 +325,10 @@ struct Front {
 // tile is final: no thread waits for a step of the others to end. Once a
 // row of tiles is done, each tile of a front's update takes a single
 // product over all pivot columns, written once. The earliest columns go
-// first, the products last. Sets info of the fronts not positive definite
-// (the rest stops); answers whether all are.
-bool factorFrontsInTiles(std::deque<Front>& fronts, OvpThreadTeam& team)
+// first, the products last (without products: the pivot columns alone).
+// Sets info of the fronts not positive definite (the rest stops); answers
+// whether all are.
+bool factorFrontsInTiles(std::deque<Front>& fronts, OvpThreadTeam& team, bool products)
 {
     struct Task {
         int key;
@@ -345,7 +357,7 @@ bool factorFrontsInTiles(std::deque<Front>& fronts, OvpThreadTeam& team)
             return;
         const int pivots = f.pivotTiles, k = f.applied[t];
         if (j >= pivots) {
-            if (f.rowFinal[size_t(i)] < pivots || f.rowFinal[size_t(j)] < pivots)
+            if (!products || f.rowFinal[size_t(i)] < pivots || f.rowFinal[size_t(j)] < pivots)
                 return;
             ready.push({2 * pivots + 1, order++, &f, i, j, -1});
         } else if (k < j) {
@@ -362,13 +374,12 @@ bool factorFrontsInTiles(std::deque<Front>& fronts, OvpThreadTeam& team)
     auto execute = [](const Task& task) {
         Front& f = *task.front;
         const int i = task.i, j = task.j;
-        int ldc = 0;
-        double* c = f.at(i, j, ldc);
         if (j >= f.pivotTiles) {
-            subtractProduct(i == j, f.size(i), f.size(j), int(f.nscol), f.block + size_t(f.edge[size_t(i)]),
-                            int(f.nsrow), f.block + size_t(f.edge[size_t(j)]), int(f.nsrow), 0.0, c, ldc);
+            f.product(i, j);
             return 0;
         }
+        int ldc = 0;
+        double* c = f.at(i, j, ldc);
         if (task.k >= 0) {
             int lda = 0, ldb = 0;
             const double* a = f.at(i, task.k, lda);
@@ -562,21 +573,14 @@ double updateBytes(const Supernodes& sn, Index k)
     return 8.0 * double(updateSize(sn.updateRows(k)));
 }
 
-// The values at the beginning of k's update that one thread's early
-// assembly into the parent's pivot columns leaves unread: the columns whose
-// rows are the parent's columns (all of it under a root front).
-size_t foldedValues(const Supernodes& sn, const std::vector<Index>& parent, Index k)
+// The values of an update of m rows before its column j's diagonal entry
+// (column j from its panel's first row): all of it for j = m.
+size_t prefixValues(Index m, Index j)
 {
-    const Index cm = sn.updateRows(k), p = parent[size_t(k)];
-    if (p < 0 || cm == 0)
-        return 0;
-    const Index* rows = sn.updateRowIndices(k);
-    const Index jj = Index(std::lower_bound(rows, rows + cm, sn.super[p + 1]) - rows);
-    if (jj == cm)
-        return updateSize(cm);
-    // Up to its diagonal entry: column jj from its panel's first row.
-    const Index first = jj / panelWidth * panelWidth;
-    return panelStart(cm, jj / panelWidth) + size_t(jj - first) * size_t(cm - first + 1);
+    if (j == m)
+        return updateSize(m);
+    const Index first = j / panelWidth * panelWidth;
+    return panelStart(m, j / panelWidth) + size_t(j - first) * size_t(m - first + 1);
 }
 
 // The operations of each supernode's own partial factorisation.
@@ -741,8 +745,8 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
 
     // One thread's stack: a front's update on the end its children's are
     // not on (parents come before their children in the sequence reversed),
-    // what both ends hold at most with each update's early assembly into
-    // its parent (the stack's size), and what each end reaches from each
+    // what both ends hold at most (the stack's size), and what each end
+    // reaches from each
     // step of the sequence on, so that the pages beyond go back to the
     // kernel untouched again.
     _side.assign(size_t(sn.count), 0);
@@ -763,11 +767,6 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
         for (Index c = _tree.childPtr[size_t(k)]; c < _tree.childPtr[size_t(k) + 1]; ++c) {
             used[1 - end] -= stacked[size_t(1 - end)].back();
             stacked[size_t(1 - end)].pop_back();
-        }
-        const size_t spent = foldedValues(sn, _tree.parent, k);
-        if (end == 1 && spent > 0) {
-            used[1] -= spent;
-            stacked[1].back() -= spent;
         }
     }
     _sequentialPeak = 8.0 * double(most);
@@ -853,7 +852,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     std::vector<char> folded(size_t(sn.count), 0), done(size_t(sn.count), 0), isTop(size_t(sn.count), 0);
     for (Index k : _tree.top)
         isTop[size_t(k)] = 1;
-    std::vector<Index> nextFold(size_t(sn.count), 0), skip(size_t(sn.count), 0);
+    std::vector<Index> nextFold(size_t(sn.count), 0);
     std::atomic<bool> stop{false};
     const std::unique_ptr<HeapLock> failure = std::make_unique<HeapLock>();
     Result result = Factorised;
@@ -915,8 +914,11 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // come before their factorisation, the update's after the product that
     // writes it. The columns ascend with the rows, so each child's columns
     // of the range are found by bisection. map: as in prepare, null for a
-    // top front.
-    auto assemble = [&](const Front& f, Index from, Index to, const Index* map) {
+    // top front. On one thread's stack, whose ranges ascend, each child's
+    // columns once taken give their pages back at once: a front and its
+    // children's updates are not held whole side by side (the cube at
+    // n = 40: the root's 247 MB beside its three children's 310).
+    auto assemble = [&](const Front& f, Index from, Index to, const Index* map, bool ascending) {
         if (folded[size_t(f.k)])
             from = std::max(from, f.nscol);
         for (Index j = from; j < std::min(to, f.nscol); ++j) {
@@ -933,21 +935,22 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         for (size_t c = 0; c + 1 < f.start.size(); ++c) {
             const Index* place = f.place.data() + f.start[c];
             const Index cm = f.start[c + 1] - f.start[c];
-            const Index child = _childOrder[size_t(_tree.childPtr[size_t(f.k)]) + c], s0 = skip[size_t(child)];
+            const Index child = _childOrder[size_t(_tree.childPtr[size_t(f.k)]) + c];
             double* u = updates[size_t(child)];
-            for (Index jj = Index(std::lower_bound(place, place + cm, from) - place); jj < cm && place[jj] < to;
-                 ++jj) {
+            Index jj = Index(std::lower_bound(place, place + cm, from) - place);
+            for (; jj < cm && place[jj] < to; ++jj) {
                 const Index target = place[jj];
                 const bool pivot = target < f.nscol;
                 int ld = 0;
                 double* dst = pivot ? f.block + size_t(target) * size_t(f.nsrow)
                                     : updateColumn(f.update, f.m, target - f.nscol, ld);
                 const Index shift = pivot ? 0 : f.nscol;
-                // Row ii of the child's column jj, less the columns it has left.
-                const double* src = updateColumn(u, cm - s0, jj - s0, ld);
+                const double* src = updateColumn(u, cm, jj, ld);
                 for (Index ii = jj; ii < cm; ++ii)
-                    dst[place[ii] - shift] += src[ii - s0];
+                    dst[place[ii] - shift] += src[ii];
             }
+            if (ascending)
+                discard(u, prefixValues(cm, jj));
         }
     };
     // The front's update to its parent, its children's freed.
@@ -961,46 +964,6 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         }
     };
 
-    // One thread's early assembly of k's update into its parent's pivot
-    // columns, which it adds to before the parent's turn in the same order
-    // (A's entries, then the children in their order, all done by then): what
-    // is left is the part in the parent's update, the end of k's, whose
-    // beginning the stack takes back (the cube at n = 40: the updates held
-    // at the peak from 438 MB to ... MB).
-    auto foldInto = [&](Index k, std::vector<Index>& map) -> Index {
-        const Index parent = _tree.parent[size_t(k)], cm = sn.updateRows(k);
-        if (parent < 0 || cm == 0)
-            return 0;
-        const Index nscol = sn.columns(parent), nsrow = sn.rows(parent);
-        const Index* rows = sn.s + sn.pi[parent];
-        for (Index i = 0; i < nsrow; ++i)
-            map[size_t(rows[i])] = i;
-        double* block = values + sn.px[parent];
-        if (!folded[size_t(parent)]) {
-            for (Index j = 0; j < nscol; ++j) {
-                double* column = block + size_t(j) * size_t(nsrow);
-                clearAbove(column, size_t(j));
-                std::fill(column + j, column + nsrow, 0.0);
-                entries.column(sn.super[parent] + j, [&](Index row, double x) { column[map[size_t(row)]] += x; });
-            }
-            folded[size_t(parent)] = 1;
-        }
-        const Index* crows = sn.updateRowIndices(k);
-        double* u = updates[size_t(k)];
-        Index jj = 0;
-        for (; jj < cm && crows[jj] < sn.super[parent + 1]; ++jj) {
-            double* dst = block + size_t(map[size_t(crows[jj])]) * size_t(nsrow);
-            int ld = 0;
-            const double* src = updateColumn(u, cm, jj, ld);
-            for (Index ii = jj; ii < cm; ++ii)
-                dst[map[size_t(crows[ii])]] += src[ii];
-        }
-        return jj;
-    };
-    auto fold = [&](Index k, std::vector<Index>& map) {
-        if (foldInto(k, map) > 0 && _side[size_t(k)] == 1)
-            stack->release(foldedValues(sn, _tree.parent, k));
-    };
     // Several threads' early assembly: before each level of top fronts,
     // every top front takes the updates of its children done so far, in
     // their order (the same sums as one thread's), in bands of its columns
@@ -1013,7 +976,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     };
     std::vector<Ready> ready;
     std::vector<std::pair<size_t, Index>> foldBands;
-    std::vector<Index> foldChildren;
+    std::vector<std::pair<size_t, Index>> foldChildren;  // a ready parent and its child's place among them
     auto foldDone = [&](OvpThreadTeam& team, std::vector<Index>& map, Releaser& releaser) {
         constexpr Index band = 32;
         ready.clear();
@@ -1041,7 +1004,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 for (Index i = 0; i < sn.updateRows(k); ++i)
                     r.place.push_back(map[size_t(crows[i])]);
                 r.start.push_back(Index(r.place.size()));
-                foldChildren.push_back(k);
+                foldChildren.emplace_back(ready.size() - 1, c);
             }
             if (!folded[size_t(p)]) {
                 r.startA.assign(1, 0);
@@ -1053,9 +1016,13 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             for (Index j = 0; j < sn.columns(p); j += band)
                 foldBands.emplace_back(ready.size() - 1, j);
         }
-        team.run(foldBands.size(), [&](size_t item, int) {
-            const Ready& r = ready[foldBands[item].first];
-            const Index p = r.parent, nsrow = sn.rows(p), from = foldBands[item].second;
+        // In waves of ascending columns, after each of which the children's
+        // columns taken give their pages back: a parent's columns and its
+        // children's updates are not held whole side by side (the cube at
+        // n = 40: the root's 247 MB beside its three children's 310).
+        auto foldBand = [&](const std::pair<size_t, Index>& item) {
+            const Ready& r = ready[item.first];
+            const Index p = r.parent, nsrow = sn.rows(p), from = item.second;
             const Index to = std::min(from + band, sn.columns(p));
             double* block = values + sn.px[p];
             if (!folded[size_t(p)])
@@ -1078,35 +1045,42 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                         dst[place[ii]] += src[ii];
                 }
             }
-        });
+        };
+        constexpr Index wave = 256;
+        std::stable_sort(foldBands.begin(), foldBands.end(),
+                         [](const std::pair<size_t, Index>& a, const std::pair<size_t, Index>& b) {
+                             return a.second < b.second;
+                         });
+        for (size_t b = 0; b < foldBands.size();) {
+            const Index end = foldBands[b].second / wave * wave + wave;
+            size_t e = b;
+            while (e < foldBands.size() && foldBands[e].second < end)
+                ++e;
+            team.run(e - b, [&](size_t item, int) { foldBand(foldBands[b + item]); });
+            team.run(foldChildren.size(), [&](size_t item, int) {
+                const Ready& r = ready[foldChildren[item].first];
+                const Index c = foldChildren[item].second;
+                const Index k = _childOrder[size_t(_tree.childPtr[size_t(r.parent)] + c)];
+                const Index* place = r.place.data() + r.start[size_t(c - r.from)];
+                const Index cm = sn.updateRows(k);
+                const Index taken = std::min(end, sn.columns(r.parent));
+                discard(updates[size_t(k)], prefixValues(cm, Index(std::lower_bound(place, place + cm, taken) - place)));
+            });
+            b = e;
+        }
         for (const Ready& r : ready) {
             folded[size_t(r.parent)] = 1;
             nextFold[size_t(r.parent)] = r.to;
         }
-        team.run(foldChildren.size(), [&](size_t item, int) {
-            const Index k = foldChildren[item], cm = sn.updateRows(k), parent = _tree.parent[size_t(k)];
-            const Index* crows = sn.updateRowIndices(k);
-            const Index jj = Index(std::lower_bound(crows, crows + cm, sn.super[parent + 1]) - crows);
-            if (jj == cm) {
+        // A child's update wholly taken goes.
+        for (const std::pair<size_t, Index>& child : foldChildren) {
+            const Ready& r = ready[child.first];
+            const Index k = _childOrder[size_t(_tree.childPtr[size_t(r.parent)] + child.second)];
+            if (sn.updateRowIndices(k)[sn.updateRows(k) - 1] < sn.super[r.parent + 1]) {
                 releaser.release(owned[size_t(k)]);
                 updates[size_t(k)] = nullptr;
-            } else if (updateSize(cm - jj) <= updateSize(cm) / 2) {
-                // Moved where that gives back half of it at least.
-                std::unique_ptr<double[]> rest(new (std::nothrow) double[updateSize(cm - jj)]);
-                if (!rest)
-                    return;  // kept whole
-                for (Index j = jj; j < cm; ++j) {
-                    int ld = 0;
-                    const double* src = updateColumn(updates[size_t(k)], cm, j, ld);
-                    double* dst = updateColumn(rest.get(), cm - jj, j - jj, ld);
-                    std::copy(src + j, src + cm, dst + (j - jj));
-                }
-                std::swap(owned[size_t(k)], rest);
-                releaser.release(rest);
-                updates[size_t(k)] = owned[size_t(k)].get();
-                skip[size_t(k)] = jj;
             }
-        });
+        }
     };
 
     // The front's update, for its parent.
@@ -1122,7 +1096,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         Front& f = w.front;
         if (!prepare(k, f, w.map, false))
             return;
-        assemble(f, 0, f.nscol, w.map.data());
+        assemble(f, 0, f.nscol, w.map.data(), true);
         const int c = int(f.nscol), r = int(f.m), ld = int(f.nsrow);
         int info = 0;
         dpotrf_("L", &c, f.block, &ld, &info);
@@ -1141,8 +1115,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 subtractProduct(true, width, width, c, a, ld, a, ld, 0.0, u, ldu);
                 if (below > 0)
                     subtractProduct(false, below, width, c, a + width, ld, a, ld, 0.0, u + width, ldu);
+                assemble(f, f.nscol + first, f.nscol + first + width, w.map.data(), true);
             }
-            assemble(f, f.nscol, f.nsrow, w.map.data());
         }
         keep(f);
         releaseChildren(f, nullptr);
@@ -1169,20 +1143,42 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             team.run(bands.size(), [&](size_t item, int) {
                 const Front& f = *bands[item].first;
                 const Index from = bands[item].second;
-                assemble(f, from, std::min(from + band, pivot ? f.nscol : f.nsrow), nullptr);
+                assemble(f, from, std::min(from + band, pivot ? f.nscol : f.nsrow), nullptr, stack != nullptr);
             });
         };
         assembleOnTeam(true);
         for (Front& f : fronts)
             if (f.m == 0)
                 releaseChildren(f, releaser);
-        if (!factorFrontsInTiles(fronts, team)) {
+            else if (!stack)
+                // The children's columns the pivot bands took give their
+                // pages back before the products write the update.
+                for (size_t c = 0; c + 1 < f.start.size(); ++c) {
+                    const Index* place = f.place.data() + f.start[c];
+                    const Index cm = f.start[c + 1] - f.start[c];
+                    const Index child = _childOrder[size_t(_tree.childPtr[size_t(f.k)]) + c];
+                    discard(updates[size_t(child)],
+                            prefixValues(cm, Index(std::lower_bound(place, place + cm, f.nscol) - place)));
+                }
+        if (!factorFrontsInTiles(fronts, team, !stack)) {
             for (const Front& f : fronts)
                 if (f.info != 0)
                     fail(NotPositiveDefinite, sn.super[f.k] + f.info - 1);
             return;
         }
-        assembleOnTeam(false);
+        if (stack) {
+            // One thread: the update a column of tiles at a time, each
+            // taking its children's share at once, so that the update and
+            // their shares are not held whole side by side.
+            for (const Front& f : fronts)
+                for (int j = f.pivotTiles; j < f.tiles; ++j) {
+                    for (int i = j; i < f.tiles; ++i)
+                        f.product(i, j);
+                    assemble(f, f.edge[size_t(j)], f.edge[size_t(j) + 1], nullptr, true);
+                }
+        } else {
+            assembleOnTeam(false);
+        }
         for (Front& f : fronts) {
             keep(f);
             if (f.m > 0)
@@ -1221,7 +1217,6 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                     break;
                 sequenceStack.pop(1 - _side[size_t(k)],
                                   size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]));
-                fold(k, work[0].map);
             }
         } else {
             Releaser releaser;

@@ -894,11 +894,10 @@ TEST_F(CholmodSolver, TheMultifrontalFactorIsCholmodsFactor)
 // rows, 128 bytes) and Y (columns 2 3, rows 2 3 4: 1 row, 8 bytes) under
 // the root R (columns 4 to 7), Z (column 1, rows 1 2 3 4: 3 rows, 72
 // bytes) under Y. Y's subtree peaks at 80 bytes (Z's update beside its
-// own), 72 above its update, X's at its update: Y goes first. Each update
-// goes into R's columns once done, so that the stack never holds Y's
-// beside X's: it peaks at X's 128 bytes (held until R: 136, and X first
-// 128 + 80). Beside them 24 bytes a column and 8 a supernode of arrays (A
-// read in place).
+// own), 72 above its update, X's at its update: Y goes first, and Z's
+// update is gone before X's is made. The stack peaks at X's update beside
+// Y's, which wait for R: 136 bytes (X first: 128 + 80). Beside them 24
+// bytes a column and 8 a supernode of arrays (A read in place).
 TEST(SupernodalCholesky, OneThreadRunsTheChildOfTheHighestPeakAboveItsUpdateFirst)
 {
     using Index = SuiteSparse_long;
@@ -913,16 +912,17 @@ TEST(SupernodalCholesky, OneThreadRunsTheChildOfTheHighestPeakAboveItsUpdateFirs
     L.s = s.data();
     const OvpSupernodalCholesky multifrontal(L, 0);
     EXPECT_EQ(multifrontal.sequence(), (std::vector<Index>{1, 2, 0, 3}));
-    EXPECT_EQ(multifrontal.peakBytes(1), 128.0 + 24.0 * 8 + 8.0 * 4);
+    EXPECT_EQ(multifrontal.peakBytes(1), 136.0 + 24.0 * 8 + 8.0 * 4);
 }
 
 // Three cliques of 400 equations on a border of 200: the last clique and
 // the border make the root supernode, the two others two subtrees under
 // it, each handing it an update of 200 rows (40,000 values). One thread's
-// stack holds one of them at a time, the first assembled into the root's
-// columns before the second subtree begins, and the factorisation fits in
-// that (CHOLMOD's factor, the same bits on every thread count).
-TEST(SupernodalCholesky, OneThreadHoldsOneSubtreesUpdateAtATime)
+// stack holds both until the root takes them (the root's 600 x 600 block
+// touched early would hold more than the first update), and the
+// factorisation fits in that (CHOLMOD's factor, the same bits on every
+// thread count).
+TEST(SupernodalCholesky, OneThreadHoldsTheSubtreesUpdatesUntilTheRootTakesThem)
 {
     const System K = cliquesOnABorder(3, 400, 200);
     {
@@ -931,7 +931,7 @@ TEST(SupernodalCholesky, OneThreadHoldsOneSubtreesUpdateAtATime)
         ASSERT_NE(L, nullptr);
         EXPECT_EQ(L->nsuper, 3u);
         const OvpSupernodalCholesky multifrontal(*L, 0);
-        EXPECT_EQ(multifrontal.peakBytes(1), 8.0 * 40000 + 24.0 * 1400 + 8.0 * 3);
+        EXPECT_EQ(multifrontal.peakBytes(1), 2.0 * 8.0 * 40000 + 24.0 * 1400 + 8.0 * 3);
         cholmod_l_free_factor(&L, &upper.c);
     }
     expectCholmodsFactor(K, false);

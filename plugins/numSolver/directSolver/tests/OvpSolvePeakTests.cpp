@@ -11,6 +11,9 @@
 #include <armadillo>
 
 #include <cstdint>
+#include <malloc.h>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,4 +91,76 @@ TEST(SolvePeak, ACubeSolveHoldsTheFactorAndLittleBeside)
     EXPECT_GT(factor, 8.0 * double(out.factorEntries));
     EXPECT_LT(factor - 8.0 * double(out.factorEntries), 0.6 * matrix);
     EXPECT_LT(peak - held, 1.5 * matrix);
+}
+
+namespace {
+
+// The process's resident memory now and at most since the last reset, in
+// bytes (Linux: VmRSS and VmHWM; writing 5 to clear_refs resets the mark).
+struct Resident {
+    double now = 0.0, peak = 0.0;
+};
+bool resetResidentPeak()
+{
+    std::ofstream refs("/proc/self/clear_refs");
+    return bool(refs << "5");
+}
+Resident resident()
+{
+    Resident r;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        double* to = line.rfind("VmRSS:", 0) == 0 ? &r.now : line.rfind("VmHWM:", 0) == 0 ? &r.peak : nullptr;
+        if (to)
+            *to = 1024.0 * std::stod(line.substr(6));
+    }
+    return r;
+}
+
+}  // namespace
+
+// The multifrontal factorisation of the hex8 cube at n = 20 (26,460
+// equations) on one thread and on four: what it holds
+// at its peak beyond what stays with the kept factor (the factor as it
+// lies in memory, resident, and the condition estimate's vectors) is its
+// updates and work arrays. A parent's columns are not touched before its
+// children's updates are taken into them, and each child's columns give
+// their pages back once taken, so that little comes beside the factor:
+// under 8 % of its entries on one thread, 30 % on four (measured 4 % and
+// 19-23 %; 14 % and 29-35 % where a parent's columns took its children's
+// updates as each was done and the rest of them stayed whole).
+TEST(SolvePeak, TheMultifrontalFactorisationHoldsLittleBesideTheFactor)
+{
+    if (!SolverTestAllocations::available())
+        GTEST_SKIP() << "the sanitizers own the allocator";
+    if (!resetResidentPeak())
+        GTEST_SKIP() << "no resident peak to reset";
+    // Freed blocks go back to the kernel at once (no threshold that rises
+    // with them, keeping them in the heap), so that what stays is what is
+    // held.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const arma::sp_mat K = cubeStiffness(20);
+    const arma::vec exact = arma::linspace(1.0, 2.0, K.n_rows), rhs = K * exact;
+    struct Case {
+        int threads;
+        double bound;
+    };
+    for (const Case c : {Case{1, 0.08}, Case{4, 0.3}}) {
+        SCOPED_TRACE(c.threads);
+        arma::vec x(K.n_rows);
+        OvpCholmodSolver solver;
+        ASSERT_TRUE(resetResidentPeak());
+        const Resident before = resident();
+        const OvpCholmodSolver::Outcome out = solver.solve(static_cast<long long>(K.n_rows), K.col_ptrs,
+                                                           K.row_indices, K.values, rhs.memptr(), x.memptr(),
+                                                           c.threads, 0.0);
+        const Resident after = resident();
+        ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
+        EXPECT_GT(out.subtrees, 0) << "the multifrontal factorisation";
+        EXPECT_EQ(out.blasThreads, c.threads);
+        EXPECT_LT(arma::abs(x - exact).max(), 1e-10 * arma::abs(exact).max());
+        const double entries = 8.0 * double(out.factorEntries);
+        EXPECT_GT(after.now - before.now, entries);
+        EXPECT_LT(after.peak - after.now, c.bound * entries) << "of the factor's " << entries << " bytes";
+    }
 }
