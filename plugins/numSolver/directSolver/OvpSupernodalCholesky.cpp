@@ -225,7 +225,21 @@ public:
     void trim(std::pair<size_t, size_t> reach)
     {
         if (reach.first + reach.second < _capacity)
-            discard(_data.get() + reach.first, _capacity - reach.first - reach.second);
+            ::discard(_data.get() + reach.first, _capacity - reach.first - reach.second);
+    }
+    // The first size values of update u on end side, no longer read: the
+    // pages that no later update reaches (reach: what each end reaches
+    // from the next step on) go back to the kernel now, as trim would give
+    // them back before the next top front; those a later update reaches
+    // stay, touched once (given back, each would be touched again: at
+    // n = 40 a third more page faults, 2-3 % of the time, for 50 MB less
+    // at the peak; at n = 20 a tenth of the time).
+    void discard(int side, double* u, size_t size, std::pair<size_t, size_t> reach) const
+    {
+        double* const begin = side == 0 ? std::max(u, _data.get() + reach.first) : u;
+        double* const end = side == 1 ? std::min(u + size, _data.get() + _capacity - reach.second) : u + size;
+        if (end > begin)
+            ::discard(begin, size_t(end - begin));
     }
     // Drops the last count updates of end side.
     void pop(int side, size_t count)
@@ -846,9 +860,10 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     std::vector<std::unique_ptr<double[]>> owned(size_t(sn.count));
     UpdateStack sequenceStack;
     UpdateStack* stack = nullptr;  // one thread's
+    std::pair<size_t, size_t> ahead{0, 0};  // what its ends reach from the next step on
     // Pivot columns that hold A's entries and every child's update already;
     // updates done; of several threads' early assembly, each parent's next
-    // child and the columns a child's update has left.
+    // child.
     std::vector<char> folded(size_t(sn.count), 0), done(size_t(sn.count), 0), isTop(size_t(sn.count), 0);
     for (Index k : _tree.top)
         isTop[size_t(k)] = 1;
@@ -915,10 +930,14 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // writes it. The columns ascend with the rows, so each child's columns
     // of the range are found by bisection. map: as in prepare, null for a
     // top front. On one thread's stack, whose ranges ascend, each child's
-    // columns once taken give their pages back at once: a front and its
-    // children's updates are not held whole side by side (the cube at
-    // n = 40: the root's 247 MB beside its three children's 310).
-    auto assemble = [&](const Front& f, Index from, Index to, const Index* map, bool ascending) {
+    // columns once taken give their pages back at once (as the stack's
+    // discard says which): a front and its children's updates are not held
+    // whole side by side (the cube at n = 40: the root's 247 MB beside its
+    // three children's 310). Several threads' children give theirs back
+    // as their parents take them early (foldDone): their bins' fronts'
+    // blocks, each its own, would be touched again where the heap hands
+    // them out anew.
+    auto assemble = [&](const Front& f, Index from, Index to, const Index* map) {
         if (folded[size_t(f.k)])
             from = std::max(from, f.nscol);
         for (Index j = from; j < std::min(to, f.nscol); ++j) {
@@ -949,8 +968,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 for (Index ii = jj; ii < cm; ++ii)
                     dst[place[ii] - shift] += src[ii];
             }
-            if (ascending)
-                discard(u, prefixValues(cm, jj));
+            if (stack)
+                stack->discard(_side[size_t(child)], u, prefixValues(cm, jj), ahead);
         }
     };
     // The front's update to its parent, its children's freed.
@@ -1016,10 +1035,13 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             for (Index j = 0; j < sn.columns(p); j += band)
                 foldBands.emplace_back(ready.size() - 1, j);
         }
-        // In waves of ascending columns, after each of which the children's
-        // columns taken give their pages back: a parent's columns and its
-        // children's updates are not held whole side by side (the cube at
-        // n = 40: the root's 247 MB beside its three children's 310).
+        // In waves of 1,024 ascending columns, after each of which the
+        // children's columns taken give their pages back: a parent's columns
+        // and its children's updates are not held whole side by side (the
+        // cube at n = 40: the root's 247 MB beside its three children's
+        // 310). Each wave's pages come again where the heap hands the
+        // blocks out anew: waves of 256 held 50 MB less at n = 40 on eight
+        // threads and took 7 % more time at n = 20.
         auto foldBand = [&](const std::pair<size_t, Index>& item) {
             const Ready& r = ready[item.first];
             const Index p = r.parent, nsrow = sn.rows(p), from = item.second;
@@ -1046,7 +1068,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 }
             }
         };
-        constexpr Index wave = 256;
+        constexpr Index wave = 1024;
         std::stable_sort(foldBands.begin(), foldBands.end(),
                          [](const std::pair<size_t, Index>& a, const std::pair<size_t, Index>& b) {
                              return a.second < b.second;
@@ -1096,7 +1118,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         Front& f = w.front;
         if (!prepare(k, f, w.map, false))
             return;
-        assemble(f, 0, f.nscol, w.map.data(), true);
+        assemble(f, 0, f.nscol, w.map.data());
         const int c = int(f.nscol), r = int(f.m), ld = int(f.nsrow);
         int info = 0;
         dpotrf_("L", &c, f.block, &ld, &info);
@@ -1115,7 +1137,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 subtractProduct(true, width, width, c, a, ld, a, ld, 0.0, u, ldu);
                 if (below > 0)
                     subtractProduct(false, below, width, c, a + width, ld, a, ld, 0.0, u + width, ldu);
-                assemble(f, f.nscol + first, f.nscol + first + width, w.map.data(), true);
+                assemble(f, f.nscol + first, f.nscol + first + width, w.map.data());
             }
         }
         keep(f);
@@ -1143,23 +1165,13 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             team.run(bands.size(), [&](size_t item, int) {
                 const Front& f = *bands[item].first;
                 const Index from = bands[item].second;
-                assemble(f, from, std::min(from + band, pivot ? f.nscol : f.nsrow), nullptr, stack != nullptr);
+                assemble(f, from, std::min(from + band, pivot ? f.nscol : f.nsrow), nullptr);
             });
         };
         assembleOnTeam(true);
         for (Front& f : fronts)
             if (f.m == 0)
                 releaseChildren(f, releaser);
-            else if (!stack)
-                // The children's columns the pivot bands took give their
-                // pages back before the products write the update.
-                for (size_t c = 0; c + 1 < f.start.size(); ++c) {
-                    const Index* place = f.place.data() + f.start[c];
-                    const Index cm = f.start[c + 1] - f.start[c];
-                    const Index child = _childOrder[size_t(_tree.childPtr[size_t(f.k)]) + c];
-                    discard(updates[size_t(child)],
-                            prefixValues(cm, Index(std::lower_bound(place, place + cm, f.nscol) - place)));
-                }
         if (!factorFrontsInTiles(fronts, team, !stack)) {
             for (const Front& f : fronts)
                 if (f.info != 0)
@@ -1174,7 +1186,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 for (int j = f.pivotTiles; j < f.tiles; ++j) {
                     for (int i = j; i < f.tiles; ++i)
                         f.product(i, j);
-                    assemble(f, f.edge[size_t(j)], f.edge[size_t(j) + 1], nullptr, true);
+                    assemble(f, f.edge[size_t(j)], f.edge[size_t(j) + 1], nullptr);
                 }
         } else {
             assembleOnTeam(false);
@@ -1206,6 +1218,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 const Index k = _sequence[i];
                 if (stop)
                     break;
+                ahead = i + 1 < _sequence.size() ? _reach[i + 1] : std::pair<size_t, size_t>{0, 0};
                 if (isTop[size_t(k)]) {
                     sequenceStack.trim(_reach[i]);
                     single[0] = k;
