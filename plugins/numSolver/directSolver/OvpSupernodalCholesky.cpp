@@ -63,6 +63,7 @@ struct Supernodes {
 // one panel.
 constexpr Index panelWidth = 256;
 
+
 size_t panelStart(Index m, Index p)
 {
     const size_t w = size_t(panelWidth), q = size_t(p);
@@ -610,8 +611,8 @@ std::vector<double> supernodeFlops(const Supernodes& sn)
 
 }  // namespace
 
-OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t entries)
-    : _tree(L, supernodeFlops(Supernodes(L)))
+OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t entries, double groupFlops)
+    : _tree(L, supernodeFlops(Supernodes(L))), _groupFlops(groupFlops)
 {
     const Supernodes sn(L);
     // The top supernodes by height above the subtrees: those of one level
@@ -1041,7 +1042,11 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         // cube at n = 40: the root's 247 MB beside its three children's
         // 310). Each wave's pages come again where the heap hands the
         // blocks out anew: waves of 256 held 50 MB less at n = 40 on eight
-        // threads and took 7 % more time at n = 20.
+        // threads and took 7 % more time at n = 20. An update under 1 MB
+        // keeps its pages: the heap hands such blocks out again at once,
+        // and their calls took 5-10 % of the time at n = 20 for nothing
+        // held less.
+        constexpr size_t smallUpdate = size_t(1) << 17;
         auto foldBand = [&](const std::pair<size_t, Index>& item) {
             const Ready& r = ready[item.first];
             const Index p = r.parent, nsrow = sn.rows(p), from = item.second;
@@ -1085,6 +1090,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 const Index k = _childOrder[size_t(_tree.childPtr[size_t(r.parent)] + c)];
                 const Index* place = r.place.data() + r.start[size_t(c - r.from)];
                 const Index cm = sn.updateRows(k);
+                if (updateSize(cm) < smallUpdate)
+                    return;
                 const Index taken = std::min(end, sn.columns(r.parent));
                 discard(updates[size_t(k)], prefixValues(cm, Index(std::lower_bound(place, place + cm, taken) - place)));
             });
@@ -1239,11 +1246,30 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                         if (!stop)
                             factorSupernode(k, work[size_t(thread)]);
                 });
-                for (const std::vector<Index>& nodes : _levels)
-                    if (!stop) {
+                // A level's fronts in groups of _groupFlops operations a
+                // thread at least, in their order, each group's children
+                // taken first: a level's updates are not all held at once
+                // beside the parents' columns (the cube at n = 40 on eight
+                // threads: 2,638-2,654 MB at the peak against 2,847-2,954,
+                // the factorisation 2 % longer; groups of half that: 4 %,
+                // twice that: 40 MB more). The fronts of a level are
+                // independent, and every parent takes its children in their
+                // order: the bits are the same.
+                const std::vector<double> ops = supernodeFlops(sn);
+                std::vector<Index> group;
+                for (const std::vector<Index>& nodes : _levels) {
+                    double groupOps = 0.0;
+                    for (size_t i = 0; i < nodes.size() && !stop; ++i) {
+                        group.push_back(nodes[i]);
+                        groupOps += ops[size_t(nodes[i])];
+                        if (groupOps < _groupFlops * double(team.size()) && i + 1 < nodes.size())
+                            continue;
                         foldDone(team, work[0].map, releaser);
-                        factorLevel(nodes, work[0], team, &releaser);
+                        factorLevel(group, work[0], team, &releaser);
+                        group.clear();
+                        groupOps = 0.0;
                     }
+                }
             } else {
                 std::vector<Index> single(1);
                 for (const Segment& s : _segments) {

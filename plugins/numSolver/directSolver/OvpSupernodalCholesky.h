@@ -34,10 +34,15 @@ public:
     // same.
     enum Schedule { Levels, Sequence };
 
+    // Bins and levels take a level's top fronts in groups of at least
+    // groupFlops operations a thread (four of the thread rule's grains),
+    // their children's updates folded before each group.
+    static constexpr double groupFlopsPerThread = 2e9;
+
     // The schedule over the supernodes of L (a supernodal symbolic factor of
     // cholmod_l_analyze); entries: of the triangle of A that it copies (0:
     // A read in place).
-    OvpSupernodalCholesky(const cholmod_factor& L, size_t entries);
+    OvpSupernodalCholesky(const cholmod_factor& L, size_t entries, double groupFlops = groupFlopsPerThread);
 
     // Bytes the update matrices and the work arrays hold at most on the
     // given threads, beside the factor.
@@ -99,4 +104,5 @@ private:
     double _basePeak = 0.0, _subtreeBase = 0.0, _sequentialPeak = 0.0;
     std::vector<double> _excess;
     double _threadBytes = 0.0, _sharedBytes = 0.0;
+    double _groupFlops;
 };

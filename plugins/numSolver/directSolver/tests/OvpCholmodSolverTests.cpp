@@ -795,6 +795,17 @@ void expectCholmodsFactor(const System& K, bool reordered)
                 EXPECT_EQ(std::memcmp(again->x, ours->x, sizeof(double) * ours->xsize), 0);
                 cholmod_l_free_factor(&again, &c);
             }
+        // Each top front a group of its own, its children folded before it:
+        // the same bits.
+        const OvpSupernodalCholesky split(*ours, v.size(), 0.0);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, a group a front");
+            cholmod_factor* again = cholmod_l_copy_factor(own, &c);
+            ASSERT_NE(again, nullptr);
+            ASSERT_EQ(split.factorize(A, *again, c, blas, threads), OvpSupernodalCholesky::Factorised);
+            EXPECT_EQ(std::memcmp(again->x, ours->x, sizeof(double) * ours->xsize), 0);
+            cholmod_l_free_factor(&again, &c);
+        }
     }
     EXPECT_EQ(ours->n, own->n);
     EXPECT_EQ(ours->minor, own->minor);
