@@ -233,8 +233,9 @@ public:
     // from the next step on) go back to the kernel now, as trim would give
     // them back before the next top front; those a later update reaches
     // stay, touched once (given back, each would be touched again: at
-    // n = 40 a third more page faults, 2-3 % of the time, for 50 MB less
-    // at the peak; at n = 20 a tenth of the time).
+    // n = 40 half as many page faults again, 2-3 % of the time, for 50 MB
+    // less at the peak; at n = 20 a tenth of the time), but those of a
+    // large update (below).
     void discard(int side, double* u, size_t size, std::pair<size_t, size_t> reach) const
     {
         double* const begin = side == 0 ? std::max(u, _data.get() + reach.first) : u;
@@ -861,7 +862,13 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     std::vector<std::unique_ptr<double[]>> owned(size_t(sn.count));
     UpdateStack sequenceStack;
     UpdateStack* stack = nullptr;  // one thread's
-    std::pair<size_t, size_t> ahead{0, 0};  // what its ends reach from the next step on
+    // What its ends reach from the next step on; an update of 32 MB or more
+    // gives back all it no longer holds: such updates are few, near the
+    // root, and their pages come again once or twice (the cube at n = 40:
+    // 40 MB less at the peak, a third more page faults, the time within
+    // its spread; at n = 20 none is as large).
+    std::pair<size_t, size_t> ahead{0, 0};
+    constexpr size_t largeUpdate = size_t(1) << 22;
     // Pivot columns that hold A's entries and every child's update already;
     // updates done; of several threads' early assembly, each parent's next
     // child.
@@ -970,7 +977,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                     dst[place[ii] - shift] += src[ii];
             }
             if (stack)
-                stack->discard(_side[size_t(child)], u, prefixValues(cm, jj), ahead);
+                stack->discard(_side[size_t(child)], u, prefixValues(cm, jj),
+                               updateSize(cm) >= largeUpdate ? std::pair<size_t, size_t>{0, 0} : ahead);
         }
     };
     // The front's update to its parent, its children's freed.
