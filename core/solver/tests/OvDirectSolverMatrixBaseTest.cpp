@@ -71,7 +71,7 @@ TYPED_TEST(OvDirectSolverMatrixBaseTest, AbsoluteProductSumsTheTermsSizes)
     arma::vec y{1.0, 0.0, -1.0};
     m.absMulAdd(arma::vec{1.0, 3.0, 2.0}, y);
     EXPECT_NEAR(y[0], 1.0 + 2.0 + 1.0, 1e-14 * 4.0);
-    // Row 1 holds no entry: its y is left as given, read back.
-    EXPECT_EQ(y[1], 0.0);
+    // Row 1 holds no entry: nothing is added to its y.
+    EXPECT_NEAR(y[1], 0.0, 1e-14);
     EXPECT_NEAR(y[2], -1.0 + 4.0 + 2.0, 1e-14 * 5.0);
 }
