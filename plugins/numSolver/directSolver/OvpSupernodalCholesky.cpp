@@ -103,6 +103,34 @@ void discard(double* values, size_t size)
         madvise(reinterpret_cast<void*>(pages.first), pages.second - pages.first, MADV_DONTNEED);
 }
 
+// An update matrix's block, from the heap or in a mapping of its own.
+struct UpdateRelease {
+    size_t bytes = 0;  // of its own mapping, else 0
+    void operator()(double* p) const
+    {
+        if (bytes > 0)
+            munmap(p, bytes);
+        else
+            delete[] p;
+    }
+};
+using UpdateBlock = std::unique_ptr<double[], UpdateRelease>;
+
+// size values, null where out of memory. A mapping of its own gives its
+// pages back to the kernel when it goes, whichever thread frees it: a heap
+// keeps a block freed by another thread than the one that took it for
+// that thread's own allocations.
+UpdateBlock allocateUpdate(size_t size, bool ownMapping)
+{
+    if (size == 0)
+        return UpdateBlock();
+    if (!ownMapping)
+        return UpdateBlock(new (std::nothrow) double[size]);
+    const size_t bytes = size * sizeof(double);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? UpdateBlock() : UpdateBlock(static_cast<double*>(p), UpdateRelease{bytes});
+}
+
 // Zeroes a[0, count), the part of a pivot column above the diagonal, which
 // nothing reads: the pages wholly inside go back to the kernel, which
 // maps zero pages there when they are read, so that the upper triangles of
@@ -158,7 +186,7 @@ public:
     Releaser(const Releaser&) = delete;
     Releaser& operator=(const Releaser&) = delete;
 
-    void release(std::unique_ptr<double[]>& block)
+    void release(UpdateBlock& block)
     {
         if (!_thread.joinable()) {
             block.reset();
@@ -179,7 +207,7 @@ private:
             _lock->wake.wait(lock, [this] { return _quit || !_queue.empty(); });
             if (_queue.empty())
                 return;
-            std::unique_ptr<double[]> block = std::move(_queue.back());
+            UpdateBlock block = std::move(_queue.back());
             _queue.pop_back();
             lock.unlock();
             block.reset();
@@ -189,7 +217,7 @@ private:
 
     std::thread _thread;
     const std::unique_ptr<HeapLock> _lock = std::make_unique<HeapLock>();
-    std::vector<std::unique_ptr<double[]>> _queue;
+    std::vector<UpdateBlock> _queue;
     bool _quit = false;
 };
 
@@ -199,13 +227,14 @@ private:
 // the other end, are dropped once assembled and nothing moves. Both ends
 // together hold what one stack would. The block's pages are touched once,
 // where an allocation of each update had the kernel clear its pages and
-// take them back (the cube at n = 30: a sixth of the factorisation's time).
+// take them back (the cube at n = 30: a sixth of the factorisation's time),
+// and go back to the kernel with the block.
 class UpdateStack
 {
 public:
     bool reserve(size_t size)
     {
-        _data.reset(size > 0 ? new (std::nothrow) double[size] : nullptr);
+        _data = allocateUpdate(size, true);
         _capacity = _data ? size : 0;
         return _capacity == size;
     }
@@ -253,7 +282,7 @@ public:
     }
 
 private:
-    std::unique_ptr<double[]> _data;
+    UpdateBlock _data;
     size_t _capacity = 0, _used[2] = {0, 0};
     std::vector<size_t> _sizes[2];  // of each held update, from the end in
 };
@@ -281,7 +310,7 @@ struct Front {
     Index k = 0, nscol = 0, nsrow = 0, m = 0;
     double* block = nullptr;
     double* update = nullptr;
-    std::unique_ptr<double[]> owned;
+    UpdateBlock owned;
     std::vector<Index> place, start, placeA, startA;
 
     std::vector<Index> edge;
@@ -487,10 +516,12 @@ bool factorFrontsInTiles(std::deque<Front>& fronts, OvpThreadTeam& team, bool pr
     return !failed;
 }
 
-// A thread's arrays: map, a row's place in the front (n), and its front.
+// A thread's arrays: map, a row's place in the front (n), its front, and
+// where several threads run the subtrees, the stack of their updates.
 struct Workspace {
     std::vector<Index> map;
     Front front;
+    UpdateStack* stack = nullptr;
 };
 
 // The lower triangle of P A P^T by columns of L (rows unsorted, stored
@@ -683,6 +714,34 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
         }
     }
 
+    // A front's update goes on the end of a stack its children's are not
+    // on (parents come before their children in the sequence reversed).
+    _side.assign(size_t(sn.count), 0);
+    for (auto k = _sequence.rbegin(); k != _sequence.rend(); ++k)
+        if (_tree.parent[size_t(*k)] >= 0)
+            _side[size_t(*k)] = char(1 - _side[size_t(_tree.parent[size_t(*k)])]);
+    // On several threads what a thread's stack holds at most over whole
+    // subtrees in the sequence's order (its pages stay, touched once), the
+    // roots' updates not on it.
+    auto subtreeStack = [&](const std::vector<Index>& nodes) {
+        size_t used[2] = {0, 0}, most = 0;
+        std::vector<size_t> stacked[2];
+        for (Index k : nodes) {
+            const Index p = _tree.parent[size_t(k)], end = _side[size_t(k)];
+            if (p >= 0 && !isTop[size_t(p)]) {
+                stacked[end].push_back(updateSize(sn.updateRows(k)));
+                used[end] += stacked[end].back();
+                most = std::max(most, used[0] + used[1]);
+            }
+            for (Index c = _tree.childPtr[size_t(k)]; c < _tree.childPtr[size_t(k) + 1]; ++c) {
+                used[1 - end] -= stacked[1 - end].back();
+                stacked[1 - end].pop_back();
+            }
+        }
+        _threadStack = std::max(_threadStack, most);
+        return 8.0 * double(most);
+    };
+
     // Each bin on its thread in the sequence's order too, whose peak of
     // updates is the least; the sums are the same.
     std::vector<Index> position(size_t(sn.count));
@@ -693,12 +752,10 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
         std::sort(nodes.begin(), nodes.end(),
                   [&](Index a, Index b) { return position[size_t(a)] < position[size_t(b)]; });
     for (const std::vector<Index>& nodes : _bins) {
-        double held = 0.0, peak = 0.0;
-        for (Index k : nodes) {
-            peak = std::max(peak, held + updateBytes(sn, k));
+        double held = 0.0;
+        for (Index k : nodes)
             held += updateBytes(sn, k) - release(k);
-        }
-        _excess.push_back(peak - held);
+        _excess.push_back(subtreeStack(nodes));
         _subtreeBase += held;
     }
     std::sort(_excess.begin(), _excess.end(), std::greater<double>());
@@ -719,7 +776,7 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
     Segment segment;
     std::vector<Index> subtree;
     std::vector<std::pair<double, size_t>> bySize;
-    double subtreeHeld = 0.0, subtreePeak = 0.0, subtreeWork = 0.0;
+    double subtreeHeld = 0.0, subtreeWork = 0.0;
     auto close = [&](Index top) {
         std::stable_sort(bySize.begin(), bySize.end(), std::greater<>());
         Segment ordered;
@@ -743,7 +800,6 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
             continue;
         }
         subtree.push_back(k);
-        subtreePeak = std::max(subtreePeak, subtreeHeld + updateBytes(sn, k));
         subtreeHeld += updateBytes(sn, k) - release(k);
         subtreeWork += work[size_t(k)];
         const Index p = _tree.parent[size_t(k)];
@@ -751,24 +807,17 @@ OvpSupernodalCholesky::OvpSupernodalCholesky(const cholmod_factor& L, size_t ent
             bySize.emplace_back(subtreeWork, segment.subtrees.size());
             segment.subtrees.push_back(std::move(subtree));
             segment.rootBytes += subtreeHeld;
-            segment.excess.push_back(subtreePeak - subtreeHeld);
+            segment.excess.push_back(subtreeStack(segment.subtrees.back()));
             subtree.clear();
-            subtreeHeld = subtreePeak = subtreeWork = 0.0;
+            subtreeHeld = subtreeWork = 0.0;
         }
     }
     if (!segment.subtrees.empty())
         close(-1);
 
-    // One thread's stack: a front's update on the end its children's are
-    // not on (parents come before their children in the sequence reversed),
-    // what both ends hold at most (the stack's size), and what each end
-    // reaches from each
-    // step of the sequence on, so that the pages beyond go back to the
-    // kernel untouched again.
-    _side.assign(size_t(sn.count), 0);
-    for (auto k = _sequence.rbegin(); k != _sequence.rend(); ++k)
-        if (_tree.parent[size_t(*k)] >= 0)
-            _side[size_t(*k)] = char(1 - _side[size_t(_tree.parent[size_t(*k)])]);
+    // One thread's stack: what both ends hold at most (the stack's size),
+    // and what each end reaches from each step of the sequence on, so that
+    // the pages beyond go back to the kernel untouched again.
     std::vector<std::vector<size_t>> stacked(2);
     size_t used[2] = {0, 0}, most = 0;
     std::vector<std::pair<size_t, size_t>> reach(_sequence.size());
@@ -859,7 +908,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     LowerEntries entries(L, A, both);
     // Each supernode's update, and where it is allocated on its own, its block.
     std::vector<double*> updates(size_t(sn.count), nullptr);
-    std::vector<std::unique_ptr<double[]>> owned(size_t(sn.count));
+    std::vector<UpdateBlock> owned(size_t(sn.count));
     UpdateStack sequenceStack;
     UpdateStack* stack = nullptr;  // one thread's
     // What its ends reach from the next step on; an update of 32 MB or more
@@ -891,8 +940,13 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
 
     // The front of supernode k: its update matrix and the places of its
     // children's update rows (and, for a top front, of A's entries) from
-    // map, a row's place in it. False: out of memory.
-    auto prepare = [&](Index k, Front& f, std::vector<Index>& map, bool top) {
+    // map, a row's place in it. False: out of memory. On several threads a
+    // subtree's updates go on its thread's stack (own), but for the
+    // subtree's root: its update, held past the subtrees until a top front
+    // takes it, and freed by another thread, has a mapping of its own (the
+    // cube at n = 20 on eight threads: 35 MB less at the peak, at n = 40
+    // 140 MB; the time the same).
+    auto prepare = [&](Index k, Front& f, std::vector<Index>& map, bool top, UpdateStack* own) {
         f.k = k;
         f.nscol = sn.columns(k);
         f.nsrow = sn.rows(k);
@@ -900,10 +954,13 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         f.block = values + sn.px[k];
         f.update = nullptr;
         if (f.m > 0) {
+            const bool root = !top && isTop[size_t(_tree.parent[size_t(k)])];
             if (stack) {
                 f.update = stack->push(_side[size_t(k)], updateSize(f.m));
+            } else if (own && !top && !root) {
+                f.update = own->push(_side[size_t(k)], updateSize(f.m));
             } else {
-                f.owned.reset(new (std::nothrow) double[updateSize(f.m)]);
+                f.owned = allocateUpdate(updateSize(f.m), root);
                 f.update = f.owned.get();
             }
             if (!f.update) {
@@ -984,7 +1041,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // The front's update to its parent, its children's freed.
     auto releaseChildren = [&](const Front& f, Releaser* releaser) {
         for (Index p = _tree.childPtr[size_t(f.k)]; p < _tree.childPtr[size_t(f.k) + 1]; ++p) {
-            std::unique_ptr<double[]>& u = owned[size_t(_childOrder[size_t(p)])];
+            UpdateBlock& u = owned[size_t(_childOrder[size_t(p)])];
             if (releaser && u)
                 releaser->release(u);
             else
@@ -1131,7 +1188,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
     // which the children's rest is added.
     auto factorSupernode = [&](Index k, Workspace& w) {
         Front& f = w.front;
-        if (!prepare(k, f, w.map, false))
+        if (!prepare(k, f, w.map, false, w.stack))
             return;
         assemble(f, 0, f.nscol, w.map.data());
         const int c = int(f.nscol), r = int(f.m), ld = int(f.nsrow);
@@ -1157,6 +1214,8 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         }
         keep(f);
         releaseChildren(f, nullptr);
+        if (!stack && w.stack)
+            w.stack->pop(1 - _side[size_t(k)], size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]));
     };
 
     // A level of top fronts, independent of one another, over the team: the
@@ -1166,7 +1225,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
         std::deque<Front> fronts;
         for (Index k : nodes) {
             fronts.emplace_back();
-            if (!prepare(k, fronts.back(), w.map, true))
+            if (!prepare(k, fronts.back(), w.map, true, nullptr))
                 return;
             fronts.back().tile();
         }
@@ -1247,6 +1306,15 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                                   size_t(_tree.childPtr[size_t(k) + 1] - _tree.childPtr[size_t(k)]));
             }
         } else {
+            // Each thread's stack of its subtrees' updates: where each
+            // update had a block of its own, the heap kept the freed blocks
+            // of every thread for that thread, which takes no more once the
+            // subtrees are done (the cube at n = 20 on eight threads: 40
+            // MB beside the factor until the end).
+            std::vector<UpdateStack> stacks(work.size());
+            for (size_t t = 0; t < work.size() && _threadStack > 0; ++t)
+                if (stacks[t].reserve(_threadStack))
+                    work[t].stack = &stacks[t];
             Releaser releaser;
             if (schedule == Levels) {
                 team.run(_bins.size(), [&](size_t t, int thread) {
@@ -1254,6 +1322,9 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                         if (!stop)
                             factorSupernode(k, work[size_t(thread)]);
                 });
+                for (Workspace& w : work)
+                    w.stack = nullptr;
+                stacks.clear();
                 // A level's fronts in groups of _groupFlops operations a
                 // thread at least, in their order, each group's children
                 // taken first: a level's updates are not all held at once

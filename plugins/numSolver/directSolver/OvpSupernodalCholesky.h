@@ -89,7 +89,7 @@ private:
     // The sequence for several threads: the whole subtrees that come before
     // each top front (largest first, each on one thread), then the front
     // (-1 after the last); the bytes the subtrees' updates hold once done,
-    // what each holds above that at its peak (largest first), and the
+    // what each one's stack holds at most beside that (largest first), and the
     // front's update and the children's it frees.
     struct Segment {
         std::vector<std::vector<Index>> subtrees;
@@ -98,11 +98,13 @@ private:
         std::vector<double> excess;
     };
     std::vector<Segment> _segments;
-    // The peak without the subtrees' own, what each bin holds above its
-    // last updates at its peak (largest first), the peak of the sequence on
-    // one thread, and the bytes of a thread's and of all threads' arrays.
+    // The peak without the subtrees' own, what each bin's stack holds at
+    // most beside its last updates (largest first), the peak of the
+    // sequence on one thread, and the bytes of a thread's and of all
+    // threads' arrays.
     double _basePeak = 0.0, _subtreeBase = 0.0, _sequentialPeak = 0.0;
     std::vector<double> _excess;
+    size_t _threadStack = 0;  // values of each thread's stack on several threads
     double _threadBytes = 0.0, _sharedBytes = 0.0;
     double _groupFlops;
 };

@@ -117,18 +117,44 @@ Resident resident()
     return r;
 }
 
+// The hex8 cube at n = 20 (26,460 equations) solved by the multifrontal
+// factorisation on the given threads, from a reset resident mark: the
+// resident memory before, after and at the peak, and the factor's entries
+// in bytes.
+struct CubePeak {
+    Resident before, after;
+    double entries = 0.0;
+};
+CubePeak solveCubeAt20(int threads)
+{
+    const arma::sp_mat K = cubeStiffness(20);
+    const arma::vec exact = arma::linspace(1.0, 2.0, K.n_rows), rhs = K * exact;
+    arma::vec x(K.n_rows);
+    OvpCholmodSolver solver;
+    CubePeak p;
+    EXPECT_TRUE(resetResidentPeak());
+    p.before = resident();
+    const OvpCholmodSolver::Outcome out = solver.solve(static_cast<long long>(K.n_rows), K.col_ptrs, K.row_indices,
+                                                       K.values, rhs.memptr(), x.memptr(), threads, 0.0);
+    p.after = resident();
+    EXPECT_EQ(out.result, OvpCholmodSolver::Solved);
+    EXPECT_GT(out.subtrees, 0) << "the multifrontal factorisation";
+    EXPECT_EQ(out.blasThreads, threads);
+    EXPECT_LT(arma::abs(x - exact).max(), 1e-10 * arma::abs(exact).max());
+    p.entries = 8.0 * double(out.factorEntries);
+    return p;
+}
+
 }  // namespace
 
-// The multifrontal factorisation of the hex8 cube at n = 20 (26,460
-// equations) on one thread: what it holds at its peak beyond what stays
-// with the kept factor (the factor as it lies in memory, resident, and the
+// On one thread: what the solve holds at its peak beyond what stays with
+// the kept factor (the factor as it lies in memory, resident, and the
 // condition estimate's vectors) is its updates and work arrays. A parent's
 // columns are not touched before its children's updates are taken into
 // them, and each child's columns give their pages back once taken, so that
 // little comes beside the factor: under 10 % of its entries (measured 6 %;
 // 14 % where a parent's columns took each child's update as soon as the
-// child was done). Several threads' figures follow what the heap's arenas
-// kept from before (7-27 % here), so they are the benchmarks'.
+// child was done).
 TEST(SolvePeak, TheMultifrontalFactorisationHoldsLittleBesideTheFactor)
 {
     if (!SolverTestAllocations::available())
@@ -139,19 +165,24 @@ TEST(SolvePeak, TheMultifrontalFactorisationHoldsLittleBesideTheFactor)
     // with them, keeping them in the heap), so that what stays is what is
     // held.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    const arma::sp_mat K = cubeStiffness(20);
-    const arma::vec exact = arma::linspace(1.0, 2.0, K.n_rows), rhs = K * exact;
-    arma::vec x(K.n_rows);
-    OvpCholmodSolver solver;
-    ASSERT_TRUE(resetResidentPeak());
-    const Resident before = resident();
-    const OvpCholmodSolver::Outcome out = solver.solve(static_cast<long long>(K.n_rows), K.col_ptrs, K.row_indices,
-                                                       K.values, rhs.memptr(), x.memptr(), 1, 0.0);
-    const Resident after = resident();
-    ASSERT_EQ(out.result, OvpCholmodSolver::Solved);
-    EXPECT_GT(out.subtrees, 0) << "the multifrontal factorisation";
-    EXPECT_LT(arma::abs(x - exact).max(), 1e-10 * arma::abs(exact).max());
-    const double entries = 8.0 * double(out.factorEntries);
-    EXPECT_GT(after.now - before.now, entries);
-    EXPECT_LT(after.peak - after.now, 0.1 * entries) << "of the factor's " << entries << " bytes";
+    const CubePeak p = solveCubeAt20(1);
+    EXPECT_GT(p.after.now - p.before.now, p.entries);
+    EXPECT_LT(p.after.peak - p.after.now, 0.1 * p.entries) << "of the factor's " << p.entries << " bytes";
+}
+
+// On four threads, the heap as it comes: the subtrees' updates on each
+// thread's stack, and their roots' in mappings of their own, give their
+// pages back whichever thread frees them, where the heap kept the blocks
+// other threads freed. The resident peak beyond the start and the factor's
+// entries (the analysis, the solve's arrays and the updates): under 0.75
+// of the entries (measured 0.58, one thread 0.40; 0.99 where every update
+// had a heap block of its own).
+TEST(SolvePeak, SeveralThreadsGiveBackTheUpdatesTheyFree)
+{
+    if (!SolverTestAllocations::available())
+        GTEST_SKIP() << "the sanitizers own the allocator";
+    if (!resetResidentPeak())
+        GTEST_SKIP() << "no resident peak to reset";
+    const CubePeak p = solveCubeAt20(4);
+    EXPECT_LT(p.after.peak - p.before.now - p.entries, 0.75 * p.entries) << "of the factor's " << p.entries << " bytes";
 }
