@@ -1101,16 +1101,17 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
             for (Index j = 0; j < sn.columns(p); j += band)
                 foldBands.emplace_back(ready.size() - 1, j);
         }
-        // In waves of 1,024 ascending columns, after each of which the
+        // In waves of 512 ascending columns, after each of which the
         // children's columns taken give their pages back: a parent's columns
         // and its children's updates are not held whole side by side (the
         // cube at n = 40: the root's 247 MB beside its three children's
-        // 310). Each wave's pages come again where the heap hands the
-        // blocks out anew: waves of 256 held 50 MB less at n = 40 on eight
-        // threads and took 7 % more time at n = 20. An update under 1 MB
-        // keeps its pages: the heap hands such blocks out again at once,
-        // and their calls took 5-10 % of the time at n = 20 for nothing
-        // held less.
+        // 310). The cube at n = 20 on eight threads peaks as its root takes
+        // its children's updates: 262-268 MB in waves of 512 columns,
+        // 266-274 in waves of 1,024, 259-264 in waves of 256, which took
+        // 1-2 % longer (at n = 40 the peak and the time the same). An
+        // update under 1 MB keeps its pages: the heap hands such blocks out
+        // again at once, and their calls took 5-10 % of the time at n = 20
+        // for nothing held less.
         constexpr size_t smallUpdate = size_t(1) << 17;
         auto foldBand = [&](const std::pair<size_t, Index>& item) {
             const Ready& r = ready[item.first];
@@ -1138,7 +1139,7 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                 }
             }
         };
-        constexpr Index wave = 1024;
+        constexpr Index wave = 512;
         std::stable_sort(foldBands.begin(), foldBands.end(),
                          [](const std::pair<size_t, Index>& a, const std::pair<size_t, Index>& b) {
                              return a.second < b.second;
