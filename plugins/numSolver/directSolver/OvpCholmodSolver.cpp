@@ -517,13 +517,14 @@ OvpCholmodSolver::Outcome OvpCholmodSolver::solve(long long n, const unsigned lo
     };
     // The rule's threads pay in memory too: the bins and levels hold more
     // updates than one thread's sequence (a level of top fronts beside
-    // every bin's last), taken where the system's operations pay for them.
+    // every bin's last), taken where the system's operations pay for them;
+    // else the sequence, on one thread below sequenceFlops.
     const bool levelsPay = [&] {
         const double extra = workBytes(out.blasThreads, OvpSupernodalCholesky::Levels) -
                              workBytes(out.blasThreads, OvpSupernodalCholesky::Sequence);
         return blasThreads > 0 || extra * opsPerWorkspaceByte <= out.flops;
     }();
-    int team = out.blasThreads;
+    int team = levelsPay || out.flops >= sequenceFlops ? out.blasThreads : 1;
     Schedule schedule = OvpSupernodalCholesky::Levels;
     for (; team > 1; --team) {
         if (levelsPay && fits(workBytes(team, OvpSupernodalCholesky::Levels)))

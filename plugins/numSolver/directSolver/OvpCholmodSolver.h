@@ -77,6 +77,12 @@ public:
     // its eight threads took twice the time (0.23 s against 0.12); at
     // n = 40 (7.7e11, 822 MB more) they are 1.5-2 s faster.
     static constexpr double opsPerWorkspaceByte = 100.0;
+    // Where the bins and levels do not pay, the operations from which the
+    // rule's threads go through the sequence, below which one thread runs
+    // it as fast: the cube at n = 16 (3.4e9) took 0.23-0.25 s on six
+    // threads against 0.20-0.23 on one, n = 17 (4.8e9) 0.30 s either way,
+    // n = 20 (1.3e10) 0.23 s on eight against 0.38 on one.
+    static constexpr double sequenceFlops = 1e10;
 
     // Solves the n x n system (compressed columns as OvpSuperLUSolver takes
     // them, both triangles stored) into x, on blasThreads threads (0:

@@ -421,9 +421,9 @@ TEST_F(CholmodSolver, UnitRowsOfFixedDofsShareTheBinsOfTheSubtrees)
 // The thread rule's threads pay in memory: a node-block system (17^3 nodes,
 // 14,739 equations, some 3e9 operations) whose operations do not pay for
 // the updates the bins and levels hold goes through one thread's sequence
-// on whatever threads the rule gives, with one thread's workspace (and a
-// map of rows a thread), where eight threads asked for take more; the
-// same bits.
+// on one thread, with one thread's workspace (several threads would run
+// that sequence no faster below sequenceFlops), where eight threads asked
+// for take more; the same bits.
 TEST_F(CholmodSolver, ASystemTooSmallForTheLevelsTakesOneThreadsWorkspace)
 {
     const System K = nodeBlockSystem(19, false);
@@ -436,8 +436,10 @@ TEST_F(CholmodSolver, ASystemTooSmallForTheLevelsTakesOneThreadsWorkspace)
     ASSERT_EQ(rule.result, OvpCholmodSolver::Solved);
     ASSERT_EQ(eight.result, OvpCholmodSolver::Solved);
     EXPECT_GT(one.flops, 2.0 * OvpCholmodSolver::flopsPerBlasThread);
-    EXPECT_TRUE(rule.blasThreads == 1 || rule.frontsInSequence);
-    EXPECT_LE(rule.workBytes, one.workBytes + 8.0 * K.n * rule.blasThreads);
+    EXPECT_LT(one.flops, OvpCholmodSolver::sequenceFlops);
+    EXPECT_EQ(rule.blasThreads, 1);
+    EXPECT_GT(rule.subtrees, 0) << "the multifrontal factorisation";
+    EXPECT_EQ(rule.workBytes, one.workBytes);
     EXPECT_FALSE(eight.frontsInSequence);
     EXPECT_GT(eight.workBytes, 1.5 * one.workBytes);
     EXPECT_EQ(std::memcmp(x.memptr(), x1.memptr(), sizeof(double) * x.n_elem), 0);
