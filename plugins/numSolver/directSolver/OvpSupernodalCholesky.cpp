@@ -1358,6 +1358,11 @@ OvpSupernodalCholesky::Result OvpSupernodalCholesky::factorize(const cholmod_spa
                             if (!stop)
                                 factorSupernode(k, work[size_t(thread)]);
                     });
+                    // The stacks are empty between segments: their pages go
+                    // back, as the peak's count has it (the cube at n = 40:
+                    // up to 20 MB a thread beside each top front).
+                    for (UpdateStack& st : stacks)
+                        st.trim({0, 0});
                     if (s.top >= 0 && !stop) {
                         foldDone(team, work[0].map, releaser);
                         single[0] = s.top;

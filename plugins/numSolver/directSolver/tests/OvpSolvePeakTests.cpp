@@ -118,19 +118,27 @@ Resident resident()
 }
 
 // The hex8 cube at n = 20 (26,460 equations) solved by the multifrontal
-// factorisation on the given threads, from a reset resident mark: the
-// resident memory before, after and at the peak, and the factor's entries
-// in bytes.
+// factorisation on the given threads, from a reset resident mark, with
+// availableKiB of memory (0: the machine's): the resident memory before,
+// after and at the peak, the factor's entries and what the solver keeps in
+// bytes, the memory rule's work bytes and whether the threads went through
+// the sequence.
 struct CubePeak {
     Resident before, after;
-    double entries = 0.0;
+    double entries = 0.0, kept = 0.0, work = 0.0;
+    bool inSequence = false;
 };
-CubePeak solveCubeAt20(int threads)
+CubePeak solveCubeAt20(int threads, long long availableKiB = 0)
 {
     const arma::sp_mat K = cubeStiffness(20);
     const arma::vec exact = arma::linspace(1.0, 2.0, K.n_rows), rhs = K * exact;
     arma::vec x(K.n_rows);
+    const std::string meminfo =
+        "MemTotal: 1000000000 kB\nMemAvailable: " + std::to_string(availableKiB) + " kB\n";
     OvpCholmodSolver solver;
+    if (availableKiB > 0)
+        solver.setMemoryReader(
+            [meminfo](const std::string& path) { return path == "/proc/meminfo" ? meminfo : std::string(); });
     CubePeak p;
     EXPECT_TRUE(resetResidentPeak());
     p.before = resident();
@@ -142,6 +150,9 @@ CubePeak solveCubeAt20(int threads)
     EXPECT_EQ(out.blasThreads, threads);
     EXPECT_LT(arma::abs(x - exact).max(), 1e-10 * arma::abs(exact).max());
     p.entries = 8.0 * double(out.factorEntries);
+    p.kept = double(solver.keptBytes());
+    p.work = out.workBytes;
+    p.inSequence = out.frontsInSequence;
     return p;
 }
 
@@ -185,4 +196,31 @@ TEST(SolvePeak, SeveralThreadsGiveBackTheUpdatesTheyFree)
         GTEST_SKIP() << "no resident peak to reset";
     const CubePeak p = solveCubeAt20(4);
     EXPECT_LT(p.after.peak - p.before.now - p.entries, 0.75 * p.entries) << "of the factor's " << p.entries << " bytes";
+}
+
+// Eight threads where their bins and levels do not fit in memory go
+// through the sequence: between the top fronts each thread's stack is
+// empty and gives its pages back, as the memory rule counts it, so that
+// the resident peak is one thread's and the threads' maps of rows (1.7
+// MB). Beyond one thread's peak: under 0.12 of the factor's entries
+// (measured -0.16 to 0.06 with the heap left by the tests before; 0.17 to
+// 0.23 where the stacks kept their pages beside the top fronts). The
+// heap's large blocks go back when freed, as in the one-thread test.
+TEST(SolvePeak, ThreadsInSequenceHoldNoStackBesideTheTopFronts)
+{
+    if (!SolverTestAllocations::available())
+        GTEST_SKIP() << "the sanitizers own the allocator";
+    if (!resetResidentPeak())
+        GTEST_SKIP() << "no resident peak to reset";
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const CubePeak roomy = solveCubeAt20(8);
+    ASSERT_FALSE(roomy.inSequence);
+    // Less memory than the bins and levels take beside the factor.
+    CubePeak p;
+    for (double f = 0.99; f > 0.7 && !p.inSequence; f -= 0.02)
+        p = solveCubeAt20(8, (long long)(f * (roomy.kept + roomy.work) / 0.9 / 1024.0));
+    ASSERT_TRUE(p.inSequence);
+    const CubePeak one = solveCubeAt20(1);
+    EXPECT_LT((p.after.peak - p.before.now) - (one.after.peak - one.before.now), 0.12 * p.entries)
+        << "of the factor's " << p.entries << " bytes";
 }
