@@ -6,11 +6,16 @@
 
 #include "SolverTestAllocations.h"
 
+#include "thread/OvThreadManager.h"
+
+#include <qtaux/QtHardwareInfo.h>
+
 #include <gtest/gtest.h>
 
 #include <armadillo>
 
 #include <cstdint>
+#include <cstring>
 #include <malloc.h>
 #include <fstream>
 #include <string>
@@ -223,4 +228,33 @@ TEST(SolvePeak, ThreadsInSequenceHoldNoStackBesideTheTopFronts)
     const CubePeak one = solveCubeAt20(1);
     EXPECT_LT((p.after.peak - p.before.now) - (one.after.peak - one.before.now), 0.12 * p.entries)
         << "of the factor's " << p.entries << " bytes";
+}
+
+// The thread rule on eight cores: the cube at n = 16 (3.4e9 operations),
+// whose operations do not pay for the updates the bins and levels hold,
+// never goes through the sequence on several threads (as fast on one,
+// each thread a map of rows more): one thread, or where fewer processors
+// are idle, as many as pay for bins and levels. The bits of eight threads
+// asked for.
+TEST(SolvePeak, ThreadsThatDoNotPayRunNoSequence)
+{
+    QtHardwareInfo hw;
+    hw.numLogicalProcessors = hw.numPhysicalProcessors = 8;
+    hw.cacheLineSize = 64;
+    OvThreadManager manager(&hw, QVariant(8));
+    const arma::sp_mat K = cubeStiffness(16);
+    const arma::vec exact = arma::linspace(1.0, 2.0, K.n_rows), rhs = K * exact;
+    arma::vec x(K.n_rows), x8(K.n_rows);
+    OvpCholmodSolver solver, eight;
+    const OvpCholmodSolver::Outcome rule = solver.solve(static_cast<long long>(K.n_rows), K.col_ptrs, K.row_indices,
+                                                        K.values, rhs.memptr(), x.memptr(), 0);
+    const OvpCholmodSolver::Outcome asked = eight.solve(static_cast<long long>(K.n_rows), K.col_ptrs, K.row_indices,
+                                                        K.values, rhs.memptr(), x8.memptr(), 8);
+    ASSERT_EQ(rule.result, OvpCholmodSolver::Solved);
+    ASSERT_EQ(asked.result, OvpCholmodSolver::Solved);
+    EXPECT_GT(rule.subtrees, 0) << "the multifrontal factorisation";
+    EXPECT_LT(rule.flops, OvpCholmodSolver::sequenceFlops);
+    EXPECT_FALSE(rule.frontsInSequence) << rule.blasThreads << " threads through the sequence";
+    EXPECT_FALSE(asked.frontsInSequence);
+    EXPECT_EQ(std::memcmp(x.memptr(), x8.memptr(), sizeof(double) * x.n_elem), 0);
 }
