@@ -122,6 +122,14 @@ Resident resident()
     return r;
 }
 
+// Why the resident peak can not be read as the heap hands it out, or null.
+const char* residentPeakUnreadable()
+{
+    if (!SolverTestAllocations::available())
+        return "the sanitizers own the allocator";
+    return resetResidentPeak() ? nullptr : "no resident peak to reset";
+}
+
 // The hex8 cube at n = 20 (26,460 equations) solved by the multifrontal
 // factorisation on the given threads, from a reset resident mark, with
 // availableKiB of memory (0: the machine's): the resident memory before,
@@ -173,10 +181,8 @@ CubePeak solveCubeAt20(int threads, long long availableKiB = 0)
 // child was done).
 TEST(SolvePeak, TheMultifrontalFactorisationHoldsLittleBesideTheFactor)
 {
-    if (!SolverTestAllocations::available())
-        GTEST_SKIP() << "the sanitizers own the allocator";
-    if (!resetResidentPeak())
-        GTEST_SKIP() << "no resident peak to reset";
+    if (const char* why = residentPeakUnreadable())
+        GTEST_SKIP() << why;
     // Freed blocks go back to the kernel at once (no threshold that rises
     // with them, keeping them in the heap), so that what stays is what is
     // held.
@@ -195,10 +201,8 @@ TEST(SolvePeak, TheMultifrontalFactorisationHoldsLittleBesideTheFactor)
 // had a heap block of its own).
 TEST(SolvePeak, SeveralThreadsGiveBackTheUpdatesTheyFree)
 {
-    if (!SolverTestAllocations::available())
-        GTEST_SKIP() << "the sanitizers own the allocator";
-    if (!resetResidentPeak())
-        GTEST_SKIP() << "no resident peak to reset";
+    if (const char* why = residentPeakUnreadable())
+        GTEST_SKIP() << why;
     const CubePeak p = solveCubeAt20(4);
     EXPECT_LT(p.after.peak - p.before.now - p.entries, 0.75 * p.entries) << "of the factor's " << p.entries << " bytes";
 }
@@ -213,10 +217,8 @@ TEST(SolvePeak, SeveralThreadsGiveBackTheUpdatesTheyFree)
 // heap's large blocks go back when freed, as in the one-thread test.
 TEST(SolvePeak, ThreadsInSequenceHoldNoStackBesideTheTopFronts)
 {
-    if (!SolverTestAllocations::available())
-        GTEST_SKIP() << "the sanitizers own the allocator";
-    if (!resetResidentPeak())
-        GTEST_SKIP() << "no resident peak to reset";
+    if (const char* why = residentPeakUnreadable())
+        GTEST_SKIP() << why;
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     const CubePeak roomy = solveCubeAt20(8);
     ASSERT_FALSE(roomy.inSequence);
