@@ -101,7 +101,9 @@ public:
     bool backtracksIncrements() const override;
     // Each rock node's pc change (its regular row) so far that its
     // saturation moves by at most 0.2 and a node that saturates stops at
-    // the entry pressure.
+    // the entry pressure; an enriched node's jump likewise for its far
+    // side. A crack corner that holds the phase and would cross the entry
+    // stops half way to it.
     int limitIncrement(const OvpFemAssembler& assembler, const arma::Col<double>& state,
                        arma::Col<double>& increment) const override;
     // Its pressures are node values of the mesh, kept with the mesh's
