@@ -233,6 +233,66 @@ private:
     arma::vec _f;
 };
 
+// How the non-wetting phase a face gives at a crack point leaves the
+// face's node-sides: row q takes a_q h_q / sum_b N_b h_b of it, h a
+// node-side's hold of the phase, a C2 step of its pc from the entry over
+// width. A node-side at or below the entry gives none; where every one
+// holds the phase these are the face point's own a. slope holds the
+// shares' slopes in the rows' pc.
+class OutflowShares
+{
+public:
+    arma::vec share;
+    arma::mat slope;
+
+    void split(const arma::vec& a, const arma::vec& N, const std::vector<int>& rowNode, const arma::vec& pc,
+               double entry, double width)
+    {
+        const arma::uword np = a.n_elem;
+        const auto weight = [&](arma::uword q) {
+            const int node = rowNode[q];
+            return node >= 0 && node < int(N.n_elem) ? N(arma::uword(node)) : 0.0;
+        };
+        // A node's rows are adjacent: each node-side's pc, then its hold.
+        _side.zeros(np);
+        _hold.set_size(np);
+        _dHold.set_size(np);
+        double total = 0.0;
+        for (arma::uword q = 0, end = 0; q < np; q = end) {
+            const double w = weight(q);
+            for (end = q; end < np && rowNode[end] == rowNode[q]; ++end)
+                if (w > 0.0)
+                    _side(q) += a(end) * pc(end) / w;
+            const double y = std::clamp((_side(q) - entry) / width, 0.0, 1.0);
+            const double h = y * y * y * (10.0 + y * (6.0 * y - 15.0));
+            const double dh = 30.0 * y * y * (1.0 - y) * (1.0 - y) / width;
+            for (arma::uword r = q; r < end; ++r) {
+                _hold(r) = h;
+                _dHold(r) = w > 0.0 ? dh / w : 0.0;
+            }
+            total += w * h;
+        }
+        slope.zeros(np, np);
+        if (!(total > 0.0)) {
+            share = a;
+            return;
+        }
+        share = a % _hold / total;
+        // d share_q / d pc_r: the hold of q's node-side and the total.
+        for (arma::uword r = 0; r < np; ++r) {
+            if (_dHold(r) == 0.0)
+                continue;
+            const double byTotal = weight(r) * _dHold(r) * a(r) / total;
+            for (arma::uword q = 0; q < np; ++q)
+                slope(q, r) = (rowNode[q] == rowNode[r] ? a(q) * _dHold(r) * a(r) / total : 0.0) -
+                              share(q) * byTotal;
+        }
+    }
+
+private:
+    arma::vec _side, _hold, _dHold;
+};
+
 }  // namespace
 
 // What the continuum loop leaves to the fracture pieces.
@@ -248,6 +308,8 @@ struct EfemHMCoupled::ElementState {
     // the width of the corner above it (stressSlope).
     double entry = 0.0, band = 0.0, belowSlope = 0.0, chordEnd = 0.0, corner = 0.0;
     QList<int> uPos, pPos, xPos, gPos, gxPos;
+    // Each pressure row's node (two phases).
+    const std::vector<int>* rowNode = nullptr;
     bool wantK, wantC, wantR;
     arma::mat *K, *C;
     arma::vec* R;
@@ -453,6 +515,7 @@ bool EfemHMCoupled::kernel(const OvElement* element, OvpFemMatrixSet& matrices, 
         for (int a = 0, q = 0; a < nn; ++a)
             for (int l = nodeDofCount(map, a) / levelWidth(); l > 0 && q < np; --l)
                 lumped.node[size_t(q++)] = a;
+        s.rowNode = &lumped.node;
         fillElementCapillaryPressure(element, s.x, none, false, QList<int>());
         trace("fillElementCapillaryPressure");
         s.exact = _storageStep > 0.0;
@@ -843,6 +906,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
     arma::vec pf, xf, xfStart, cornerSn, cornerChange, cornerSlope, cornerExtension, pnodes(np), Fcu(nu), Dg1(d),
         rp(np), rf, rx(np), rfx, dan(nu);
     QList<int> fPos, fxPos;
+    OutflowShares shares[2];
     // The ghost nodes' mesh indices, per corner of the piece's segment.
     int all[64];
     const int total = element->totalNumNodes() <= 64 ? element->totalNumNodes() : 0;
@@ -1122,7 +1186,10 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
             // rock's face point or the crack point, whichever holds the
             // phase at the higher pressure): a saturated side gives none of
             // the non-wetting phase away, and a saturated crack takes it
-            // from draining rock.
+            // from draining rock. What the rock gives of it leaves only the
+            // node-sides that hold it (OutflowShares): a node-side at the
+            // entry beside others above it would be drawn below its floor,
+            // creating the phase it never held.
             if (multi && (s.wantK || s.wantR)) {
                 gram(Hcn, dA, Bc);
                 const arma::vec* faces[2] = {&Nptop, &Npbot};
@@ -1138,6 +1205,10 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                     if (!retention(element, parent, g, pcRock[f], rock[f], false))
                         return false;
                 }
+                // Over a tenth of the stored chord: the shares are the face
+                // point's wherever a node-side's storage has begun to rise.
+                for (int f = 0; f < 2; ++f)
+                    shares[f].split(*faces[f], N, *s.rowNode, s.x, s.entry, 0.1 * (s.chordEnd - s.entry));
                 const double wetting = arma::dot(Nc, pf), pcCrack = std::max(pcf, s.entry);
                 const double blend = 0.1 * std::abs(mats.coupled->bubblingPressure(element, &parent, g));
                 for (int ph = 0; ph < 2; ++ph) {
@@ -1161,15 +1232,19 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                         const double dRock = (ph == 1 && rockAbove[f] ? cd : 0.0) +
                                              (rockAbove[f] ? weight * u.dka * dkrRock : 0.0);
                         const double dCrack = (ph == 1 && crackAbove ? -cd : 0.0) + weight * u.dkb * dkrc;
+                        const bool gives = ph == 1 && leaked > 0.0;
+                        const arma::vec& from = gives ? shares[f].share : a;
                         for (int eq = 0; eq <= ph; ++eq) {
                             const QList<int>& rows = eq == 0 ? s.pPos : s.xPos;
                             const QList<int>& frows = eq == 0 ? fPos : fxPos;
                             if (s.wantR) {
-                                addVector(R, rows, a, leaked);
+                                addVector(R, rows, from, leaked);
                                 addVector(R, frows, Nc, -leaked);
                             }
                             if (!s.wantK)
                                 continue;
+                            if (gives)
+                                addBlock(K, rows, s.xPos, shares[f].slope, leaked);
                             const struct {
                                 const QList<int>& cols;
                                 const arma::vec& along;
@@ -1178,7 +1253,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                             for (const auto& sl : slopes) {
                                 if (sl.by == 0.0)
                                     continue;
-                                outer(W, sl.by, a, sl.along);
+                                outer(W, sl.by, from, sl.along);
                                 addBlock(K, rows, sl.cols, W);
                                 outer(W, -sl.by, Nc, sl.along);
                                 addBlock(K, frows, sl.cols, W);

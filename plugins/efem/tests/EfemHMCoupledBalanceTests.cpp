@@ -47,7 +47,12 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         const char* scheme = "implicit";
         const char* steps = "1e-6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6";
         double top = 45.0;
+        unsigned cuts = 0;  // the solver's cuts of a try, over all steps
     } cases[] = {
+        // One law: the drainage front reaches the crack's faces, whose
+        // node-sides at the entry lie beside others above it (the solver
+        // may cut a try: its step of 1e6 s takes 2 cuts).
+        {"one law x = 1.5", &x15, {10.0, 0.2, 0.2}, "BrooksAndCorey", "implicit", "1e-6, 1, 100, 1e4, 1e6", 45.0, 4},
         {"two entries uncut", nullptr, {40.0, 0.2, 0.2}},
         {"two entries x = 1.5", &x15, {40.0, 0.2, 0.2}},
         {"two entries oblique", &oblique, {40.0, 0.2, 0.2}},
@@ -67,7 +72,7 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         OvModelHarness run(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
             blockModel(cuts.get(), one, c.two, "{1, 0}"),
-            blockScript(c.law, c.scheme, c.top, 5.0, c.steps, 5.0))))
+            blockScript(c.law, c.scheme, c.top, 5.0, c.steps, 5.0, c.cuts))))
             << run.log();
         ASSERT_TRUE(run.run()) << run.log();
         ASSERT_TRUE(run.logged("script done")) << run.log();

@@ -400,6 +400,17 @@ protected:
         setState(x, {"u", "a1", "P", "Pa1", "Pa2", "Pa3"}, {"Pf", "Pfnw"});
         elementCall(x.n_elem, K, R);
     }
+    // The forces at x less those at reference, x the step's start.
+    void twoPhaseChange(const arma::vec& x, const arma::vec& reference, arma::vec& d)
+    {
+        arma::mat K;
+        arma::vec R, Rreference;
+        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(x, K, R));
+        accept();
+        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(x, K, R));
+        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(reference, K, Rreference));
+        d = R - Rreference;
+    }
     void elementCall(arma::uword n, arma::mat& K, arma::vec& R)
     {
         CoupledSets sets(static_cast<int>(n));
@@ -764,13 +775,8 @@ TEST_F(EfemHMCutModel, SaturatedRockOnlyReceivesTheCracksGas)
         dry(33) = 25.0;
         dry(35) = 15.0;
         wet(33) = wet(35) = vanGenuchten ? -5.0 : 5.0;
-        arma::mat K;
-        arma::vec Rdry, Rwet;
-        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(dry, K, Rdry));
-        accept();
-        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(dry, K, Rdry));
-        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(wet, K, Rwet));
-        const arma::vec d = Rdry - Rwet;
+        arma::vec d;
+        ASSERT_NO_FATAL_FAILURE(twoPhaseChange(dry, wet, d));
         const double given = d(33) + d(35), far[4] = {2.0, -2.0, -2.0, 2.0};
         EXPECT_GT(given, 0.0);
         double taken = 0.0;
@@ -781,6 +787,62 @@ TEST_F(EfemHMCutModel, SaturatedRockOnlyReceivesTheCracksGas)
             taken += own + other;
         }
         EXPECT_NEAR(taken, -given, 1e-10 * given);
+    }
+}
+
+// Draining rock beside a saturated crack, one node at the entry pressure
+// on both its sides, the others above it: the crack takes the rock's gas,
+// and the node that holds none gives none (the face point's mean pc lies
+// above the entry, so its kr would charge that node too). The exchange is
+// the change of the second (non-wetting) rows from the same state with the
+// crack's water 50 kPa above every gas pressure of the rock, where the
+// saturated crack takes none. A node-side at or below the entry gives
+// nothing, each of the others gives, and the crack takes what they give.
+TEST_F(EfemHMCutModel, AFaceNodeSideAtTheEntryGivesNoGas)
+{
+    for (const int vanGenuchten : {0, 1}) {
+        SCOPED_TRACE(vanGenuchten);
+        ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
+        const double entry = vanGenuchten ? 0.0 : 10.0;
+        arma::vec draining = state(2e-5, 1e-5, 8);
+        for (int i = 0; i < 4; ++i) {
+            draining(8 * i + 6) = i == 0 ? entry : entry + 10.0 - 2.0 * i;
+            draining(8 * i + 7) = i == 0 ? 0.0 : 0.3;
+        }
+        draining(33) = draining(35) = entry - 5.0;
+        arma::vec shut = draining;
+        shut(32) = shut(34) = arma::max(draining(arma::uvec{4, 12, 20, 28})) + 50.0;
+        draining(32) = draining(34) = arma::min(draining(arma::uvec{4, 12, 20, 28})) - 3.0;
+        arma::vec d;
+        ASSERT_NO_FATAL_FAILURE(twoPhaseChange(draining, shut, d));
+        const double taken = -(d(33) + d(35)), far[4] = {2.0, -2.0, -2.0, 2.0};
+        EXPECT_GT(taken, 0.0);
+        double given = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            const double other = d(8 * i + 7) / far[i], own = d(8 * i + 6) - other;
+            if (i == 0) {
+                EXPECT_LE(std::abs(own), 1e-12 * taken) << "node 0 gives " << own;
+                EXPECT_LE(std::abs(other), 1e-12 * taken) << "node 0's far side gives " << other;
+            } else {
+                EXPECT_GT(own, 0.0) << "node " << i;
+            }
+            given += own + other;
+        }
+        EXPECT_NEAR(given, taken, 1e-10 * taken);
+        // Node 0 halfway up the band over which a node-side's share rises
+        // (a hundredth of Pbb above the entry): the tangent holds the
+        // shares' slopes.
+        arma::vec x0 = draining;
+        x0(6) = entry + 0.05;
+        arma::mat K;
+        arma::vec R;
+        ASSERT_NO_FATAL_FAILURE(twoPhaseCall(x0, K, R));
+        double worst = 0.0, rowWorst = 0.0;
+        ASSERT_NO_FATAL_FAILURE(tangentError(
+            x0, K, 8, [&](const arma::vec& x, arma::mat& Kx, arma::vec& Rx) { twoPhaseCall(x, Kx, Rx); }, worst,
+            &rowWorst, 1e-6));
+        EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
+        EXPECT_LE(rowWorst, 1e-5) << rowWorst;
     }
 }
 

@@ -223,13 +223,6 @@ class EfemTwoPhaseMatrix : public EfemMeshModel, public ::testing::WithParamInte
 
 // The rows that do not hold yet, each with what stops it.
 const std::map<std::string, const char*> kNotYet = {
-    {"BlockPlaneClosedBC5FromSaturation",
-     "converges without a cut, but the crack's exchange creates non-wetting phase: 5.6e-8 of the pores after "
-     "step 2 (1 s), 4.9e-6 after step 3 (100 s), with a node-side at 4.99999 and then 4.99956 kPa, below its "
-     "entry of 5"},
-    {"BlockTwoCracksClosedBC1000FromSaturation",
-     "converges with one cut, but the cracks' exchange creates non-wetting phase: 8.2e-6 of the pores from step 2 "
-     "(1 s) on, with a node-side at 999.863 kPa, below its entry of 1000"},
     {"ColumnTwoCracksImbibedVG50Rock100MPa400",
      "its step of 1e5 s takes more than 20 cuts: tries of 1.6e4 s to 1e6 s start from a singular system (the "
      "'Pa2' rows of nodes 2 and 403, diagonals 2e-5 to 1e-3 against 8e8 to 5e10), and tries of 12,500 s miss "
