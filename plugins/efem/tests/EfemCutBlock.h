@@ -1,7 +1,7 @@
 #pragma once
-// A block of kCells^3 unit hex8 cells from the origin cut through by one
-// plane: the fracture data of its cut polygons, for tests that have the
-// pre-processing of efem.init enrich it.
+// A block of unit hex8 cells from the origin (kCells^3 unless sized) cut
+// through by one plane: the fracture data of its cut polygons, for tests
+// that have the pre-processing of efem.init enrich it.
 
 #include "geometry/OvCellGeometry.h"
 
@@ -10,6 +10,7 @@
 #include <armadillo>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -20,6 +21,13 @@ namespace efem_cut_block {
 
 constexpr int kCells = 3;
 
+// The block's cells along x, y and z.
+struct BlockSize {
+    int x = kCells, y = kCells, z = kCells;
+    int numNodes() const { return (x + 1) * (y + 1) * (z + 1); }
+    int numCells() const { return x * y * z; }
+};
+
 inline QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
 
 // The plane normal . x = c.
@@ -29,34 +37,43 @@ struct Plane {
     double c;
 };
 
-inline int nodeId(int i, int j, int k) { return i + (kCells + 1) * (j + (kCells + 1) * k); }
-inline arma::vec3 nodeAt(int n)
+inline int nodeId(int i, int j, int k, const BlockSize& size = {})
 {
-    const int m = kCells + 1;
-    return {double(n % m), double((n / m) % m), double(n / (m * m))};
+    return i + (size.x + 1) * (j + (size.y + 1) * k);
+}
+inline arma::vec3 nodeAt(int n, const BlockSize& size = {})
+{
+    const int mx = size.x + 1, my = size.y + 1;
+    return {double(n % mx), double((n / mx) % my), double(n / (mx * my))};
 }
 
 // The nodes and the cells of the block, as the mesh's nodeData and cellList.
-inline QByteArray blockNodes()
+inline QByteArray blockNodes(const BlockSize& size = {})
 {
     QByteArray nodes;
-    for (int n = 0; n < (kCells + 1) * (kCells + 1) * (kCells + 1); ++n) {
-        const arma::vec3 x = nodeAt(n);
+    for (int n = 0; n < size.numNodes(); ++n) {
+        const arma::vec3 x = nodeAt(n, size);
         nodes += "{" + number(x[0]) + "," + number(x[1]) + "," + number(x[2]) + "},";
     }
     return nodes;
 }
 
-inline QByteArray blockCells()
+// A cell's eight nodes, hex8 order.
+inline std::array<int, 8> cellNodes(int i, int j, int k, const BlockSize& size = {})
+{
+    return {nodeId(i, j, k, size),         nodeId(i + 1, j, k, size),     nodeId(i + 1, j + 1, k, size),
+            nodeId(i, j + 1, k, size),     nodeId(i, j, k + 1, size),     nodeId(i + 1, j, k + 1, size),
+            nodeId(i + 1, j + 1, k + 1, size), nodeId(i, j + 1, k + 1, size)};
+}
+
+inline QByteArray blockCells(const BlockSize& size = {})
 {
     QByteArray cells;
-    for (int k = 0; k < kCells; ++k)
-        for (int j = 0; j < kCells; ++j)
-            for (int i = 0; i < kCells; ++i) {
+    for (int k = 0; k < size.z; ++k)
+        for (int j = 0; j < size.y; ++j)
+            for (int i = 0; i < size.x; ++i) {
                 cells += "{";
-                for (int n : {nodeId(i, j, k), nodeId(i + 1, j, k), nodeId(i + 1, j + 1, k), nodeId(i, j + 1, k),
-                              nodeId(i, j, k + 1), nodeId(i + 1, j, k + 1), nodeId(i + 1, j + 1, k + 1),
-                              nodeId(i, j + 1, k + 1)})
+                for (int n : cellNodes(i, j, k, size))
                     cells += QByteArray::number(n + 1) + ",";
                 cells += "},";
             }
@@ -74,11 +91,10 @@ struct Cuts {
     // Only the cells (i, j, k) that keep accepts join the crack; a second
     // crack of the mesh names its fracture and the number of its first point.
     explicit Cuts(const Plane& plane, const std::function<bool(int, int, int)>& keep = {}, int fracture = 1,
-                  int firstPoint = 1)
+                  int firstPoint = 1, const BlockSize& size = {})
     {
         const OvCellGeometry hex(OV_HEX8);
-        const int m = kCells + 1;
-        cutNode.assign(size_t(m * m * m), false);
+        cutNode.assign(size_t(size.numNodes()), false);
         std::map<std::tuple<long, long, long>, int> ids;
         const auto pointId = [&](const arma::vec3& x) {
             const auto key = std::make_tuple(std::lround(x[0] * 1e9), std::lround(x[1] * 1e9), std::lround(x[2] * 1e9));
@@ -91,27 +107,26 @@ struct Cuts {
             return id;
         };
         int cell = 0;
-        for (int k = 0; k < kCells; ++k)
-            for (int j = 0; j < kCells; ++j)
-                for (int i = 0; i < kCells; ++i, ++cell) {
-                    const int nodes[8] = {nodeId(i, j, k),         nodeId(i + 1, j, k),     nodeId(i + 1, j + 1, k),
-                                          nodeId(i, j + 1, k),     nodeId(i, j, k + 1),     nodeId(i + 1, j, k + 1),
-                                          nodeId(i + 1, j + 1, k + 1), nodeId(i, j + 1, k + 1)};
+        for (int k = 0; k < size.z; ++k)
+            for (int j = 0; j < size.y; ++j)
+                for (int i = 0; i < size.x; ++i, ++cell) {
+                    const std::array<int, 8> nodes = cellNodes(i, j, k, size);
                     double phi[8];
                     for (int a = 0; a < 8; ++a)
-                        phi[a] = arma::dot(plane.normal, nodeAt(nodes[a])) - plane.c;
+                        phi[a] = arma::dot(plane.normal, nodeAt(nodes[a], size)) - plane.c;
                     if (*std::min_element(phi, phi + 8) >= 0.0 || *std::max_element(phi, phi + 8) <= 0.0 ||
                         (keep && !keep(i, j, k)))
                         continue;
                     std::vector<std::pair<int, arma::vec3>> corners;  // code, point
                     for (int a = 0; a < 8; ++a)
                         if (phi[a] == 0.0)
-                            corners.push_back({-(a + 1), nodeAt(nodes[a])});
+                            corners.push_back({-(a + 1), nodeAt(nodes[a], size)});
                     for (int e = 0; e < hex.numEdges(); ++e) {
                         const int a = hex.firstEdgeNode(e), b = hex.lastEdgeNode(e);
                         if (phi[a] * phi[b] < 0.0)
-                            corners.push_back({e + 1, nodeAt(nodes[a]) + phi[a] / (phi[a] - phi[b]) *
-                                                                              (nodeAt(nodes[b]) - nodeAt(nodes[a]))});
+                            corners.push_back({e + 1, nodeAt(nodes[a], size) +
+                                                          phi[a] / (phi[a] - phi[b]) *
+                                                              (nodeAt(nodes[b], size) - nodeAt(nodes[a], size))});
                     }
                     arma::vec3 o(arma::fill::zeros);
                     for (const auto& p : corners)

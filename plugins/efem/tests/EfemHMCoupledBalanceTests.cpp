@@ -48,11 +48,15 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         const char* steps = "1e-6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6";
         double top = 45.0;
         unsigned cuts = 0;  // the solver's cuts of a try, over all steps
+        BlockSize size = {};
     } cases[] = {
         // One law: the drainage front reaches the crack's faces, whose
         // node-sides at the entry lie beside others above it (the solver
-        // may cut a try: its step of 1e6 s takes 2 cuts).
+        // may cut a try: its step of 1e6 s takes 2 cuts); also in a block
+        // of 2 x 1 x 2 cells, two of them cut (no cuts of a try).
         {"one law x = 1.5", &x15, {10.0, 0.2, 0.2}, "BrooksAndCorey", "implicit", "1e-6, 1, 100, 1e4, 1e6", 45.0, 4},
+        {"one law x = 1.5, 2 x 1 x 2", &x15, {10.0, 0.2, 0.2}, "BrooksAndCorey", "implicit", "1e-6, 1, 100, 1e4, 1e6",
+         45.0, 4, {2, 1, 2}},
         {"two entries uncut", nullptr, {40.0, 0.2, 0.2}},
         {"two entries x = 1.5", &x15, {40.0, 0.2, 0.2}},
         {"two entries oblique", &oblique, {40.0, 0.2, 0.2}},
@@ -68,11 +72,11 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
     const Rock one;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<Cuts> cuts(c.plane ? new Cuts(*c.plane) : nullptr);
+        std::unique_ptr<Cuts> cuts(c.plane ? new Cuts(*c.plane, {}, 1, 1, c.size) : nullptr);
         OvModelHarness run(ORVA_PLUGIN_DIR);
         ASSERT_TRUE(run.loadModel(OvModelHarness::withScript(
-            blockModel(cuts.get(), one, c.two, "{1, 0}"),
-            blockScript(c.law, c.scheme, c.top, 5.0, c.steps, 5.0, c.cuts))))
+            blockModel(cuts.get(), one, c.two, "{1, 0}", 1e9, "{ id = 'P' }", c.size),
+            blockScript(c.law, c.scheme, c.top, 5.0, c.steps, 5.0, c.cuts, c.size))))
             << run.log();
         ASSERT_TRUE(run.run()) << run.log();
         ASSERT_TRUE(run.logged("script done")) << run.log();
@@ -80,19 +84,18 @@ TEST_F(EfemHMBalance, ClosedHeterogeneousBlocksKeepEachPhase)
         ASSERT_EQ(v.size(), size_t(QByteArray(c.steps).count(',') + 2));
         const bool vg = c.law[0] == 'v';
         double pores = 0.0;
-        const double start = stored(run, v[0], one, c.two, vg, pores);
+        const double start = stored(run, v[0], one, c.two, vg, pores, nullptr, c.size);
         ASSERT_GE(start, 0.0);
         for (size_t k = 1; k < v.size(); ++k) {
-            const double now = stored(run, v[k], one, c.two, vg, pores);
+            const double now = stored(run, v[k], one, c.two, vg, pores, nullptr, c.size);
             EXPECT_LE(std::abs(now - start), 1e-10 * pores) << "step " << k << ": " << now << " against " << start;
         }
-        const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
         const double entry = vg ? 0.0 : one.Pbb;
-        for (int n = 0; n < nodes; ++n)
+        for (int n = 0; n < c.size.numNodes(); ++n)
             EXPECT_GE(v.back()[size_t(2 * n)], entry - 1e-9) << "node " << n + 1;
         // The phase has moved: the top nodes have lost some.
         if (c.top > 10.0) {
-            EXPECT_LT(v.back()[size_t(2 * 60)], c.top - 1e-3);
+            EXPECT_LT(v.back()[size_t(2 * nodeId(0, c.size.y, c.size.z, c.size))], c.top - 1e-3);
         }
     }
 }

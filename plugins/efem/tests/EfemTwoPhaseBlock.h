@@ -1,6 +1,6 @@
 #pragma once
-// The closed two-phase block of the balance tests: the 3 x 3 x 3 block of
-// two rocks (the top cell layer the second) as model text, the script that
+// The closed two-phase block of the balance tests: the block of two rocks
+// (3 x 3 x 3 unless sized; the top cell layer the second) as model text, the script that
 // prints every node's and ghost node's capillary pressures around each
 // step, and the non-wetting volume the retention law gives at those
 // values, computed apart from the kernel's storage.
@@ -62,31 +62,31 @@ inline QByteArray values(const char* id, const Rock& r)
            ", Ufnw = 2e-5, gnw = 8, Kim = " + number(r.Kim) + " }";
 }
 
-// The 3 x 3 x 3 block, its top cell layer of rock 'two', the rest 'one';
+// The block, its top cell layer of rock 'two', the rest 'one';
 // the displacements of the nodes below zHeld held (the enriched ones of the
 // cut cells' nodes too; by default every node), the pressures of held
 // ("{1, 0}": P at one corner) through a condition of those properties.
 inline QByteArray blockModel(const Cuts* cuts, const Rock& one, const Rock& two, const QByteArray& held,
-                      double zHeld = 1e9, const QByteArray& pressures = "{ id = 'P' }")
+                      double zHeld = 1e9, const QByteArray& pressures = "{ id = 'P' }",
+                      const BlockSize& size = {})
 {
     QByteArray lower, upper, all, cut;
-    const QByteArray cells = blockCells();
+    const QByteArray cells = blockCells(size);
     int c = 0;
     for (const QByteArray& cell : cells.split('}')) {
         if (cell.indexOf('{') < 0)
             continue;
-        (c++ < 2 * kCells * kCells ? lower : upper) += cell.mid(cell.indexOf('{')) + "},";
+        (c++ < size.x * size.y * (size.z - 1) ? lower : upper) += cell.mid(cell.indexOf('{')) + "},";
     }
-    const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
-    for (int n = 0; n < nodes; ++n) {
-        if (nodeAt(n)[2] > zHeld)
+    for (int n = 0; n < size.numNodes(); ++n) {
+        if (nodeAt(n, size)[2] > zHeld)
             continue;
         all += "{" + QByteArray::number(n + 1) + ", 0, 0, 0},";
         if (cuts && cuts->cutNode[size_t(n)])
             cut += "{" + QByteArray::number(n + 1) + ", 0, 0, 0},";
     }
     const QByteArray geometry =
-        "coordinateDim = 3, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" + blockNodes() +
+        "coordinateDim = 3, coordinateUnit = 'm', cellProperties = { 'mat' }, nodeData = {" + blockNodes(size) +
         "}, cellData = {{ cellType = 'hex8', cellGroup = 'all', mat = 1, cellList = {" + lower +
         "} }, { cellType = 'hex8', cellGroup = 'all', mat = 2, cellList = {" + upper + "} }}";
     const QByteArray fracture =
@@ -157,23 +157,24 @@ end
 )";
 }
 
-// The script: pc at top on the top nodes (z = 3), below elsewhere, crack on
-// the crack, then the steps; before and after each it prints "values k:"
+// The script: pc at top on the top layer's nodes, below elsewhere, crack
+// on the crack, then the steps; before and after each it prints "values k:"
 // with every node's Pa2 and Pa3 and every ghost node's Pfnw. With cuts, the
 // solver cuts a step's tries (cutOptions) and the script ends by printing
 // "tries t cuts c".
 inline QByteArray blockScript(const char* law, const char* scheme, double top, double below, const QByteArray& steps,
-                       double crack, unsigned cuts = 0)
+                       double crack, unsigned cuts = 0, const BlockSize& size = {})
 {
+    const int firstTop = size.numNodes() - (size.x + 1) * (size.y + 1);
     return "local s = efem.init('p', 'ns', { type = 'transient nonlinear', tolerance = 1e-12, iterationsMax = 40, "
            "integrationScheme = '" + QByteArray(scheme) + "'" + (cuts ? cutOptions(cuts, steps) : QByteArray()) +
            " }, { noPostProcessing = true, multiPhasic = true, "
            "saturationRelativePermeabilityModel = '" + law + "' })\n"
            "local top, below, crack, steps = " + number(top) + ", " + number(below) + ", " + number(crack) + ", {" +
-           steps + "}\n" + (cuts ? advanceLua(cuts) : QByteArray()) + R"(
-local mesh = modelData:mesh('e')
+           steps + "}\n" + (cuts ? advanceLua(cuts) : QByteArray()) +
+           "local mesh, firstTop = modelData:mesh('e'), " + QByteArray::number(firstTop) + R"(
 local pc, pa, pcf = mesh:nodeValueAccessor('Pa2'), mesh:nodeValueAccessor('Pa3'), mesh:nodeValueAccessor('Pfnw')
-for i = 1, mesh:numNodes() do pc:setValue(i, i > 48 and top or below) end
+for i = 1, mesh:numNodes() do pc:setValue(i, i > firstTop and top or below) end
 for i = mesh:numNodes() + 1, mesh:numNodes() + mesh:numGhostNodes() do pcf:setValue(i, crack) end
 local function show(k)
   local line = 'values ' .. k .. ':'
@@ -223,13 +224,13 @@ inline std::vector<std::vector<double>> printedValues(const std::string& log)
 // corners (rectangles); rock of the cell's layer. Also the pore volume and,
 // where asked, the least of those node-side and corner values.
 inline double stored(const OvModelHarness& run, const std::vector<double>& v, const Rock& one, const Rock& two, bool vg,
-              double& pores, double* lowest = nullptr)
+              double& pores, double* lowest = nullptr, const BlockSize& size = {})
 {
     double least = std::numeric_limits<double>::infinity();
     const auto* mesh = dynamic_cast<const EfemMesh*>(run.mesh("e"));
     const auto* cells = dynamic_cast<const OvCellMesh*>(run.mesh("e"));
     const auto* physics = dynamic_cast<const OvpFemPhysics*>(run.data()->solutionData()->physics().value("p"));
-    const int nodes = (kCells + 1) * (kCells + 1) * (kCells + 1);
+    const int nodes = size.numNodes();
     if (!mesh || !cells || !physics)
         return -1.0;
     double volume = 0.0;
@@ -237,7 +238,7 @@ inline double stored(const OvModelHarness& run, const std::vector<double>& v, co
     arma::vec xi, N;
     for (int c = 0; c < cells->numCells(); ++c) {
         const auto* e = dynamic_cast<const EfemElement*>(cells->cell(c));
-        const Rock& rock = c < 2 * kCells * kCells ? one : two;
+        const Rock& rock = c < size.x * size.y * (size.z - 1) ? one : two;
         const EfemEnrichedElementData* data = e->isEnriched() ? mesh->enrichedData(e) : nullptr;
         const OvIntegrationRule* rule = mesh->enrichedElementIntegrationRule(e, physics->integrationRuleSet());
         pores += rock.phi;
@@ -263,7 +264,7 @@ inline double stored(const OvModelHarness& run, const std::vector<double>& v, co
             return -1.0;
         const arma::mat& V = data->subElements[data->numRegularSubElements]->nodeCoordinates;
         arma::vec3 area(arma::fill::zeros);
-        const arma::vec3 origin = nodeAt(e->nodeIndex(0));
+        const arma::vec3 origin = nodeAt(e->nodeIndex(0), size);
         std::vector<arma::vec3> x;
         for (arma::uword k = 0; k < V.n_cols; ++k)
             x.push_back(origin + 0.5 * (V.col(k).head(3) + 1.0));
