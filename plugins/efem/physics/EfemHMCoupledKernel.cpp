@@ -122,12 +122,13 @@ void lumpedBlock(const Lumped& l, const arma::vec& Np, double c, double cStart, 
 // phase does not leave where it is absent, and a row that receives it is
 // not empty.
 //
-// Near a tie the two kr are blended smoothly (smoothstep over |dpn| <
-// blend kr_small / kr_large): where the wetting phase's mobility is far
-// below the other's, pn is all but uniform and a sharp switch leaves
-// Newton cycling about the balance. The band shrinks with the smaller kr,
-// so a side without the phase still gives none away, and what the blend
-// moves beyond the upstream flow stays below blend L kr_small.
+// Near a tie the two kr are blended smoothly (EfemUpstreamFlow's band
+// about the tie, 2 blend kr_small / kr_large wide): where the wetting
+// phase's mobility is far below the other's, pn is all but uniform and a
+// sharp switch leaves Newton cycling about the balance. The band shrinks
+// with the smaller kr, so a side without the phase still gives none away,
+// and what the blend moves beyond the upstream flow stays below blend L
+// kr_small.
 class UpwindFlow
 {
 public:
@@ -190,27 +191,14 @@ public:
                 for (arma::uword b = 0; b < n; ++b) {
                     if (a == b || s.L(a, b) == 0.0)
                         continue;
-                    // S: the larger kr's share, 1 upstream of the band, 0
-                    // downstream, with its slopes in dpn and in each kr.
-                    const arma::uword big = k(a) >= k(b) ? a : b, small = big == a ? b : a;
-                    const double kb = k(big), ks = k(small), D = pn(big) - pn(small);
-                    const double W = kb > 0.0 ? blend * ks / kb : 0.0;
-                    double S = D >= 0.0 ? 1.0 : 0.0, dSdD = 0.0, dSks = 0.0, dSkb = 0.0;
-                    if (W > 0.0) {
-                        const double y = std::clamp(0.5 + 0.5 * D / W, 0.0, 1.0);
-                        S = y * y * (3.0 - 2.0 * y);
-                        dSdD = 3.0 * y * (1.0 - y) / W;
-                        dSks = -dSdD * D / ks;
-                        dSkb = dSdD * D / kb;
-                    }
-                    const double km = ks + S * (kb - ks);
-                    const double t = s.L(a, b) * (pn(b) - pn(a));
-                    const double g = (big == a ? 1.0 : -1.0) * dSdD * (kb - ks) * t;
-                    r(a) += km * t;
-                    J(a, b) += km * s.L(a, b) - g;
-                    J(a, a) -= km * s.L(a, b) - g;
-                    Jk(a, big) += (S + (kb - ks) * dSkb) * dk(big) * t;
-                    Jk(a, small) += (1.0 - S + (kb - ks) * dSks) * dk(small) * t;
+                    // The flow from a to b, q = km (pn_a - pn_b).
+                    const EfemUpstreamFlow u(k(a), k(b), pn(a) - pn(b), blend, EfemUpstreamFlow::Band::AboutTheTie);
+                    const double L = s.L(a, b);
+                    r(a) -= L * u.q;
+                    J(a, b) += L * u.dD;
+                    J(a, a) -= L * u.dD;
+                    Jk(a, a) -= L * u.dka * dk(a);
+                    Jk(a, b) -= L * u.dkb * dk(b);
                 }
             R += F.t() * r;
             Sp += F.t() * J * F;

@@ -865,18 +865,24 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
     // rock's (0.1 Pbb) as the water leaves the crack. saturatedRock: the
     // rock's nodes below the entry pressure beside the unsaturated crack,
     // which gives its gas to the rock against the rock's entry pressure.
+    // tie: no jumps, nodes 0 and 1 (pc 20 and 11.5, a kr ratio above 5
+    // under Brooks-Corey) 0.01 kPa from a tie of their non-wetting
+    // pressures, on the smaller kr's side: within the bulk's blend.
     const struct {
         int vanGenuchten;
         double dx;
         double saturated = 0.0;
         bool saturatedRock = false;
+        bool tie = false;
     } cases[] = {{0, 2e-5}, {1, 2e-5}, {0, -5.025e-4}, {1, -5.025e-4},
                  {0, 2e-5, -3.0}, {1, 2e-5, -3.0}, {0, 2e-5, 0.5}, {1, 2e-5, 0.5},
-                 {0, 2e-5, 0.0, true}, {1, 2e-5, 0.0, true}};
+                 {0, 2e-5, 0.0, true}, {1, 2e-5, 0.0, true}, {0, 2e-5, 0.0, false, true},
+                 {1, 2e-5, 0.0, false, true}};
     for (const auto& c : cases) {
         const int vanGenuchten = c.vanGenuchten;
         const double dx = c.dx;
-        SCOPED_TRACE(std::to_string(vanGenuchten) + " " + std::to_string(dx) + " " + std::to_string(c.saturated));
+        SCOPED_TRACE(std::to_string(vanGenuchten) + " " + std::to_string(dx) + " " + std::to_string(c.saturated) +
+                     (c.tie ? " tie" : ""));
         ASSERT_NO_FATAL_FAILURE(loadTwoPhase(vanGenuchten));
         if (dx < 0.0)
             data->setSidePair(0, 1, 0);
@@ -888,6 +894,12 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
             x0(8 * i + 4) += 0.7 * i;
             x0(8 * i + 6) = c.saturatedRock ? (vanGenuchten ? -3.0 : 7.0) - 1.1 * i : 20.0 - 3.0 * i;
             x0(8 * i + 7) = 0.5;
+        }
+        if (c.tie) {
+            for (int i = 0; i < 4; ++i)
+                x0(8 * i + 5) = x0(8 * i + 7) = 0.0;
+            x0(14) = 11.5;
+            x0(12) = x0(4) + x0(6) - x0(14) + 0.01;
         }
         x0(33) = c.saturated != 0.0 ? 9.0 : 25.0;
         x0(35) = c.saturated != 0.0 ? 7.0 : 15.0;
@@ -908,8 +920,8 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
         }
         double worst = 0.0, rowWorst = 0.0;
         // Steps of 3e-4 kPa: the upstream blend of two node-sides' kr
-        // bends over a fraction of a kPa.
-        ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst, 3e-4));
+        // bends over a fraction of a kPa (at the tie, over 0.05 kPa).
+        ASSERT_NO_FATAL_FAILURE(tangentError(x0, K, 8, call, worst, &rowWorst, c.tie ? 1e-5 : 3e-4));
         EXPECT_LE(worst, 1e-6 * arma::abs(K).max()) << worst;
         EXPECT_LE(rowWorst, 1e-5) << rowWorst;
         if (c.saturatedRock) {
@@ -949,49 +961,59 @@ TEST_F(EfemHMCutModel, TwoPhaseTangentIsTheDerivativeOfTheForces)
 
 // A pair's flow with its kr upstream, against its closed forms, for kr
 // ratios 1, 5.83 (where a smoothstep of the kr centred on the tie first
-// turns the flow back), 10, 1e3 and 1e9, either side the larger: over
-// three band widths each side of the tie the flow never falls as its
-// difference grows, its slope stays at or above the smaller kr, it runs
-// with its difference, and outside the band on the larger kr's downstream
-// side it is the upstream kr times the difference. A side of kr 0 only
-// receives; the slopes are the flow's central differences.
+// turns the flow back), 10, 1e3 and 1e9, either side the larger, in both
+// bands (the crack's, on the larger kr's downstream side, and the bulk's
+// about the tie, its width shrinking with the ratio): over three band
+// widths each side of the tie the flow never falls as its difference
+// grows (the crack's slope stays at or above the smaller kr), it runs with
+// its difference, and outside the band it is the upstream kr times the
+// difference. A side of kr 0 only receives; the slopes are the flow's
+// central differences.
 TEST(EfemUpstreamFlowWeight, FlowGrowsWithItsDifferenceForAnyKrRatio)
 {
+    using Band = EfemUpstreamFlow::Band;
     const double W = 1.0, small = 1e-3;
-    for (const double ratio : {1.0, 5.83, 10.0, 1e3, 1e9})
-        for (const bool aBig : {true, false}) {
-            SCOPED_TRACE(std::to_string(ratio) + (aBig ? " a" : " b"));
-            const double big = small * ratio, ka = aBig ? big : small, kb = aBig ? small : big;
-            double last = -HUGE_VAL;
-            for (int i = -600; i <= 600; ++i) {
-                const double D = 3.0 * W * i / 600.0;
-                const EfemUpstreamFlow u(ka, kb, D, W);
-                EXPECT_GE(u.q, last) << D;
-                EXPECT_GE(u.dD, small * (1.0 - 1e-12)) << D;
-                EXPECT_GE(u.q * D, 0.0) << D;
-                last = u.q;
-                const double leaving = aBig ? D : -D;
-                if (!(leaving > 0.0 && leaving < W)) {
-                    EXPECT_NEAR(u.q, (D > 0.0 ? ka : kb) * D, 1e-12 * big * std::abs(D)) << D;
+    for (const Band band : {Band::Leaving, Band::AboutTheTie})
+        for (const double ratio : {1.0, 5.83, 10.0, 1e3, 1e9})
+            for (const bool aBig : {true, false}) {
+                const bool tie = band == Band::AboutTheTie;
+                SCOPED_TRACE(std::to_string(ratio) + (aBig ? " a" : " b") + (tie ? " about the tie" : " leaving"));
+                const double big = small * ratio, ka = aBig ? big : small, kb = aBig ? small : big;
+                // The band: (0, W) of the difference leaving the larger
+                // kr; within 2 W / ratio of the tie.
+                const double span = tie ? 2.0 * W / ratio : W;
+                double last = -HUGE_VAL;
+                for (int i = -600; i <= 600; ++i) {
+                    const double D = 3.0 * span * i / 600.0;
+                    const EfemUpstreamFlow u(ka, kb, D, W, band);
+                    EXPECT_GE(u.q, last) << D;
+                    EXPECT_GE(u.dD, tie ? 0.0 : small * (1.0 - 1e-12)) << D;
+                    EXPECT_GE(u.q * D, 0.0) << D;
+                    last = u.q;
+                    const double leaving = aBig ? D : -D;
+                    if (tie ? std::abs(leaving) >= span : !(leaving > 0.0 && leaving < W)) {
+                        EXPECT_NEAR(u.q, (D > 0.0 ? ka : kb) * D, 1e-12 * big * std::abs(D)) << D;
+                    }
+                }
+                for (const double f : {-0.5, 0.3, 0.7, -0.7, -0.2}) {
+                    const double D = f * span;
+                    const EfemUpstreamFlow u(ka, kb, D, W, band);
+                    const double h = 1e-6 * span, ha = 1e-6 * ka, hb = 1e-6 * kb;
+                    const auto q = [&](double a, double b, double d) { return EfemUpstreamFlow(a, b, d, W, band).q; };
+                    EXPECT_NEAR(u.dD, (q(ka, kb, D + h) - q(ka, kb, D - h)) / (2 * h), 1e-6 * big) << D;
+                    // Past a ratio of 1e3 the small kr's share rounds away.
+                    if (ratio > 1.0 && ratio < 1e4) {
+                        EXPECT_NEAR(u.dka, (q(ka + ha, kb, D) - q(ka - ha, kb, D)) / (2 * ha), 1e-6 * span) << D;
+                        EXPECT_NEAR(u.dkb, (q(ka, kb + hb, D) - q(ka, kb - hb, D)) / (2 * hb), 1e-6 * span) << D;
+                    }
                 }
             }
-            for (const double D : {-0.5 * W, 0.3 * W, 0.7 * W, -0.7 * W}) {
-                const EfemUpstreamFlow u(ka, kb, D, W);
-                const double h = 1e-6 * W, ha = 1e-6 * ka, hb = 1e-6 * kb;
-                const auto q = [&](double a, double b, double d) { return EfemUpstreamFlow(a, b, d, W).q; };
-                EXPECT_NEAR(u.dD, (q(ka, kb, D + h) - q(ka, kb, D - h)) / (2 * h), 1e-6 * big) << D;
-                // Past a ratio of 1e3 the small kr's share rounds away.
-                if (ratio > 1.0 && ratio < 1e4) {
-                    EXPECT_NEAR(u.dka, (q(ka + ha, kb, D) - q(ka - ha, kb, D)) / (2 * ha), 1e-6 * W) << D;
-                    EXPECT_NEAR(u.dkb, (q(ka, kb + hb, D) - q(ka, kb - hb, D)) / (2 * hb), 1e-6 * W) << D;
-                }
-            }
+    for (const Band band : {Band::Leaving, Band::AboutTheTie})
+        for (int i = -30; i <= 30; ++i) {
+            const double D = 0.1 * W * i;
+            EXPECT_LE(EfemUpstreamFlow(0.0, 1.0, D, W, band).q, 0.0) << D;
+            EXPECT_GE(EfemUpstreamFlow(1.0, 0.0, D, W, band).q, 0.0) << D;
         }
-    for (int i = -30; i <= 30; ++i) {
-        const double D = 0.1 * W * i;
-        EXPECT_LE(EfemUpstreamFlow(0.0, 1.0, D, W).q, 0.0) << D;
-        EXPECT_GE(EfemUpstreamFlow(1.0, 0.0, D, W).q, 0.0) << D;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
