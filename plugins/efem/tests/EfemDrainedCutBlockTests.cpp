@@ -85,8 +85,9 @@ class EfemDrainedCutBlock : public EfemMeshModel, public ::testing::WithParamInt
 // The rows that do not hold yet, each with what stops it.
 const std::map<std::string, const char*> kNotYet = {
     {"ObliqueBC50",
-     "a try of step 3 starts from a system whose 'Pfnw' rows of ghost nodes 10 and 11 are all but empty "
-     "(diagonals 1e-44 against 1): every cut of it is singular again"},
+     "step 3 takes 39 cuts under the OpenBLAS kernel Haswell, more than 40 under Prescott, Sandybridge and "
+     "SkylakeX: its tries of 3e-7 to 1e-4 s stall or cycle (periods 2 to 4) in 'a1' rows at 1.3 to 270 "
+     "times the tolerance"},
     {"ObliqueBC1000Rock10MPa",
      "step 3's tries of 3e-6 s stall at 1.03-1.19 times the tolerance in an 'a1' row (node 24): more than 40 cuts"},
 };
