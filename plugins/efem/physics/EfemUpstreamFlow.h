@@ -22,6 +22,13 @@
 struct EfemUpstreamFlow {
     enum class Band { Leaving, AboutTheTie };
 
+    // The smoothstep y^2 (3 - 2 y) of y in [0, 1] and its slope.
+    static double smoothstep(double y, double& slope)
+    {
+        slope = 6.0 * y * (1.0 - y);
+        return y * y * (3.0 - 2.0 * y);
+    }
+
     // q and its slopes in D and in each side's kr.
     double q = 0.0, dD = 0.0, dka = 0.0, dkb = 0.0;
 
@@ -37,22 +44,21 @@ struct EfemUpstreamFlow {
         if (band == Band::Leaving) {
             S = leaving > 0.0 ? 1.0 : 0.0;
             if (W > 0.0 && leaving > 0.0 && leaving < W) {
-                const double y = leaving / W;
-                S = y * y * (3.0 - 2.0 * y);
-                dS = 6.0 * y * (1.0 - y) / W;
+                S = smoothstep(leaving / W, dS);
+                dS /= W;
             }
         } else {
             S = leaving >= 0.0 ? 1.0 : 0.0;
-            if (W > 0.0 && small > 0.0) {
-                const double rho = small / big, w = W * rho;
+            const double rho = big > 0.0 ? small / big : 0.0, w = W * rho;
+            if (w > 0.0) {
                 // The band's share below the tie and its slope in rho.
                 double t = 0.5, dt = 0.0;
                 if (rho < 0.2) {
                     t = std::sqrt(rho / (1.0 - rho));
                     dt = 0.5 / (t * (1.0 - rho) * (1.0 - rho));
                 }
-                const double y = std::clamp(t + 0.5 * leaving / w, 0.0, 1.0), Sy = 6.0 * y * (1.0 - y);
-                S = y * y * (3.0 - 2.0 * y);
+                double Sy = 0.0;
+                S = smoothstep(std::clamp(t + 0.5 * leaving / w, 0.0, 1.0), Sy);
                 dS = 0.5 * Sy / w;
                 dSsmall = Sy * (dt / big - 0.5 * leaving / (w * small));
                 dSbig = Sy * (0.5 * leaving / (w * big) - dt * rho / big);

@@ -1014,6 +1014,13 @@ TEST(EfemUpstreamFlowWeight, FlowGrowsWithItsDifferenceForAnyKrRatio)
             EXPECT_LE(EfemUpstreamFlow(0.0, 1.0, D, W, band).q, 0.0) << D;
             EXPECT_GE(EfemUpstreamFlow(1.0, 0.0, D, W, band).q, 0.0) << D;
         }
+    // A band too narrow for a double (W kr_small / kr_large underflows) is
+    // the sharp switch, at the tie too.
+    for (const double D : {-1e-300, 0.0, 1e-300}) {
+        const EfemUpstreamFlow u(1e-30, 1.0, D, 1e-300, Band::AboutTheTie);
+        EXPECT_TRUE(std::isfinite(u.q) && std::isfinite(u.dD) && std::isfinite(u.dka) && std::isfinite(u.dkb)) << D;
+        EXPECT_EQ(u.dD, D > 0.0 ? 1e-30 : 1.0) << D;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Laws, EfemHMCutTangent,
