@@ -41,6 +41,7 @@ public:
     void mulAdd(const arma::Col<double>& x, arma::Col<double>& y) const override;
     void mulSub(const arma::Col<double>& x, arma::Col<double>& y) const override;
     void absMulAdd(const arma::Col<double>& x, arma::Col<double>& y) const override;
+    void absRowMax(arma::Col<double>& y) const override;
     void columnMulAdd(int column, arma::Col<double>& y, double factor, const bool* skip) const override;
     quint64 usedMemory() const override { return quint64(_matrix.n_rows) * quint64(_matrix.n_cols) * 8; }
 

@@ -172,6 +172,23 @@ void OvDirectSolverMatrixBase<M>::absMulAdd(const arma::Col<double>& x, arma::Co
 }
 
 template <typename M>
+void OvDirectSolverMatrixBase<M>::absRowMax(arma::Col<double>& y) const
+{
+    if (y.n_elem != _matrix.n_rows)
+        throw std::invalid_argument("absRowMax: the vector's size differs from the matrix's rows.");
+    if constexpr (std::is_same_v<M, arma::SpMat<double>>) {
+        _matrix.sync();
+        for (arma::uword c = 0; c < _matrix.n_cols; ++c)
+            for (arma::uword p = _matrix.col_ptrs[c]; p < _matrix.col_ptrs[c + 1]; ++p)
+                y[_matrix.row_indices[p]] = std::max(y[_matrix.row_indices[p]], std::fabs(_matrix.values[p]));
+    } else {
+        for (arma::uword c = 0; c < _matrix.n_cols; ++c)
+            for (arma::uword r = 0; r < _matrix.n_rows; ++r)
+                y[r] = std::max(y[r], std::fabs(_matrix(r, c)));
+    }
+}
+
+template <typename M>
 void OvDirectSolverMatrixBase<M>::columnMulAdd(int column, arma::Col<double>& y, double factor, const bool* skip) const
 {
     if (y.n_elem < _matrix.n_rows)

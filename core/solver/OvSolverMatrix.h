@@ -80,6 +80,8 @@ public:
     virtual void mulSub(const arma::Col<double>& x, arma::Col<double>& y) const = 0;
     //! y += |this| x, x not negative: the size of the product's terms, which bounds its rounding.
     virtual void absMulAdd(const arma::Col<double>& x, arma::Col<double>& y) const = 0;
+    //! y[r] = max(y[r], |this(r, c)|) over the row's entries.
+    virtual void absRowMax(arma::Col<double>& y) const = 0;
     //! y[r] += factor * this(r, column) for every row r not skipped (skip may be null).
     virtual void columnMulAdd(int column, arma::Col<double>& y, double factor, const bool* skip) const = 0;
     virtual quint64 usedMemory() const = 0;

@@ -689,6 +689,21 @@ void OvSparseMatrix<I, B>::absMulAdd(const arma::Col<double>& x, arma::Col<doubl
 }
 
 template <typename I, int B>
+void OvSparseMatrix<I, B>::absRowMax(arma::Col<double>& y) const
+{
+    checkSize(y, _n, "absRowMax");
+    if (_layout->empty() || !_values)
+        return;
+    const I* linePtr = _layout->_linePtr;
+    const I* indices = _layout->_indices;
+    for (int l = 0; l < _n; ++l)
+        for (I p = linePtr[l]; p < linePtr[l + 1]; ++p) {
+            double& top = y[B ? l : int(indices[p])];
+            top = std::max(top, std::abs(_values[p]));
+        }
+}
+
+template <typename I, int B>
 void OvSparseMatrix<I, B>::mulSub(const arma::Col<double>& x, arma::Col<double>& y) const
 {
     arma::Col<double> product;

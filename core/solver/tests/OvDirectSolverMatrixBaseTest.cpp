@@ -60,7 +60,7 @@ TYPED_TEST(OvDirectSolverMatrixBaseTest, VectorsOfTheWrongSizeAreRefused)
 }
 
 // |A| x on a rectangle with negative entries and an empty column: each
-// row's sum of |a_rc| x_c, by hand.
+// row's sum of |a_rc| x_c, and its largest |a_rc|, by hand.
 TYPED_TEST(OvDirectSolverMatrixBaseTest, AbsoluteProductSumsTheTermsSizes)
 {
     auto m = TestFixture::make(3, 3);
@@ -74,4 +74,10 @@ TYPED_TEST(OvDirectSolverMatrixBaseTest, AbsoluteProductSumsTheTermsSizes)
     // Row 1 holds no entry: nothing is added to its y.
     EXPECT_NEAR(y[1], 0.0, 1e-14);
     EXPECT_NEAR(y[2], -1.0 + 4.0 + 2.0, 1e-14 * 5.0);
+    // Each row's largest size, or y's where larger; row 1 keeps its y.
+    y = {1.0, 0.25, 5.0};
+    m.absRowMax(y);
+    EXPECT_EQ(y[0], 2.0);
+    EXPECT_EQ(y[1], 0.25);
+    EXPECT_EQ(y[2], 5.0);
 }

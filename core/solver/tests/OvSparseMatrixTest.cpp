@@ -81,6 +81,11 @@ void checkAgainstDense(const Factory& make, int n, unsigned seed)
     y = y0;
     m->absMulAdd(x, y);
     EXPECT_LT(arma::abs(y - (y0 + arma::abs(d) * x)).max(), 1e-12);
+    y = y0;
+    m->absRowMax(y);
+    const arma::vec rowMax = arma::max(arma::abs(d), 1);
+    for (int r = 0; r < n; ++r)
+        EXPECT_NEAR(y[r], std::max(y0[r], rowMax[r]), 1e-14 * std::max(1.0, rowMax[r])) << r;
     std::vector<char> skip(n, 0);
     for (int r = 0; r < n; r += 3)
         skip[r] = 1;
