@@ -951,14 +951,41 @@ void OvpFemNLSolver::setTransientSystem(double dt)
     // explicit, or an instantaneous step) gets its unit diagonal.
     // A physics that searches its line has a step whose system empties an
     // equation cut (the phase it held gone at an iterate), so its empty
-    // equation is named with the step's failure rather than as an error.
+    // equation is named with the step's failure rather than as an error;
+    // so is one it holds that has a residual to balance (a closed crack
+    // corner's gas with no way out): a unit diagonal would move its
+    // unknown by that residual where no slope says which way.
     _emptyEquation.clear();
-    const bool empty = !brinkman && !hasNoEmptyEquation({C, K}, searchesLine() ? &_emptyEquation : nullptr);
+    const bool search = searchesLine();
+    const bool empty = !brinkman && !hasNoEmptyEquation({C, K}, search ? &_emptyEquation : nullptr,
+                                                        search && _r.n_elem == arma::uword(C->nlin()) ? &_r : nullptr);
     C->set(C, K, _options.integrationWeight * dt, C->layoutSize() == K->layoutSize());
-    if (empty)
+    if (empty) {
         _emptySystem = C;
-    else if (!brinkman)
+    } else if (!brinkman) {
+        // A row with entries but no diagonal (a closed crack's corner
+        // whose phase neither stays nor leaves at the iterate) takes a
+        // diagonal of its largest entry's size: a unit one in a row of
+        // 1e-7 moves its unknown by its residual alone, and Newton stalls.
+        const arma::Col<double> sizes = zeroDiagonalRowSizes(*C);
         C->ensureDiagonal();
+        for (arma::uword i = 0; i < sizes.n_elem; ++i)
+            if (sizes(i) > 0.0)
+                C->set(int(i), int(i), sizes(i));
+    }
+}
+
+arma::Col<double> OvpFemNLSolver::zeroDiagonalRowSizes(const OvSolverMatrix& A)
+{
+    const int n = A.nlin();
+    arma::Col<double> sizes(arma::uword(std::max(n, 0)), arma::fill::zeros);
+    if (n <= 0 || A.ncol() != n)
+        return sizes;
+    A.absRowMax(sizes);
+    for (int i = 0; i < n; ++i)
+        if (A.at(i, i) != 0.0)
+            sizes(arma::uword(i)) = 0.0;
+    return sizes;
 }
 
 bool OvpFemNLSolver::finishConvergedStep(double t1, const QString& unit, bool saveElements)
@@ -1056,10 +1083,10 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool 
         _stepForce += _geostaticForce;
     if (!isFinite(_stepForce, LoadVector))
         return OvpFemPhysics::FemError;
-    setTransientSystem(h);
     _r = h * (_stepForce - startForce) + _fixedShare;
     for (int e : _fixedDofs)
         _r(e) = 0.0;
+    setTransientSystem(h);
     // A state that is not finite is named where it is, not as a singular system.
     if (!isFinite(_r, ResidualVector))
         return OvpFemPhysics::FemError;

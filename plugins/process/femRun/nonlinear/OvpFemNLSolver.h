@@ -172,6 +172,9 @@ protected:
     // The three rows of A with the smallest diagonal against the largest of
     // their group, named by equation, node and dof.
     QString weakestRows(const OvSolverMatrix* A) const;
+    // Per row of A whose diagonal is 0 though it holds entries, the size
+    // of its largest; 0 elsewhere.
+    static arma::Col<double> zeroDiagonalRowSizes(const OvSolverMatrix& A);
     // A's empty equation where setTransientSystem found one, else weakestRows.
     QString unsolvedRows(const OvSolverMatrix* A) const;
     // Whether a physics searches the line of its transient steps.

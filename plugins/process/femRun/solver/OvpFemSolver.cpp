@@ -519,7 +519,8 @@ bool OvpFemSolver::isFinite(const arma::Col<double>& v, CheckedVector kind) cons
     return false;
 }
 
-bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices, QString* named) const
+bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices, QString* named,
+                                      const arma::Col<double>* residual) const
 {
     if (matrices.size() == 0)
         return true;
@@ -564,13 +565,18 @@ bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix
         }
         return true;
     });
+    const auto unmet = [&](int i) {
+        return residual && arma::uword(i) < residual->n_elem && (*residual)(arma::uword(i)) != 0.0;
+    };
     for (int i : rows)
-        if (!held[size_t(i)]) {
+        if (!held[size_t(i)] || unmet(i)) {
             const EquationPlace place = equationPlace(i);
-            const QString what = tr("Physics '%1': equation %2 (node %3, dof %4) has no entry in the system matrix")
-                                     .arg(place.physics)
-                                     .arg(i + 1)
-                                     .arg(place.node, place.dof);
+            QString what = tr("Physics '%1': equation %2 (node %3, dof %4) has no entry in the system matrix")
+                               .arg(place.physics)
+                               .arg(i + 1)
+                               .arg(place.node, place.dof);
+            if (held[size_t(i)])
+                what += tr(" against a residual of %1").arg((*residual)(arma::uword(i)), 0, 'g', 3);
             if (named)
                 *named = what;
             else

@@ -136,9 +136,11 @@ protected:
     // dof of the first empty one, as a singular system, and answers false.
     // To be asked before a unit diagonal fills it. An empty equation that
     // the physics of its first element dof holds (holdsEmptyEquation) is
-    // left to the unit diagonal. With named, the empty one is named there
-    // instead of logged.
-    bool hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices, QString* named = nullptr) const;
+    // left to the unit diagonal, unless residual gives it a value that is
+    // not 0: no increment meets that. With named, the empty one is named
+    // there instead of logged.
+    bool hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices, QString* named = nullptr,
+                            const arma::Col<double>* residual = nullptr) const;
     // Where an equation lives: the physics, the node (1-based) and the dof
     // of the first element dof that holds it ("?" where none does).
     struct EquationPlace

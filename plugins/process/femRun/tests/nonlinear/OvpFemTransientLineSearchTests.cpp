@@ -31,18 +31,26 @@ public:
         fixed = {{0, 0.0}};
         forces = {{1, 1.0}};
     }
-    bool backtracksIncrements() const override { return true; }
+    bool backtracksIncrements() const override { return searches; }
     bool tangentFollowsState() const override { return true; }
+    bool holdsEmptyEquation(int, int) const override { return holds; }
     FemResultType fillElementData(const OvElement* e, OvpFemMatrixSet& matrices, OvpFemVectorSet& vectors) override
     {
         const double u = *_state->value(e->nodeIndex(1));
-        matrices.useMatrix(OVP_FEM_K_MATRIX, true, false) = tangent(u) * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
+        arma::mat& K = matrices.useMatrix(OVP_FEM_K_MATRIX, true, false);
+        arma::vec& Fi = vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true);
         vectors.useVector(OVP_FEM_FORCE_VECTOR, true).zeros(2);
-        vectors.useVector(OVP_FEM_INTERNAL_FORCE_VECTOR, true) = fi(u) * arma::vec({-1.0, 1.0});
+        if (cell && cell(e->id(), *_state->value(e->nodeIndex(0)), u, K, Fi))
+            return FemOk;
+        K = tangent(u) * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
+        Fi = fi(u) * arma::vec({-1.0, 1.0});
         return FemOk;
     }
 
     std::function<double(double)> fi, tangent;
+    // A cell's own K and Fi from its nodes' T, where it gives them.
+    std::function<bool(int, double, double, arma::mat&, arma::vec&)> cell;
+    bool searches = true, holds = false;
 
 private:
     std::unique_ptr<OvValueAccessor> _state;
@@ -274,6 +282,73 @@ TEST_F(SingularStartTest, ASingularOrEmptyStartCutsTheStep)
         EXPECT_EQ(nodeT(2), c.T2);
         EXPECT_EQ(_sim.currentTime(), 0.0);
     }
+}
+
+// Node 2's row is empty (the second cell gives it a force c and no
+// slope), and the physics holds it. With c = 0 the step converges with T2
+// kept; with c = 1e-3 no increment balances it, and the step's start is
+// cut with the row and its residual named, rather than left to stall.
+TEST_F(SingularStartTest, AHeldEmptyRowMustHaveNothingToBalance)
+{
+    _physics->holds = true;
+    _physics->fi = [](double u) { return u; };
+    _physics->tangent = [](double) { return 1.0; };
+    for (const double c : {0.0, 1e-3}) {
+        SCOPED_TRACE(c);
+        _physics->cell = [c](int id, double, double, arma::mat& K, arma::vec& Fi) {
+            if (id != 1)
+                return false;
+            K.zeros(2, 2);
+            Fi = {0.0, c};
+            return true;
+        };
+        OvLogCapture log("plugin.FemRun");
+        double error = -1.0;
+        const bool converged = step(1.0, error);
+        const QString all = log.texts().join('|');
+        EXPECT_EQ(nodeT(2), 0.0);
+        EXPECT_NEAR(nodeT(1), 1.0, 1e-12);
+        if (c == 0.0) {
+            EXPECT_TRUE(converged) << all.toStdString();
+        } else {
+            EXPECT_FALSE(converged);
+            EXPECT_TRUE(all.contains(QStringLiteral("the system at its start could not be solved; ")) &&
+                        all.contains(QStringLiteral("(node 3, ")) &&
+                        all.contains(QStringLiteral("has no entry in the system matrix against a residual of -0.001")))
+                << all.toStdString();
+            EXPECT_EQ(log.texts().filter(QStringLiteral(" - iteration ")).size(), 0) << all.toStdString();
+        }
+    }
+}
+
+// Node 2's row, c - b T1 - s max(T2, 0), holds b at T1 but no slope in T2
+// while T2 <= 0: its diagonal is 0 and the system takes one of the row's
+// size, b. From T2 = -1 plain Newton then reaches the root T2 = (c - b) / s
+// = 100 in four iterations; a unit diagonal moves T2 by the residual, 1e-5,
+// an iteration, and forty do not leave the flat part.
+TEST_F(SingularStartTest, AZeroDiagonalBesideEntriesTakesTheRowsSize)
+{
+    const double b = 1e-5, c = 2e-5, s = 1e-7;
+    _physics->searches = false;
+    _physics->forces = {{1, 1.0}, {2, c}};
+    _physics->fi = [](double u) { return u; };
+    _physics->tangent = [](double) { return 1.0; };
+    _physics->cell = [=](int id, double t1, double t2, arma::mat& K, arma::vec& Fi) {
+        if (id != 1)
+            return false;
+        K = {{0.0, 0.0}, {b, t2 > 0.0 ? s : 0.0}};
+        Fi = {0.0, b * t1 + s * std::max(t2, 0.0)};
+        return true;
+    };
+    std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+    const double start = -1.0;
+    acc->setValue(2, &start);
+    OvLogCapture log("plugin.FemRun");
+    double error = -1.0;
+    ASSERT_TRUE(step(1.0, error)) << log.texts().join('|').toStdString();
+    EXPECT_NEAR(nodeT(1), 1.0, 1e-12);
+    EXPECT_NEAR(nodeT(2), (c - b) / s, 1e-6 * (c - b) / s);
+    EXPECT_LE(log.texts().filter(QStringLiteral(" - iteration ")).size(), 5) << log.texts().join('|').toStdString();
 }
 
 }  // namespace
