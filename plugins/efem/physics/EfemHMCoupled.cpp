@@ -414,7 +414,7 @@ void EfemHMCoupled::markSaturatedNodes()
         return;
     const int size = m->numNodes() + m->numGhostNodes();
     _saturated.assign(size_t(size), 3);
-    _absent.assign(size_t(size), 1);
+    _absent.assign(size_t(m->numNodes()), 1);
     _prescribed.assign(size_t(size), 0);
     _nodeEntry.assign(size_t(size), std::numeric_limits<double>::infinity());
     QList<int> fixedNodes, fixedDofs;
@@ -460,7 +460,7 @@ void EfemHMCoupled::markSaturatedNodes()
         for (int k = 0; k < total; ++k) {
             const bool own = below(k);
             (k < n ? bulk : fracture) = (k < n ? bulk : fracture) && own;
-            if (!own && all[k] >= 0 && all[k] < size)
+            if (!own && k < n && all[k] >= 0 && size_t(all[k]) < _absent.size())
                 _absent[size_t(all[k])] = 0;
         }
         // Bit 1: the node's pc, read by every element; bit 2: its enriched
@@ -513,10 +513,12 @@ bool EfemHMCoupled::holdsEmptyEquation(int node, int dof) const
 {
     const EfemMesh* m = coupledMesh();
     const int linear = m ? m->toLinearGhostIndex(node) : -1;
+    // A crack corner's row empties wherever the corner neither stores
+    // (closed) nor trades the phase, whatever its start held.
+    if (linear >= 0 && m && linear >= m->numNodes())
+        return !_absent.empty() && dof == baseDof(Pfnw);
     if (linear < 0 || size_t(linear) >= _absent.size() || !_absent[size_t(linear)])
         return false;
-    if (linear >= m->numNodes())
-        return dof == baseDof(Pfnw);
     const OvModelData* model = simulationData() ? simulationData()->modelData() : nullptr;
     const OvStateVar* enriched = model ? model->stateVars().value(QStringLiteral("Pa3")) : nullptr;
     return dof == baseDof(Pa2) || (enriched && dof == enriched->baseDof());

@@ -94,9 +94,9 @@ public:
     // prescribed themselves.
     bool fixedNodalDofsBc(QList<int>& nodes, QList<int>& dofs, QList<double>& values, bool& constant) const override;
     const QMap<QString, QVariant>* physicsMetaDataMap() const override;
-    // A non-wetting pressure's equation (pc, its enriched level, the
-    // fracture's) at a node where that phase is absent (Sw = 1, no
-    // mobility): empty, held by the unit diagonal. Any other is refused.
+    // A non-wetting pressure's equation at a node where that phase is
+    // absent (Sw = 1, no mobility), and a crack corner's ('Pfnw') anywhere:
+    // empty, held by the unit diagonal. Any other is refused.
     bool holdsEmptyEquation(int node, int dof) const override;
     bool backtracksIncrements() const override;
     // Each rock node's pc change (its regular row) so far that its
@@ -365,9 +365,9 @@ private:
     // Per linear node index (ghost nodes after the nodes): held at the last
     // assembly's state (markSaturatedNodes).
     std::vector<char> _saturated;
-    // Per linear node index: the non-wetting phase absent from the node at
-    // the last assembly's state (its own values at or below the entry
-    // pressure in every element around it; no enriched pc).
+    // Per node (ghost nodes aside): the non-wetting phase absent from the
+    // node at the last assembly's state (its own values at or below the
+    // entry pressure in every element around it; no enriched pc).
     std::vector<char> _absent;
     // Per linear node index: the levels let go since the step began.
     std::vector<char> _releasedInStep;

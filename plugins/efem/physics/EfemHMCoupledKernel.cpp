@@ -1136,6 +1136,22 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                 mobility[1] = mats.coupled->fluidViscosity(element, &parent, g) /
                               mats.coupled->nonWettingFluidViscosity(element, &parent, g);
             }
+            // The kr the crack's exchange leaves with. Where the point
+            // stores nothing (closed) the exchange is all its non-wetting
+            // rows hold, and van Genuchten's kr starts flat: as pc^3.75,
+            // 1.3e-4 at the stored chord's end (Brooks-Corey's, as
+            // (pc - Pbb)^3, is 0.023 there). Newton then creeps to the
+            // entry by a fixed share an iteration (0.73), so there the kr
+            // follows the chord's span linearly. Brooks-Corey keeps its law.
+            double krLeaving[2] = {kr[0], kr[1]}, dkrLeaving[2] = {dkr[0], dkr[1]};
+            if (multi && s.exact && coupledMesh()->vanGenuchtenMualemModel() && !(apStart + opened > 0.0) &&
+                pcf > s.entry && pcf < s.chordEnd) {
+                Retention edge;
+                if (!retention(element, parent, g, s.chordEnd, edge, false))
+                    return false;
+                dkrLeaving[1] = edge.krn / (s.chordEnd - s.entry);
+                krLeaving[1] = dkrLeaving[1] * (pcf - s.entry);
+            }
             gram(Hc, kf * dA, Bc);
             // The single phase's leak-off blocks; two phases weigh each face point apart.
             if (!multi) {
@@ -1207,7 +1223,7 @@ bool EfemHMCoupled::fracturePart(const OvElement* element, EfemEnrichedElementDa
                             arma::dot(a, s.p) - wetting + (ph == 1 ? pcRock[f] - pcCrack : 0.0);
                         const double krRock = ph == 0 ? rock[f].krw : rock[f].krn;
                         const double dkrRock = ph == 0 ? rock[f].dkrw : rock[f].dkrn;
-                        const double krc = kr[ph], dkrc = dkr[ph];
+                        const double krc = krLeaving[ph], dkrc = dkrLeaving[ph];
                         // The kr upstream, blended near the tie
                         // (EfemUpstreamFlow): a sharp switch leaves Newton
                         // cycling about the balance both sides approach.

@@ -155,6 +155,7 @@ const Row kRows[] = {
     {"PlaneBC1000", &kX15, "drained1000BC", "1e3", 30, 50, true, 3},
     {"ObliqueBC20", &kOblique, "drained20BC", "1e3", 30, 8, true},
     {"ObliqueVG200Rock10MPa", &kOblique, "drained200", "1e4", 30, 3, true},
+    {"ObliqueVG200", &kOblique, "drained200", "1e3", 30, 20},
     {"ObliqueBC200Rock10MPa", &kOblique, "drained200BC", "1e4", 30, 12},
     {"ObliqueVG1000Rock10MPa", &kOblique, "drained1000", "1e4", 30, 32},
     {"PlaneVG50", &kX15, "drained50", "1e3", 30, 12},

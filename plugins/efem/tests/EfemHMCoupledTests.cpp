@@ -554,6 +554,64 @@ TEST_F(EfemHMCutModel, TwoPhaseCrackStoresNothingPastClosure)
     }
 }
 
+// Van Genuchten (Pbb 10), the rock saturated (P 40, pc -3, no jumps), the
+// crack's Pf 70 at both corners: its gas leaves into the rock with the
+// crack's kr and D = 30 + pcf, far past the crack's band. Open (opening
+// 4e-5), the crack's non-wetting rows follow the law's kr, Mualem's
+// sqrt(1 - Se) (1 - Se^(1 / m))^(2 m), m 0.565; shut (-1.2e-3, storing
+// nothing) they follow the stored chord's span (pc 0 to 1) linearly in pcf,
+// where the law's kr is as flat as pcf^3.75. Taken against pcf = 0.2; the
+// tangent is the forces' derivative there too.
+TEST_F(EfemHMCutModel, ShutCrackGivesItsPhaseWithTheChordsKr)
+{
+    const auto kr = [](double pc) {
+        const double m = 0.565, Se = std::pow(1.0 + std::pow(pc / 10.0, 1.0 / 0.435), -m);
+        return std::sqrt(1.0 - Se) * std::pow(1.0 - std::pow(Se, 1.0 / m), 2.0 * m);
+    };
+    for (const double opening : {4e-5, -1.2e-3}) {
+        SCOPED_TRACE(opening);
+        const bool shut = opening < 0.0;
+        ASSERT_NO_FATAL_FAILURE(loadTwoPhase(1));
+        const auto at = [&](double pcf) {
+            arma::vec x = state(0.5 * opening, 1e-5, 8);
+            for (int i = 0; i < 4; ++i) {
+                x(8 * i + 4) = 40.0;
+                x(8 * i + 5) = 0.0;
+                x(8 * i + 6) = -3.0;
+                x(8 * i + 7) = 0.0;
+            }
+            x(32) = x(34) = 70.0;
+            x(33) = x(35) = pcf;
+            return x;
+        };
+        const arma::uvec crack{33, 35};
+        arma::mat K;
+        arma::vec R;
+        std::vector<double> given;
+        for (const double pcf : {0.2, 0.4, 0.8}) {
+            ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(pcf), K, R));
+            accept();
+            p->beginStep(100.0);
+            ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(pcf), K, R));
+            given.push_back(arma::accu(R(crack)));
+            if (pcf == 0.4) {
+                const auto call = [&](const arma::vec& x, arma::mat& Kx, arma::vec& Rx) { twoPhaseCall(x, Kx, Rx); };
+                double worst = 0.0;
+                ASSERT_NO_FATAL_FAILURE(tangentError(at(pcf), K, 8, call, worst, nullptr, 1e-4));
+                EXPECT_LE(worst, 1e-6 * arma::abs(K).max());
+                EXPECT_GT(std::abs(K(33, 33)), 0.0);
+            }
+            p->endStep();
+        }
+        ASSERT_NE(given[0], 0.0);
+        for (size_t k = 1; k < given.size(); ++k) {
+            const double pcf = 0.2 * double(1 << k);
+            const double expected = (shut ? pcf / 0.2 : kr(pcf) / kr(0.2)) * (30.0 + pcf) / 30.2;
+            EXPECT_NEAR(given[k] / given[0], expected, 1e-9 * expected) << pcf;
+        }
+    }
+}
+
 // noCubicLaw, no leak-off: the flow along the piece is w^3 / (12 mu) dp / L
 // per unit width, w = Gap = 1e-3 m, mu = 1e-6 kPa s, L = 1 m, width h = 0.5.
 TEST_F(EfemHMCutModel, FractureFlowIsTheCubicLaw)
@@ -1977,7 +2035,7 @@ namespace {
 // storage linearised in C, 200 kPa cycled and 5 kPa wandered above the
 // tolerance). At 1000 kPa the solver may cut a try that does not converge
 // and grow the next ones again, twice over the steps (van Genuchten's
-// cycle takes one cut, the rest none).
+// drainage and cycle take one cut each, Brooks-Corey's none).
 // The final line after "final:" holds the values.
 TEST_F(EfemHMCoupledModel, CutTwoPhaseColumnConverges)
 {
@@ -2083,11 +2141,6 @@ print('script done')
                                     std::make_pair("-20", "30"), std::make_pair("5", "0"), std::make_pair("50", "0"),
                                     std::make_pair("200", "0"), std::make_pair("1000", "0")})
         for (const char* law : {"vanGenuchtenMualem", "BrooksAndCorey"}) {
-            // Not yet: van Genuchten's third step at 1000 kPa, cut where
-            // an iterate empties a ghost node's 'Pfnw', then stalls at 5 to
-            // 20 times the wetting balance's tolerance past the cuts allowed.
-            if (pc == std::string("1000") && law[0] == 'v')
-                continue;
             SCOPED_TRACE(std::string(pc) + " from " + start + " " + law);
             ASSERT_NO_FATAL_FAILURE(run(pc, law, scratch, start));
         }
