@@ -554,62 +554,72 @@ TEST_F(EfemHMCutModel, TwoPhaseCrackStoresNothingPastClosure)
     }
 }
 
-// Van Genuchten (Pbb 10), the rock saturated (P 40, pc -3, no jumps), the
-// crack's Pf 70 at both corners: its gas leaves into the rock with the
-// crack's kr and D = 30 + pcf, far past the crack's band. Open (opening
-// 4e-5), the crack's non-wetting rows follow the law's kr, Mualem's
-// sqrt(1 - Se) (1 - Se^(1 / m))^(2 m), m 0.565; shut (-1.2e-3, storing
-// nothing) they follow the stored chord's span (pc 0 to 1) linearly in pcf,
-// where the law's kr is as flat as pcf^3.75. Taken against pcf = 0.2; the
-// tangent is the forces' derivative there too.
+// Van Genuchten (Pbb 10), the rock at P 40 without jumps, the crack's Pf
+// 70 at both corners: its gas leaves into the rock with the crack's kr
+// and D = 70 + pcf - 40 - max(pc, 0), far past the crack's band, whether
+// the rock is saturated (pc -3) or holds the phase (pc 5, its kr above the
+// crack's). Open (opening 4e-5), the crack's non-wetting rows follow the
+// law's kr, Mualem's sqrt(1 - Se) (1 - Se^(1 / m))^(2 m), m 0.565; shut
+// (-1.2e-3, storing nothing) they follow the stored chord's span (pc 0 to
+// 1) linearly in pcf, where the law's kr is as flat as pcf^3.75. Taken
+// against pcf = 0.2; the tangent is the forces' derivative there too.
+// Beside unsaturated rock (not held, nothing stored) the rock's regular
+// rows take what the crack's give, through its face points' shares.
 TEST_F(EfemHMCutModel, ShutCrackGivesItsPhaseWithTheChordsKr)
 {
     const auto kr = [](double pc) {
         const double m = 0.565, Se = std::pow(1.0 + std::pow(pc / 10.0, 1.0 / 0.435), -m);
         return std::sqrt(1.0 - Se) * std::pow(1.0 - std::pow(Se, 1.0 / m), 2.0 * m);
     };
-    for (const double opening : {4e-5, -1.2e-3}) {
-        SCOPED_TRACE(opening);
-        const bool shut = opening < 0.0;
-        ASSERT_NO_FATAL_FAILURE(loadTwoPhase(1));
-        const auto at = [&](double pcf) {
-            arma::vec x = state(0.5 * opening, 1e-5, 8);
-            for (int i = 0; i < 4; ++i) {
-                x(8 * i + 4) = 40.0;
-                x(8 * i + 5) = 0.0;
-                x(8 * i + 6) = -3.0;
-                x(8 * i + 7) = 0.0;
+    for (const double rockPc : {-3.0, 5.0})
+        for (const double opening : {4e-5, -1.2e-3}) {
+            SCOPED_TRACE(std::to_string(rockPc) + " " + std::to_string(opening));
+            const bool shut = opening < 0.0;
+            const double D0 = 30.0 - std::max(rockPc, 0.0);
+            ASSERT_NO_FATAL_FAILURE(loadTwoPhase(1));
+            const auto at = [&](double pcf) {
+                arma::vec x = state(0.5 * opening, 1e-5, 8);
+                for (int i = 0; i < 4; ++i) {
+                    x(8 * i + 4) = 40.0;
+                    x(8 * i + 5) = 0.0;
+                    x(8 * i + 6) = rockPc;
+                    x(8 * i + 7) = 0.0;
+                }
+                x(32) = x(34) = 70.0;
+                x(33) = x(35) = pcf;
+                return x;
+            };
+            const arma::uvec crack{33, 35}, rock{6, 14, 22, 30};
+            arma::mat K;
+            arma::vec R;
+            std::vector<double> given;
+            for (const double pcf : {0.2, 0.4, 0.8}) {
+                ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(pcf), K, R));
+                accept();
+                p->beginStep(100.0);
+                ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(pcf), K, R));
+                given.push_back(arma::accu(R(crack)));
+                if (rockPc > 0.0) {
+                    EXPECT_NEAR(arma::accu(R(rock)), -given.back(), 1e-12 * std::abs(given.back()));
+                }
+                if (pcf == 0.4) {
+                    const auto call = [&](const arma::vec& x, arma::mat& Kx, arma::vec& Rx) {
+                        twoPhaseCall(x, Kx, Rx);
+                    };
+                    double worst = 0.0;
+                    ASSERT_NO_FATAL_FAILURE(tangentError(at(pcf), K, 8, call, worst, nullptr, 1e-4));
+                    EXPECT_LE(worst, 1e-6 * arma::abs(K).max());
+                    EXPECT_GT(std::abs(K(33, 33)), 0.0);
+                }
+                p->endStep();
             }
-            x(32) = x(34) = 70.0;
-            x(33) = x(35) = pcf;
-            return x;
-        };
-        const arma::uvec crack{33, 35};
-        arma::mat K;
-        arma::vec R;
-        std::vector<double> given;
-        for (const double pcf : {0.2, 0.4, 0.8}) {
-            ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(pcf), K, R));
-            accept();
-            p->beginStep(100.0);
-            ASSERT_NO_FATAL_FAILURE(twoPhaseCall(at(pcf), K, R));
-            given.push_back(arma::accu(R(crack)));
-            if (pcf == 0.4) {
-                const auto call = [&](const arma::vec& x, arma::mat& Kx, arma::vec& Rx) { twoPhaseCall(x, Kx, Rx); };
-                double worst = 0.0;
-                ASSERT_NO_FATAL_FAILURE(tangentError(at(pcf), K, 8, call, worst, nullptr, 1e-4));
-                EXPECT_LE(worst, 1e-6 * arma::abs(K).max());
-                EXPECT_GT(std::abs(K(33, 33)), 0.0);
+            ASSERT_NE(given[0], 0.0);
+            for (size_t k = 1; k < given.size(); ++k) {
+                const double pcf = 0.2 * double(1 << k);
+                const double expected = (shut ? pcf / 0.2 : kr(pcf) / kr(0.2)) * (D0 + pcf) / (D0 + 0.2);
+                EXPECT_NEAR(given[k] / given[0], expected, 1e-9 * expected) << pcf;
             }
-            p->endStep();
         }
-        ASSERT_NE(given[0], 0.0);
-        for (size_t k = 1; k < given.size(); ++k) {
-            const double pcf = 0.2 * double(1 << k);
-            const double expected = (shut ? pcf / 0.2 : kr(pcf) / kr(0.2)) * (30.0 + pcf) / 30.2;
-            EXPECT_NEAR(given[k] / given[0], expected, 1e-9 * expected) << pcf;
-        }
-    }
 }
 
 // noCubicLaw, no leak-off: the flow along the piece is w^3 / (12 mu) dp / L
@@ -1077,7 +1087,8 @@ TEST(EfemUpstreamFlowWeight, FlowGrowsWithItsDifferenceForAnyKrRatio)
     for (const double D : {-1e-300, 0.0, 1e-300}) {
         const EfemUpstreamFlow u(1e-30, 1.0, D, 1e-300, Band::AboutTheTie);
         EXPECT_TRUE(std::isfinite(u.q) && std::isfinite(u.dD) && std::isfinite(u.dka) && std::isfinite(u.dkb)) << D;
-        EXPECT_EQ(u.dD, D > 0.0 ? 1e-30 : 1.0) << D;
+        const double upstream = D > 0.0 ? 1e-30 : 1.0;
+        EXPECT_NEAR(u.dD, upstream, 1e-15 * upstream) << D;
     }
 }
 
