@@ -977,13 +977,21 @@ void OvpFemNLSolver::setTransientSystem(double dt)
 
 arma::Col<double> OvpFemNLSolver::zeroDiagonalRowSizes(const OvSolverMatrix& A)
 {
+    // The diagonals first: most systems have no zero one, and then the
+    // matrix is not read again.
     const int n = A.nlin();
-    arma::Col<double> sizes(arma::uword(std::max(n, 0)), arma::fill::zeros);
     if (n <= 0 || A.ncol() != n)
-        return sizes;
+        return {};
+    std::vector<char> zero(size_t(n), 0);
+    bool any = false;
+    for (int i = 0; i < n; ++i)
+        any = (zero[size_t(i)] = A.at(i, i) == 0.0) || any;
+    if (!any)
+        return {};
+    arma::Col<double> sizes(arma::uword(n), arma::fill::zeros);
     A.absRowMax(sizes);
     for (int i = 0; i < n; ++i)
-        if (A.at(i, i) != 0.0)
+        if (!zero[size_t(i)])
             sizes(arma::uword(i)) = 0.0;
     return sizes;
 }

@@ -173,7 +173,7 @@ protected:
     // their group, named by equation, node and dof.
     QString weakestRows(const OvSolverMatrix* A) const;
     // Per row of A whose diagonal is 0 though it holds entries, the size
-    // of its largest; 0 elsewhere.
+    // of its largest; 0 elsewhere, empty where no diagonal is 0.
     static arma::Col<double> zeroDiagonalRowSizes(const OvSolverMatrix& A);
     // A's empty equation where setTransientSystem found one, else weakestRows.
     QString unsolvedRows(const OvSolverMatrix* A) const;
