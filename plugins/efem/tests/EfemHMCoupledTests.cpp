@@ -490,6 +490,19 @@ protected:
         x(4 * width + (width - 4) / 2) = 45.0;
         return x;
     }
+    // The two-phase layout's pressures (width 8) made uniform: every node's
+    // P and pc, no jumps of either, the crack's Pf and pcf at both corners.
+    static void uniformPressures(arma::vec& x, double P, double pc, double Pf, double pcf)
+    {
+        for (int i = 0; i < 4; ++i) {
+            x(8 * i + 4) = P;
+            x(8 * i + 5) = 0.0;
+            x(8 * i + 6) = pc;
+            x(8 * i + 7) = 0.0;
+        }
+        x(32) = x(34) = Pf;
+        x(33) = x(35) = pcf;
+    }
     EfemHMCoupled* p = nullptr;
     EfemOrvaMesh* m = nullptr;
     EfemElement* e = nullptr;
@@ -579,14 +592,7 @@ TEST_F(EfemHMCutModel, ShutCrackGivesItsPhaseWithTheChordsKr)
             ASSERT_NO_FATAL_FAILURE(loadTwoPhase(1));
             const auto at = [&](double pcf) {
                 arma::vec x = state(0.5 * opening, 1e-5, 8);
-                for (int i = 0; i < 4; ++i) {
-                    x(8 * i + 4) = 40.0;
-                    x(8 * i + 5) = 0.0;
-                    x(8 * i + 6) = rockPc;
-                    x(8 * i + 7) = 0.0;
-                }
-                x(32) = x(34) = 70.0;
-                x(33) = x(35) = pcf;
+                uniformPressures(x, 40.0, rockPc, 70.0, pcf);
                 return x;
             };
             const arma::uvec crack{33, 35}, rock{6, 14, 22, 30};
@@ -800,14 +806,7 @@ TEST_F(EfemHMCutModel, AUniformPressureExchangesNothing)
                 flowing(33) = 25.0;
                 flowing(35) = 15.0;
                 arma::vec uniform = flowing;
-                for (int i = 0; i < 4; ++i) {
-                    uniform(8 * i + 4) = 40.0;
-                    uniform(8 * i + 5) = 0.0;
-                    uniform(8 * i + 6) = pc;
-                    uniform(8 * i + 7) = 0.0;
-                }
-                uniform(32) = uniform(34) = 40.0;
-                uniform(33) = uniform(35) = pc;
+                uniformPressures(uniform, 40.0, pc, 40.0, pc);
                 const arma::uvec rows{4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31, 32, 33, 34, 35};
                 arma::mat K;
                 arma::vec R, Rflowing;
