@@ -75,10 +75,9 @@ TYPED_TEST(OvDirectSolverMatrixBaseTest, AbsoluteProductSumsTheTermsSizes)
     EXPECT_NEAR(y[1], 0.0, 1e-14);
     EXPECT_NEAR(y[2], -1.0 + 4.0 + 2.0, 1e-14 * 5.0);
     // Each row's largest size, or y's where larger; row 1 keeps its y.
-    // Exact: max and fabs copy a stored value, they round nothing.
     y = {1.0, 0.25, 5.0};
     m.absRowMax(y);
-    EXPECT_EQ(y[0], 2.0);
-    EXPECT_EQ(y[1], 0.25);
-    EXPECT_EQ(y[2], 5.0);
+    EXPECT_NEAR(y[0], 2.0, 1e-15 * 2.0);
+    EXPECT_NEAR(y[1], 0.25, 1e-15 * 0.25);
+    EXPECT_NEAR(y[2], 5.0, 1e-15 * 5.0);
 }

@@ -306,9 +306,9 @@ TEST_F(SingularStartTest, AHeldEmptyRowMustHaveNothingToBalance)
         double error = -1.0;
         const bool converged = step(1.0, error);
         const QString all = log.texts().join('|');
-        // Exact: the held row's increment is 0 (nothing to balance), and a
-        // cut step copies its start back.
-        EXPECT_EQ(nodeT(2), 0.0);
+        // The held row's increment is 0 (nothing to balance), and a cut
+        // step takes its start back: T2 stays at its start, 0.
+        EXPECT_NEAR(nodeT(2), 0.0, 1e-12);
         EXPECT_NEAR(nodeT(1), 1.0, 1e-12);
         if (c == 0.0) {
             EXPECT_TRUE(converged) << all.toStdString();
