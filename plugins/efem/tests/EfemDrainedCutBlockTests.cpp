@@ -2,8 +2,8 @@
 // start, Pa2 held at pc on the top for two steps of 100 s, then at -20 for
 // two more, in rock of 1 MPa (E = 1e3 kPa; the oblique cut from 200 kPa on
 // in rock of 10 MPa: in rock of 1 MPa its 200 kPa Brooks-Corey run takes
-// more than 40 cuts, its 1000 kPa van Genuchten one meets an empty
-// equation). Every step converges to 1e-8, each try within the row's
+// more than 40 cuts, its 1000 kPa van Genuchten one stalls in an 'a1'
+// row at t = 180 s within 60 cuts). Every step converges to 1e-8, each try within the row's
 // bound of iterations (the solver's iterationsMax), the solver cutting a try
 // that does not converge and growing the next ones again, at most the row's
 // cuts over the four steps: the same bounds under every BLAS kernel. The

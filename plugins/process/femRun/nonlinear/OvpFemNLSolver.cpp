@@ -8,6 +8,7 @@
 #include "log/OvTimeMsg.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
+#include "model/OvElementDof.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvStateVar.h"
 #include "model/OvValueInfo.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -420,11 +422,53 @@ bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma
 {
     OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
     // The empty equation of a transient system is named where it was found.
-    if (K == _emptySystem || !_numSolver->solve(K, rhs, out) || !isFinite(out, SolutionVector)) {
-        OV_LOG(*_logger, ErrorLevel, error);
+    const auto solved = [&]() { return _numSolver->solve(K, rhs, out) && isFinite(out, SolutionVector); };
+    if (K != _emptySystem && (solved() || (searchesLine() && stiffenNearlyEmptyHeldRows(*K) && solved())))
+        return true;
+    OV_LOG(*_logger, ErrorLevel, error);
+    return false;
+}
+
+bool OvpFemNLSolver::stiffenNearlyEmptyHeldRows(OvSolverMatrix& K) const
+{
+    // Two crack corners that neither store nor trade the phase, fed only by
+    // a neighbour at its entry pressure, hold rows that are the same row to
+    // rounding: no row decides them, and a shorter step does not either.
+    // Their residuals are nothing to balance; a diagonal far below their
+    // field's and far above rounding decides them, and the residual test
+    // still judges the iterate.
+    const int n = K.nlin();
+    if (n <= 0 || K.ncol() != n)
         return false;
+    std::vector<char> held(size_t(n), 0), seen(size_t(n), 0);
+    forEachElementEquation([&](int p, const OvElement* element, const OvElementDof* map, int k, int e) {
+        if (e >= 0 && e < n && !seen[size_t(e)]) {
+            seen[size_t(e)] = 1;
+            held[size_t(e)] = _physics[p]->holdsEmptyEquation(element->nodeIndex(map->node(k)), map->dof(k));
+        }
+        return true;
+    });
+    std::map<const OvStateVar*, double> largest;
+    for (int e = 0; e < n; ++e) {
+        double& top = largest[_assembler->stateVar(e)];
+        top = std::max(top, std::abs(K.at(e, e)));
     }
-    return true;
+    constexpr double share = 1e-12;
+    int stiffened = 0;
+    for (int e = 0; e < n; ++e) {
+        const double a = K.at(e, e), floor = share * largest[_assembler->stateVar(e)];
+        if (held[size_t(e)] && std::abs(a) < floor) {
+            K.set(e, e, a < 0.0 ? a - floor : a + floor);
+            ++stiffened;
+        }
+    }
+    if (stiffened > 0)
+        OV_LOG(*_logger, InfoLevel,
+               tr("%1 rows that the physics holds when empty have diagonals below %2 of their field's largest; "
+                  "with that much added the system is solved again.")
+                   .arg(stiffened)
+                   .arg(share));
+    return stiffened > 0;
 }
 
 bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)

@@ -182,7 +182,13 @@ protected:
     // The per-group sums of squares of v over its equations.
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }
+    // A system the direct solver refuses, in a physics that searches its
+    // line, is solved once more after stiffenNearlyEmptyHeldRows.
     bool solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out, const QString& error);
+    // Adds 1e-12 of its field's largest diagonal to each row that the
+    // physics holds when empty and whose diagonal is below that; whether
+    // any was.
+    bool stiffenNearlyEmptyHeldRows(OvSolverMatrix& K) const;
     // The divisor of displacement control at equation 0; false (logged) when it can not divide.
     bool displacementControlDivisor(double divisor);
 

@@ -323,6 +323,62 @@ TEST_F(SingularStartTest, AHeldEmptyRowMustHaveNothingToBalance)
     }
 }
 
+// Nodes 2 and 3 are coupled only to each other, by e (T2 - T3) with
+// e = 1e-30: their rows are the same row to rounding and the system is
+// singular, at any step length. Where the physics holds such rows, each
+// takes 1e-12 of the field's largest diagonal and the step converges with
+// T1 = 1 and T2, T3 where they started; where it does not, the step's
+// start is cut as before.
+class NearlyEmptyRowsTest : public TransientLineSearchTest
+{
+public:
+    NearlyEmptyRowsTest() { _cells = 3; }
+};
+
+TEST_F(NearlyEmptyRowsTest, HeldRowsAreDecidedOthersCutTheStep)
+{
+    const double e = 1e-30;
+    _physics->fi = [](double u) { return u; };
+    _physics->tangent = [](double) { return 1.0; };
+    _physics->cell = [e](int id, double t2, double t3, arma::mat& K, arma::vec& Fi) {
+        if (id == 0)
+            return false;
+        if (id == 1) {
+            K.zeros(2, 2);
+            Fi.zeros(2);
+            return true;
+        }
+        K = e * arma::mat({{1.0, -1.0}, {-1.0, 1.0}});
+        Fi = e * (t2 - t3) * arma::vec({1.0, -1.0});
+        return true;
+    };
+    const struct
+    {
+        bool holds;
+        double T2;
+    } cases[] = {{true, 0.0}, {true, 1.0}, {false, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "holds " << c.holds << ", T2 " << c.T2);
+        _physics->holds = c.holds;
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        const double zero = 0.0;
+        acc->setValue(2, &c.T2);
+        acc->setValue(3, &zero);
+        OvLogCapture log("plugin.FemRun");
+        double error = -1.0;
+        const bool converged = step(0.0, error);
+        const QString all = log.texts().join('|');
+        EXPECT_EQ(converged, c.holds) << all.toStdString();
+        EXPECT_EQ(all.contains(QStringLiteral("the system at its start could not be solved; ")), !c.holds)
+            << all.toStdString();
+        EXPECT_EQ(all.contains(QStringLiteral("2 rows that the physics holds when empty")), c.holds)
+            << all.toStdString();
+        EXPECT_NEAR(nodeT(1), c.holds ? 1.0 : 0.0, 1e-9);
+        EXPECT_NEAR(nodeT(2), c.T2, 1e-12);
+        EXPECT_NEAR(nodeT(3), 0.0, 1e-12);
+    }
+}
+
 // Node 2's row, c - b T1 - s max(T2, 0), holds b at T1 but no slope in T2
 // while T2 <= 0: its diagonal is 0 and the system takes one of the row's
 // size, b. From T2 = -1 plain Newton then reaches the root T2 = (c - b) / s
