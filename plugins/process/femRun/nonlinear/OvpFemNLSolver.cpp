@@ -8,7 +8,6 @@
 #include "log/OvTimeMsg.h"
 #include "mesh/OvCell.h"
 #include "mesh/OvElementMesh.h"
-#include "model/OvElementDof.h"
 #include "model/OvGaussAccessor.h"
 #include "model/OvStateVar.h"
 #include "model/OvValueInfo.h"
@@ -422,8 +421,10 @@ bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma
 {
     OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
     // The empty equation of a transient system is named where it was found.
-    const auto solved = [&]() { return _numSolver->solve(K, rhs, out) && isFinite(out, SolutionVector); };
-    if (K != _emptySystem && (solved() || (searchesLine() && stiffenNearlyEmptyHeldRows(*K) && solved())))
+    bool solved = K != _emptySystem && _numSolver->solve(K, rhs, out);
+    if (!solved && K != _emptySystem && searchesLine() && stiffenNearlyEmptyHeldRows(*K))
+        solved = _numSolver->solve(K, rhs, out);
+    if (solved && isFinite(out, SolutionVector))
         return true;
     OV_LOG(*_logger, ErrorLevel, error);
     return false;
@@ -440,28 +441,26 @@ bool OvpFemNLSolver::stiffenNearlyEmptyHeldRows(OvSolverMatrix& K) const
     const int n = K.nlin();
     if (n <= 0 || K.ncol() != n)
         return false;
-    std::vector<char> held(size_t(n), 0), seen(size_t(n), 0);
-    forEachElementEquation([&](int p, const OvElement* element, const OvElementDof* map, int k, int e) {
-        if (e >= 0 && e < n && !seen[size_t(e)]) {
-            seen[size_t(e)] = 1;
-            held[size_t(e)] = _physics[p]->holdsEmptyEquation(element->nodeIndex(map->node(k)), map->dof(k));
-        }
-        return true;
-    });
     std::map<const OvStateVar*, double> largest;
     for (int e = 0; e < n; ++e) {
         double& top = largest[_assembler->stateVar(e)];
         top = std::max(top, std::abs(K.at(e, e)));
     }
     constexpr double share = 1e-12;
-    int stiffened = 0;
+    std::vector<double> floors(static_cast<size_t>(n));
+    std::vector<char> weak(size_t(n), 0);
     for (int e = 0; e < n; ++e) {
-        const double a = K.at(e, e), floor = share * largest[_assembler->stateVar(e)];
-        if (held[size_t(e)] && std::abs(a) < floor) {
-            K.set(e, e, a < 0.0 ? a - floor : a + floor);
+        floors[size_t(e)] = share * largest[_assembler->stateVar(e)];
+        weak[size_t(e)] = std::abs(K.at(e, e)) < floors[size_t(e)];
+    }
+    const std::vector<char> held = heldWhenEmpty(weak);
+    int stiffened = 0;
+    for (int e = 0; e < n; ++e)
+        if (held[size_t(e)]) {
+            const double a = K.at(e, e);
+            K.set(e, e, a < 0.0 ? a - floors[size_t(e)] : a + floors[size_t(e)]);
             ++stiffened;
         }
-    }
     if (stiffened > 0)
         OV_LOG(*_logger, InfoLevel,
                tr("%1 rows that the physics holds when empty have diagonals below %2 of their field's largest; "

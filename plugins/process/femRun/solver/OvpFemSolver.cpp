@@ -555,16 +555,7 @@ bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix
             rows.push_back(int(i));
     if (rows.empty())
         return true;
-    // The physics of the first element dof that holds a row says whether it
-    // holds that row by the unit diagonal.
-    std::vector<char> held(size, 0), found(size, 0);
-    forEachElementEquation([&](int p, const OvElement* element, const OvElementDof* map, int k, int e) {
-        if (e >= 0 && e < n && empty[size_t(e)] && !found[size_t(e)]) {
-            found[size_t(e)] = 1;
-            held[size_t(e)] = _physics[p]->holdsEmptyEquation(element->nodeIndex(map->node(k)), map->dof(k));
-        }
-        return true;
-    });
+    const std::vector<char> held = heldWhenEmpty(empty);
     const auto unmet = [&](int i) {
         return residual && arma::uword(i) < residual->n_elem && (*residual)(arma::uword(i)) != 0.0;
     };
@@ -584,6 +575,22 @@ bool OvpFemSolver::hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix
             return false;
         }
     return true;
+}
+
+std::vector<char> OvpFemSolver::heldWhenEmpty(const std::vector<char>& asked) const
+{
+    // The physics of the first element dof that holds a row says whether it
+    // holds that row by the unit diagonal.
+    const int n = int(asked.size());
+    std::vector<char> held(asked.size(), 0), found(asked.size(), 0);
+    forEachElementEquation([&](int p, const OvElement* element, const OvElementDof* map, int k, int e) {
+        if (e >= 0 && e < n && asked[size_t(e)] && !found[size_t(e)]) {
+            found[size_t(e)] = 1;
+            held[size_t(e)] = _physics[p]->holdsEmptyEquation(element->nodeIndex(map->node(k)), map->dof(k));
+        }
+        return true;
+    });
+    return held;
 }
 
 void OvpFemSolver::printSolution()

@@ -141,6 +141,9 @@ protected:
     // there instead of logged.
     bool hasNoEmptyEquation(std::initializer_list<const OvSolverMatrix*> matrices, QString* named = nullptr,
                             const arma::Col<double>* residual = nullptr) const;
+    // Per equation asked (one entry per equation), whether the physics of
+    // its first element dof holds it when it is empty; 0 for the others.
+    std::vector<char> heldWhenEmpty(const std::vector<char>& asked) const;
     // Where an equation lives: the physics, the node (1-based) and the dof
     // of the first element dof that holds it ("?" where none does).
     struct EquationPlace
