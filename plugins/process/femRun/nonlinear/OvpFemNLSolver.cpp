@@ -1436,10 +1436,11 @@ QString OvpFemNLSolver::weakestRows(const OvSolverMatrix* A) const
         double& top = largest[size_t(groupOf(e))];
         top = std::max(top, std::abs(A->at(e, e)));
     }
+    // A diagonal that is not a number comes first: the sort needs an order.
     for (int e = 0; e < n; ++e) {
-        const double top = largest[size_t(groupOf(e))];
+        const double top = largest[size_t(groupOf(e))], a = std::abs(A->at(e, e));
         if (top > 0.0)
-            rows.emplace_back(std::abs(A->at(e, e)) / top, e);
+            rows.emplace_back(std::isnan(a) ? -1.0 : a / top, e);
     }
     const size_t shown = std::min<size_t>(3, rows.size());
     std::partial_sort(rows.begin(), rows.begin() + long(shown), rows.end());

@@ -379,7 +379,32 @@ TEST_F(NearlyEmptyRowsTest, HeldRowsAreDecidedOthersCutTheStep)
     }
 }
 
-// Node 2's row, c - b T1 - s max(T2, 0), holds b at T1 but no slope in T2
+// A coupling that is not a number leaves nothing to decide: the start is
+// cut, the rows that hold it named first.
+TEST_F(NearlyEmptyRowsTest, ANotANumberCouplingIsNamedAndCut)
+{
+    _physics->holds = true;
+    _physics->fi = [](double u) { return u; };
+    _physics->tangent = [](double) { return 1.0; };
+    _physics->cell = [](int id, double, double, arma::mat& K, arma::vec& Fi) {
+        if (id == 0)
+            return false;
+        K = id == 2 ? std::nan("") * arma::mat({{1.0, -1.0}, {-1.0, 1.0}}) : arma::mat(2, 2, arma::fill::zeros);
+        Fi.zeros(2);
+        return true;
+    };
+    OvLogCapture log("plugin.FemRun");
+    double error = -1.0;
+    EXPECT_FALSE(step(0.0, error));
+    const QString all = log.texts().join('|');
+    EXPECT_TRUE(all.contains(QStringLiteral("the system at its start could not be solved; the smallest diagonals against "
+                                            "their group's largest: equation 3 (node 3, dof 0 (component 1 of 'T')) nan")))
+        << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("rows that the physics holds when empty"))) << all.toStdString();
+    EXPECT_EQ(nodeT(1), 0.0);
+}
+
+
 // while T2 <= 0: its diagonal is 0 and the system takes one of the row's
 // size, b. From T2 = -1 plain Newton then reaches the root T2 = (c - b) / s
 // = 100 in four iterations; a unit diagonal moves T2 by the residual, 1e-5,
