@@ -26,6 +26,14 @@ public:
                                       int numThreads) = 0;
     // Solves A x = rhs into x; false when no solution was found.
     virtual bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) = 0;
+    // As solve, and where the factorisation runs to its end with only its
+    // condition estimate below rounding, gives that solution too: for a
+    // caller that judges it (a Newton iteration's residual test). A solver
+    // that tells no such system apart refuses it as solve does.
+    virtual bool solveIllConditioned(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x)
+    {
+        return solve(A, rhs, x);
+    }
 
     // What the owner of the solves knows of the next: its matrix will
     // differ (a full Newton iteration's next tangent of a state-dependent

@@ -149,16 +149,28 @@ OvSolverMatrix* OvpDirectSolver::newMatrix(int nlin, int ncol, const OvSolverMat
 
 bool OvpDirectSolver::solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x)
 {
+    return solveCaught(A, rhs, x, false);
+}
+
+bool OvpDirectSolver::solveIllConditioned(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x)
+{
+    return solveCaught(A, rhs, x, true);
+}
+
+bool OvpDirectSolver::solveCaught(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x,
+                                  bool illConditioned)
+{
     // Callers test the result; nothing of Armadillo's or the allocator's
     // errors may leave here.
     try {
-        return _sparse ? solveSparse(A, rhs, x) : solveDense(A, rhs, x);
+        return _sparse ? solveSparse(A, rhs, x, illConditioned) : solveDense(A, rhs, x);
     } catch (const std::exception& e) {
         return refuse(QString::fromLocal8Bit(e.what()));
     }
 }
 
-bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x)
+bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x,
+                                  bool illConditioned)
 {
     const bool armadilloMode = _options.mode() == armadilloMatrix;
     auto* own = armadilloMode ? dynamic_cast<OvArmadilloSparseSolverMatrix*>(A) : nullptr;
@@ -265,6 +277,14 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
                    .arg(n)
                    .arg(out.keptSolveSeconds, 0, 'f', 3));
     if (out.info == 0) {
+        x = std::move(solution);
+        return true;
+    }
+    if (out.info == n + 1 && illConditioned) {
+        OV_LOG(logger(), TraceLevel,
+               tr("DirectSolver: The system is singular to working precision (reciprocal condition number %1); "
+                  "its solution is given for the caller to judge.")
+                   .arg(out.rcond, 0, 'g', 3));
         x = std::move(solution);
         return true;
     }

@@ -34,6 +34,9 @@ public:
     // False, with x unchanged, when the matrix is of another kind, the sizes
     // do not fit or no solution was found (singular systems included).
     bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override;
+    // Sparse LU's solution of a system singular to working precision too;
+    // the dense mode solves as solve does.
+    bool solveIllConditioned(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override;
     // A next matrix that differs gives back the factor (the
     // Cholesky analysis stays for the same pattern); a next assembly that
     // would not fit beside what the process keeps, the oldest kept factors
@@ -56,7 +59,8 @@ public:
     const OvpSuperLUSolver& lu() const { return _lu; }
 
 private:
-    bool solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x);
+    bool solveCaught(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x, bool illConditioned);
+    bool solveSparse(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x, bool illConditioned);
     bool solveDense(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) const;
     bool refuse(const QString& what) const;
     void makeRoomForAssembly();

@@ -18,6 +18,7 @@
 #include <luakit/LuaEnv.h>
 #include <luakit/LuaTable.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -202,6 +203,37 @@ TEST_F(DirectSolver, SingularSystemsAreRefusedThroughEitherOrdering)
             EXPECT_TRUE(logged(c.message)) << lines.join('\n').toStdString();
             EXPECT_EQ(x.n_elem, 1u);
         }
+}
+
+// A system singular to working precision only is solved where the caller
+// asks for it, and its solution is LU's: rows (1, 1) and (1, 1 + 2^-52)
+// (reciprocal condition about 6e-17) eliminate exactly, to x = (1 - 2^52,
+// 2^52) for b = (1, 2). A zero pivot stays refused.
+TEST_F(DirectSolver, AnIllConditionedSystemIsSolvedOnlyWhereAsked)
+{
+    const double tiny = std::ldexp(1.0, -52), big = std::ldexp(1.0, 52);
+    for (const char* ordering : {"automatic", "colamd"}) {
+        SCOPED_TRACE(ordering);
+        auto solver = makeSolver({{"matrixBuildMode", "vectorLayout"}, {"ordering", ordering}});
+        Matrix A(solver->newMatrix(2, 2, nullptr, -1));
+        fillSolverMatrix(*A, {{0, 0, 1.0}, {0, 1, 1.0}, {1, 0, 1.0}, {1, 1, 1.0 + tiny}});
+        const arma::vec b{1.0, 2.0};
+        arma::vec x{7.0};
+        lines.clear();
+        EXPECT_FALSE(solver->solve(A.get(), b, x));
+        EXPECT_TRUE(logged("[Error] DirectSolver: The system is singular to working precision"))
+            << lines.join('\n').toStdString();
+        EXPECT_EQ(x.n_elem, 1u);
+        ASSERT_TRUE(solver->solveIllConditioned(A.get(), b, x)) << lines.join('\n').toStdString();
+        EXPECT_NEAR(x[0], 1.0 - big, 1e-12 * big);
+        EXPECT_NEAR(x[1], big, 1e-12 * big);
+        Matrix Z(solver->newMatrix(2, 2, nullptr, -1));
+        fillSolverMatrix(*Z, {{0, 0, 1.0}, {0, 1, 1.0}, {1, 0, 1.0}, {1, 1, 1.0}});
+        lines.clear();
+        EXPECT_FALSE(solver->solveIllConditioned(Z.get(), b, x));
+        EXPECT_TRUE(logged("[Error] DirectSolver: The system is singular (a zero pivot at step"))
+            << lines.join('\n').toStdString();
+    }
 }
 
 TEST_F(DirectSolver, DenseRectangularSystemsAreLeastSquares)
