@@ -85,11 +85,11 @@ class EfemDrainedCutBlock : public EfemMeshModel, public ::testing::WithParamInt
 // The rows that do not hold yet, each with what stops it.
 const std::map<std::string, const char*> kNotYet = {
     {"ObliqueBC50",
-     "step 3 takes 39 cuts under the OpenBLAS kernel Haswell, more than 40 under Prescott, Sandybridge and "
-     "SkylakeX: its tries of 3e-7 to 1e-4 s stall or cycle (periods 2 to 4) in 'a1' rows at 1.3 to 270 "
-     "times the tolerance"},
+     "25 cuts under the OpenBLAS kernels Haswell, SkylakeX and Cooperlake, more than 40 under Prescott and "
+     "Sandybridge: tries of step 3 stall or cycle in 'a1' rows"},
     {"ObliqueBC1000Rock10MPa",
-     "step 3's tries of 3e-6 s stall at 1.03-1.19 times the tolerance in an 'a1' row (node 24): more than 40 cuts"},
+     "step 3 (the imbibition from t = 200 s) takes more than 40 cuts: its tries of 6e-3 to 6 s run out of free "
+     "moves with the wetting phase's balance missed by 14 to 7e3 times its tolerance, or cycle in an 'a1' row"},
 };
 
 TEST_P(EfemDrainedCutBlock, DrainsAndImbibes)

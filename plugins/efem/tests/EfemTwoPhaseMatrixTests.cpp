@@ -223,10 +223,6 @@ class EfemTwoPhaseMatrix : public EfemMeshModel, public ::testing::WithParamInte
 
 // The rows that do not hold yet, each with what stops it.
 const std::map<std::string, const char*> kNotYet = {
-    {"ColumnTwoCracksImbibedVG50Rock100MPa400",
-     "its step of 1e5 s takes more than 20 cuts: tries of 1.6e4 s to 1e6 s start from a singular system (the "
-     "'Pa2' rows of nodes 2 and 403, diagonals 2e-5 to 1e-3 against 8e8 to 5e10), and tries of 12,500 s miss "
-     "the phases' balances by 3 to 12 times their tolerance"},
     {"ColumnObliqueDrainedBC1000Rock1GPa400",
      "its step of 1e5 s takes more than 20 cuts (cut in its steps of 100 s to 1e4 s already): tries of 78 s "
      "miss the non-wetting phase's balance by 850 times its tolerance, longer ones by 1e4 to 1e8 times"},

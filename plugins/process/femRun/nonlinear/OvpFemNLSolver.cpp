@@ -417,13 +417,17 @@ bool OvpFemNLSolver::restore()
 }
 
 bool OvpFemNLSolver::solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out,
-                           const QString& error)
+                           const QString& error, bool judged)
 {
     OvTimeMsg timer(*_logger, tr("  *** FEM Solver"));
     // The empty equation of a transient system is named where it was found.
     bool solved = K != _emptySystem && _numSolver->solve(K, rhs, out);
-    if (!solved && K != _emptySystem && searchesLine() && stiffenNearlyEmptyHeldRows(*K))
-        solved = _numSolver->solve(K, rhs, out);
+    if (!solved && K != _emptySystem && searchesLine()) {
+        if (stiffenNearlyEmptyHeldRows(*K))
+            solved = _numSolver->solve(K, rhs, out);
+        if (!solved && judged)
+            solved = solveRefinedIllConditioned(*K, rhs, out);
+    }
     if (solved && isFinite(out, SolutionVector))
         return true;
     OV_LOG(*_logger, ErrorLevel, error);
@@ -468,6 +472,44 @@ bool OvpFemNLSolver::stiffenNearlyEmptyHeldRows(OvSolverMatrix& K) const
                    .arg(stiffened)
                    .arg(share));
     return stiffened > 0;
+}
+
+bool OvpFemNLSolver::solveRefinedIllConditioned(OvSolverMatrix& K, const arma::Col<double>& rhs,
+                                                 arma::Col<double>& out) const
+{
+    // A stiff coupling beside a weak one (a crack's flow along itself
+    // against its exchange with the rock) puts the condition estimate below
+    // rounding though elimination still decides every unknown. One
+    // refinement tells the two apart: it barely moves a solution that
+    // elimination decided, and moves one that rounding decided by as much
+    // as the solution itself.
+    constexpr double kRefinedShare = 0.1;
+    arma::Col<double> x, r, dx;
+    if (!_numSolver->solveIllConditioned(&K, rhs, x) || !isFinite(x, SolutionVector))
+        return false;
+    K.mul(x, r);
+    r = rhs - r;
+    if (!_numSolver->solveIllConditioned(&K, r, dx) || !isFinite(dx, SolutionVector))
+        return false;
+    std::map<const OvStateVar*, std::pair<double, double>> fields;  // largest |dx| and |x| of each
+    for (int e = 0; e < K.nlin(); ++e) {
+        auto& f = fields[_assembler->stateVar(e)];
+        f.first = std::max(f.first, std::abs(dx(arma::uword(e))));
+        f.second = std::max(f.second, std::abs(x(arma::uword(e))));
+    }
+    double share = 0.0;
+    for (const auto& f : fields)
+        share = std::max(share, f.second.first > 0.0 ? f.second.first / f.second.second : 0.0);
+    const bool taken = share <= kRefinedShare;
+    OV_LOG(*_logger, InfoLevel,
+           tr("The system is singular to working precision; one refinement changes its solution by %1 of its "
+              "field's largest value at most: %2")
+               .arg(share, 0, 'g', 3)
+               .arg(taken ? tr("the refined solution is taken, and the iterate's residual judges it.")
+                          : tr("not taken.")));
+    if (taken)
+        out = x + dx;
+    return taken;
 }
 
 bool OvpFemNLSolver::staticLinearSolver(double, double* value, bool* converged)
@@ -1142,7 +1184,7 @@ OvpFemNLSolver::FemResultType OvpFemNLSolver::transientPredictor(double h, bool 
     if (!isFinite(_r, ResidualVector))
         return OvpFemPhysics::FemError;
     if (!solve(_matrices.globalMatrix(OVP_FEM_C_MATRIX), _r, _iterationIncrement,
-               tr("Error solving the Eq. system: Ke.dx = R"))) {
+               tr("Error solving the Eq. system: Ke.dx = R"), unsolved != nullptr)) {
         if (unsolved)
             *unsolved = true;
         return OvpFemPhysics::FemError;
@@ -1344,7 +1386,7 @@ bool OvpFemNLSolver::transientSolver(double dt, double* nextDt, bool* converged,
         // A system that rounding leaves singular, or whose equation the
         // iterate emptied, in a step of a physics that searches its line
         // cuts the step.
-        if (!solve(C, _r, _iterationIncrement, solveError)) {
+        if (!solve(C, _r, _iterationIncrement, solveError, true)) {
             if (!backtrack)
                 return rollBack();
             _stepFailure = tr("iteration %1's system could not be solved; %2").arg(n).arg(unsolvedRows(C));

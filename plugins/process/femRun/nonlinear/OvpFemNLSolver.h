@@ -183,12 +183,19 @@ protected:
     void groupSums(const arma::Col<double>& v, arma::Col<double>& sums) const;
     int numGroups() const { return _options.tolerance.size(); }
     // A system the direct solver refuses, in a physics that searches its
-    // line, is solved once more after stiffenNearlyEmptyHeldRows.
-    bool solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out, const QString& error);
+    // line, is solved once more after stiffenNearlyEmptyHeldRows, and where
+    // the caller's residual test judges the solution (judged: the transient
+    // step's predictor and iterations), then by solveRefinedIllConditioned.
+    bool solve(OvSolverMatrix* K, const arma::Col<double>& rhs, arma::Col<double>& out, const QString& error,
+               bool judged = false);
     // Adds 1e-12 of its field's largest diagonal to each row that the
     // physics holds when empty and whose diagonal is below that; whether
     // any was.
     bool stiffenNearlyEmptyHeldRows(OvSolverMatrix& K) const;
+    // The solution of a system singular to working precision, refined once,
+    // where the refinement changes no field by more than kRefinedShare of
+    // the field's largest value; false otherwise (logged).
+    bool solveRefinedIllConditioned(OvSolverMatrix& K, const arma::Col<double>& rhs, arma::Col<double>& out) const;
     // The divisor of displacement control at equation 0; false (logged) when it can not divide.
     bool displacementControlDivisor(double divisor);
 

@@ -404,6 +404,81 @@ TEST_F(NearlyEmptyRowsTest, ANotANumberCouplingIsNamedAndCut)
     EXPECT_EQ(nodeT(1), 0.0);
 }
 
+// Systems whose condition estimate is below rounding, from T = 0. Upper
+// triangular with couplings m = 2^30 (reciprocal condition about 1e-27)
+// and node 1's force T1 + T1^2 against 2, so that the predictor and each
+// iteration solve it: back substitution decides every unknown, one
+// refinement barely moves it, and the step converges to the root T = (1,
+// 0, 0). Nodes 2 and 3 coupled by a = 2^53 - 2, each tied to nothing else
+// by 1 (condition 2a + 1), with the root T = (1, 1, 1): elimination misses
+// their solution by as much as it is, the refinement shows it, and the
+// start is cut as a singular one.
+TEST_F(NearlyEmptyRowsTest, AnIllConditionedSolutionIsTakenWhereOneRefinementBarelyMovesIt)
+{
+    const double m = std::ldexp(1.0, 30), a = std::ldexp(1.0, 53) - 2.0;
+    const struct
+    {
+        const char* name;
+        std::function<double(double)> fi, tangent;
+        std::function<bool(int, double, double, arma::mat&, arma::vec&)> cell;
+        QList<QPair<int, double>> forces;
+        bool converges;
+        double T1;  // the root's, 0 and 0 beside it
+    } cases[] = {
+        {"triangular", [](double u) { return u + u * u; }, [](double u) { return 1.0 + 2.0 * u; },
+         [m](int id, double, double tb, arma::mat& K, arma::vec& Fi) {
+             if (id == 0)
+                 return false;
+             K = {{0.0, m}, {0.0, 1.0}};
+             Fi = {m * tb, tb};
+             return true;
+         },
+         {{1, 2.0}},
+         true, 1.0},
+        {"stiff pair", [](double u) { return u; }, [](double) { return 1.0; },
+          [a](int id, double ta, double tb, arma::mat& K, arma::vec& Fi) {
+             if (id == 0)
+                 return false;
+             if (id == 1) {
+                 K = {{0.0, 0.0}, {0.0, 1.0}};
+                 Fi = {0.0, tb};
+                 return true;
+             }
+             K = {{a, -a}, {-a, a + 1.0}};
+             Fi = {a * (ta - tb), a * (tb - ta) + tb};
+             return true;
+         },
+         {{1, 1.0}, {2, 1.0}, {3, 1.0}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _physics->fi = c.fi;
+        _physics->tangent = c.tangent;
+        _physics->cell = c.cell;
+        _physics->forces = c.forces;
+        std::unique_ptr<OvValueAccessor> acc(_mesh->nodeValueAccessor("T", Unit(), solverLogger()));
+        const double zero = 0.0;
+        for (int node = 2; node <= 3; ++node)
+            acc->setValue(node, &zero);
+        OvLogCapture log("plugin.FemRun");
+        double error = -1.0;
+        const bool converged = step(0.0, error);
+        const QString all = log.texts().join('|');
+        EXPECT_EQ(converged, c.converges) << all.toStdString();
+        // The predictor's and at least one iteration's.
+        EXPECT_EQ(log.texts().filter(QStringLiteral("the refined solution is taken")).size() >= 2, c.converges)
+            << all.toStdString();
+        EXPECT_EQ(all.contains(QStringLiteral("the refined solution is taken")), c.converges) << all.toStdString();
+        EXPECT_EQ(all.contains(QStringLiteral("the system at its start could not be solved; ")), !c.converges)
+            << all.toStdString();
+        // Newton's last iterate against the root; a cut step's start copied back.
+        EXPECT_NEAR(nodeT(1), c.converges ? c.T1 : 0.0, 1e-9);
+        EXPECT_NEAR(nodeT(2), 0.0, 1e-12);
+        EXPECT_NEAR(nodeT(3), 0.0, 1e-12);
+    }
+}
+
 
 // while T2 <= 0: its diagonal is 0 and the system takes one of the row's
 // size, b. From T2 = -1 plain Newton then reaches the root T2 = (c - b) / s

@@ -38,6 +38,19 @@ public:
     }
     bool solve(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override
     {
+        return dense(A, rhs, x, false);
+    }
+    bool solveIllConditioned(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x) override
+    {
+        return dense(A, rhs, x, true);
+    }
+    arma::mat lastMatrix;
+    arma::vec lastRhs;
+    arma::vec lastSolution;
+
+private:
+    bool dense(OvSolverMatrix* A, const arma::Col<double>& rhs, arma::Col<double>& x, bool illConditioned)
+    {
         const int n = A->nlin();
         arma::mat D(n, n);
         for (int i = 0; i < n; ++i)
@@ -45,14 +58,14 @@ public:
                 D(i, j) = A->at(i, j);
         lastMatrix = D;
         lastRhs = rhs;
-        // A singular system fails, as a direct solver's does, not solved in the least squares.
-        const bool ok = arma::solve(x, D, rhs, arma::solve_opts::no_approx);
+        // A singular system fails, as a direct solver's does, not solved in
+        // the least squares; only an exactly singular one where asked for
+        // an ill-conditioned system's solution (LU without its estimate).
+        const bool ok = illConditioned ? arma::solve(x, D, rhs, arma::solve_opts::fast + arma::solve_opts::no_approx)
+                                       : arma::solve(x, D, rhs, arma::solve_opts::no_approx);
         lastSolution = x;
         return ok;
     }
-    arma::mat lastMatrix;
-    arma::vec lastRhs;
-    arma::vec lastSolution;
 };
 
 // The test mesh has no simulation data; state variables come from the
