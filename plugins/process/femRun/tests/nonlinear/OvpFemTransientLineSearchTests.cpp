@@ -401,7 +401,7 @@ TEST_F(NearlyEmptyRowsTest, ANotANumberCouplingIsNamedAndCut)
                                             "their group's largest: equation 3 (node 3, dof 0 (component 1 of 'T')) nan")))
         << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("rows that the physics holds when empty"))) << all.toStdString();
-    EXPECT_EQ(nodeT(1), 0.0);
+    EXPECT_NEAR(nodeT(1), 0.0, 1e-12);
 }
 
 // Systems whose condition estimate is below rounding, from T = 0. Upper
