@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +47,16 @@ std::atomic<quint64> lastSystemEntries{0};
 // The first equation whose row or column holds no non-zero value, -1 when
 // there is none. SuperLU's pivoting can read out of bounds on such a system
 // (a dof that no element stiffens) instead of reporting it singular.
+// The first stored entry that is not finite, as (row, column); (-1, -1) where none is.
+std::pair<long, long> nonFiniteEntry(int n, const quint64* colPtr, const quint64* rows, const double* values)
+{
+    for (int c = 0; c < n; ++c)
+        for (quint64 p = colPtr[c]; p < colPtr[c + 1]; ++p)
+            if (!std::isfinite(values[p]))
+                return {long(rows[p]), long(c)};
+    return {-1, -1};
+}
+
 long emptyEquation(int n, const quint64* colPtr, const quint64* rows, const double* values)
 {
     std::vector<char> row(size_t(n), 0), column(size_t(n), 0);
@@ -215,6 +227,12 @@ bool OvpDirectSolver::solveSparse(OvSolverMatrix* A, const arma::Col<double>& rh
                    .arg(entries));
         return false;
     }
+    // SuperLU takes a value that is not a number for a zero pivot.
+    const std::pair<long, long> bad = nonFiniteEntry(n, colPtr, rows, values);
+    if (bad.first >= 0)
+        return refuse(tr("Equation %1 has an entry that is not finite (column %2): the system is not solved.")
+                          .arg(bad.first + 1)
+                          .arg(bad.second + 1));
     const long empty = emptyEquation(n, colPtr, rows, values);
     if (empty >= 0)
         return refuse(tr("Equation %1 has no stiffness: the system is singular.").arg(empty + 1));

@@ -272,11 +272,13 @@ OvpSuperLUSolver::Outcome OvpSuperLUSolver::solve(int n, const unsigned long lon
     out.factorised = true;
     if (L.Store && U.Store)
         out.factorEntries = static_cast<SCformat*>(L.Store)->nnz + static_cast<NCformat*>(U.Store)->nnz - n;
-    if (out.info != 0 || !L.Store || !U.Store) {
+    if ((out.info != 0 && out.info != n + 1) || !L.Store || !U.Store) {
         Kept::destroyFactor(L, U);
         return out;
     }
-    // Kept for the same matrix.
+    // Kept for the same matrix; one singular to working precision only
+    // too, whose solution a caller that judges it asks for next (refused
+    // again without a second factorisation otherwise).
     a = Columns();
     std::unique_ptr<Kept> kept(new (std::nothrow) Kept(this));
     if (!kept) {

@@ -57,7 +57,8 @@ public:
     // an int. The same matrix as the last solve's (the stored pattern, every
     // value's bits and the settings) takes its kept factor, the solution
     // with the same bits; anything else drops it first, and with keptOnly
-    // returns unsolved. Only a solved system's factor is kept. One solve at
+    // returns unsolved. The factor of a solved system is kept, and of one
+    // singular to working precision only (info n + 1). One solve at
     // a time. Throws std::bad_alloc when its work arrays do not fit in memory.
     Outcome solve(int n, const unsigned long long* colPtr, const unsigned long long* rows, const double* values,
                   const double* rhs, double* x, const Settings& settings, bool keptOnly = false);
@@ -74,6 +75,6 @@ private:
     // The kept factor given back on another solver's word; false while a
     // solve or a release of this one holds it.
     bool giveBack();
-    std::unique_ptr<Kept> _kept;  // null after a refusal
+    std::unique_ptr<Kept> _kept;  // null after a zero pivot or a failure
     mutable std::mutex _mutex;
 };

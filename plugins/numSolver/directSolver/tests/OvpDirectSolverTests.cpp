@@ -208,9 +208,11 @@ TEST_F(DirectSolver, SingularSystemsAreRefusedThroughEitherOrdering)
 // A system singular to working precision only is solved where the caller
 // asks for it, and its solution is LU's: rows (1, 1) and (1, 1 + 2^-52)
 // (reciprocal condition about 6e-17) eliminate exactly, to x = (1 - 2^52,
-// 2^52) for b = (1, 2). A zero pivot stays refused.
+// 2^52) for b = (1, 2). Its factor is kept from the refusal, so that
+// asking again factorises nothing. A zero pivot stays refused, unkept.
 TEST_F(DirectSolver, AnIllConditionedSystemIsSolvedOnlyWhereAsked)
 {
+    OvSetLogLevels({{"*", true}, {"*.extinfo", false}});
     const double tiny = std::ldexp(1.0, -52), big = std::ldexp(1.0, 52);
     for (const char* ordering : {"automatic", "colamd"}) {
         SCOPED_TRACE(ordering);
@@ -224,16 +226,46 @@ TEST_F(DirectSolver, AnIllConditionedSystemIsSolvedOnlyWhereAsked)
         EXPECT_TRUE(logged("[Error] DirectSolver: The system is singular to working precision"))
             << lines.join('\n').toStdString();
         EXPECT_EQ(x.n_elem, 1u);
+        EXPECT_EQ(solver->lu().keptEntries(), 4u);
+        lines.clear();
         ASSERT_TRUE(solver->solveIllConditioned(A.get(), b, x)) << lines.join('\n').toStdString();
+        EXPECT_TRUE(logged("by the kept LU factor")) << lines.join('\n').toStdString();
         EXPECT_NEAR(x[0], 1.0 - big, 1e-12 * big);
         EXPECT_NEAR(x[1], big, 1e-12 * big);
+        lines.clear();
+        arma::vec y{7.0};
+        EXPECT_FALSE(solver->solve(A.get(), b, y));
+        EXPECT_TRUE(logged("by the kept LU factor") && logged("singular to working precision"))
+            << lines.join('\n').toStdString();
         Matrix Z(solver->newMatrix(2, 2, nullptr, -1));
         fillSolverMatrix(*Z, {{0, 0, 1.0}, {0, 1, 1.0}, {1, 0, 1.0}, {1, 1, 1.0}});
         lines.clear();
         EXPECT_FALSE(solver->solveIllConditioned(Z.get(), b, x));
         EXPECT_TRUE(logged("[Error] DirectSolver: The system is singular (a zero pivot at step"))
             << lines.join('\n').toStdString();
+        EXPECT_EQ(solver->lu().keptEntries(), 0u);
     }
+}
+
+// An entry that is not finite is named, through either call, and nothing
+// is solved or kept; SuperLU alone took a NaN for a zero pivot.
+TEST_F(DirectSolver, AnEntryThatIsNotFiniteIsNamed)
+{
+    for (const double bad : {std::nan(""), HUGE_VAL})
+        for (const bool ill : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << bad << (ill ? ", ill-conditioned" : ""));
+            auto solver = makeSolver({{"matrixBuildMode", "vectorLayout"}});
+            Matrix A(solver->newMatrix(2, 2, nullptr, -1));
+            fillSolverMatrix(*A, {{0, 0, 1.0}, {0, 1, bad}, {1, 0, 1.0}, {1, 1, 2.0}});
+            const arma::vec b{1.0, 2.0};
+            arma::vec x{7.0};
+            lines.clear();
+            EXPECT_FALSE(ill ? solver->solveIllConditioned(A.get(), b, x) : solver->solve(A.get(), b, x));
+            EXPECT_TRUE(logged("[Error] DirectSolver: Equation 1 has an entry that is not finite (column 2)"))
+                << lines.join('\n').toStdString();
+            EXPECT_EQ(x.n_elem, 1u);
+            EXPECT_EQ(solver->lu().keptEntries(), 0u);
+        }
 }
 
 TEST_F(DirectSolver, DenseRectangularSystemsAreLeastSquares)
