@@ -86,7 +86,11 @@ class EfemDrainedCutBlock : public EfemMeshModel, public ::testing::WithParamInt
 const std::map<std::string, const char*> kNotYet = {
     {"ObliqueBC50",
      "25 cuts under the OpenBLAS kernels Haswell, SkylakeX and Cooperlake, more than 40 under Prescott and "
-     "Sandybridge: tries of step 3 stall or cycle in 'a1' rows"},
+     "Sandybridge: from t = 270.684 s every try of step 3 cycles in the crack cell's 'a1' rows at 1.7 to 25 times "
+     "the tolerance. There the mechanics alone has a rigid mode (the piece above the open crack, held in z only "
+     "on the top, moves sideways: 7e-15 against the block's largest eigenvalue 1.8e3), which only the fluid "
+     "decides, and crack points' pc swings about the entry, where the slope of the crack's mean pressure jumps "
+     "from 0 to 2.4; without the mode (the top held sideways too) Haswell fails instead"},
     {"ObliqueBC1000Rock10MPa",
      "step 3 (the imbibition from t = 200 s) takes more than 40 cuts: its tries of 6e-3 to 6 s run out of free "
      "moves with the wetting phase's balance missed by 14 to 7e3 times its tolerance, or cycle in an 'a1' row"},
