@@ -44,9 +44,6 @@ constexpr arma::uword maxSparseEntries = 2147483647;
 // size of a next assembly where a solver has none of its own.
 std::atomic<quint64> lastSystemEntries{0};
 
-// The first equation whose row or column holds no non-zero value, -1 when
-// there is none. SuperLU's pivoting can read out of bounds on such a system
-// (a dof that no element stiffens) instead of reporting it singular.
 // The first stored entry that is not finite, as (row, column); (-1, -1) where none is.
 std::pair<long, long> nonFiniteEntry(int n, const quint64* colPtr, const quint64* rows, const double* values)
 {
@@ -57,6 +54,9 @@ std::pair<long, long> nonFiniteEntry(int n, const quint64* colPtr, const quint64
     return {-1, -1};
 }
 
+// The first equation whose row or column holds no non-zero value, -1 when
+// there is none. SuperLU's pivoting can read out of bounds on such a system
+// (a dof that no element stiffens) instead of reporting it singular.
 long emptyEquation(int n, const quint64* colPtr, const quint64* rows, const double* values)
 {
     std::vector<char> row(size_t(n), 0), column(size_t(n), 0);
