@@ -160,7 +160,9 @@ const Row kRows[] = {
     {"ObliqueBC20", &kOblique, "drained20BC", "1e3", 30, 8, true},
     {"ObliqueVG200Rock10MPa", &kOblique, "drained200", "1e4", 30, 3, true},
     {"ObliqueVG200", &kOblique, "drained200", "1e3", 30, 20},
-    {"ObliqueBC200Rock10MPa", &kOblique, "drained200BC", "1e4", 30, 12},
+    // 5 cuts under Haswell, Prescott and Sandybridge, 27 under SkylakeX and
+    // Cooperlake.
+    {"ObliqueBC200Rock10MPa", &kOblique, "drained200BC", "1e4", 30, 30},
     {"ObliqueVG1000Rock10MPa", &kOblique, "drained1000", "1e4", 30, 32},
     {"PlaneVG50", &kX15, "drained50", "1e3", 30, 12},
     {"PlaneBC50", &kX15, "drained50BC", "1e3", 30, 28},
