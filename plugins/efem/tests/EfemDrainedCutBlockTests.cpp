@@ -1,9 +1,9 @@
 // The cut block drained from saturation and imbibed back: pc = 0 at the
 // start, Pa2 held at pc on the top for two steps of 100 s, then at -20 for
 // two more, in rock of 1 MPa (E = 1e3 kPa; the oblique cut from 200 kPa on
-// in rock of 10 MPa: in rock of 1 MPa its 200 kPa Brooks-Corey run takes
-// more than 40 cuts, its 1000 kPa van Genuchten one stalls in an 'a1'
-// row at t = 180 s within 60 cuts). Every step converges to 1e-8, each try within the row's
+// in rock of 10 MPa too, at 1000 kPa there alone: in rock of 1 MPa its
+// 1000 kPa van Genuchten run stalls in an 'a1' row at t = 180 s within 60
+// cuts). Every step converges to 1e-8, each try within the row's
 // bound of iterations (the solver's iterationsMax), the solver cutting a try
 // that does not converge and growing the next ones again, at most the row's
 // cuts over the four steps: the same bounds under every BLAS kernel. The
@@ -82,15 +82,26 @@ class EfemDrainedCutBlock : public EfemMeshModel, public ::testing::WithParamInt
 {
 };
 
-// The rows that do not hold yet, each with what stops it.
+// The rows that do not hold yet, each with what stops it. The three stall
+// where the solution puts crack corners at the entry pressure, beside rock
+// that gives them gas: holding such corners at the entry makes all three
+// converge under every kernel, but destroys that gas (the closed blocks of
+// the balance tests then lose up to 6.8e-5 of their pores), and letting a
+// held corner go once gas enters it brings the stalls back.
 const std::map<std::string, const char*> kNotYet = {
     {"ObliqueBC50",
      "25 cuts under the OpenBLAS kernels Haswell, SkylakeX and Cooperlake, more than 40 under Prescott and "
      "Sandybridge: from t = 270.684 s every try of step 3 cycles in the crack cell's 'a1' rows at 1.7 to 25 times "
-     "the tolerance. There the mechanics alone has a rigid mode (the piece above the open crack, held in z only "
-     "on the top, moves sideways: 7e-15 against the block's largest eigenvalue 1.8e3), which only the fluid "
-     "decides, and crack points' pc swings about the entry, where the slope of the crack's mean pressure jumps "
-     "from 0 to 2.4; without the mode (the top held sideways too) Haswell fails instead"},
+     "the tolerance. The cell's crack corners sit within 3.3e-5 kPa of the entry (10 kPa), its points 2.5e-4 to "
+     "6.6e-3 kPa above it; they cross it about an eighth of the way along Newton's step, where the slope of the "
+     "crack's mean pressure on its faces jumps from 0 to 2.4, and the full step raises the rows' force eight "
+     "times. The mechanics alone also has a rigid mode there (the piece above the open crack, held in z only on "
+     "the top, moves sideways: 7e-15 against the block's largest eigenvalue 1.8e3), which only the fluid "
+     "decides; without the mode (the top held sideways too) Haswell fails instead"},
+    {"ObliqueBC200",
+     "more than 40 cuts: under Haswell, SkylakeX and Cooperlake step 1 stops at t = 60.84 s, under Prescott and "
+     "Sandybridge step 3 at t = 209.7 s, its tries of 1e-5 s stalling in 'a1' rows at 1.3 to 1.6 times the "
+     "tolerance (at t = 60.84 s with the crack corners of the cell within 4e-6 kPa of the entry)"},
     {"ObliqueBC1000Rock10MPa",
      "step 3 (the imbibition from t = 200 s) takes more than 40 cuts: its tries of 6e-3 to 6 s run out of free "
      "moves with the wetting phase's balance missed by 14 to 7e3 times its tolerance, or cycle in an 'a1' row"},
@@ -148,6 +159,7 @@ const Row kRows[] = {
     {"ObliqueBC5", &kOblique, "drained5BC", "1e3", 30, 0},
     {"ObliqueVG20", &kOblique, "drained20", "1e3", 50, 5},
     {"ObliqueBC50", &kOblique, "drained50BC", "1e3", 30, 40},
+    {"ObliqueBC200", &kOblique, "drained200BC", "1e3", 30, 40},
     {"ObliqueBC1000Rock10MPa", &kOblique, "drained1000BC", "1e4", 40, 40},
 };
 #else
